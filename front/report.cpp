@@ -1,0 +1,42 @@
+#include "front/report.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "front/process_exit.h"
+
+bool serving = false;
+const char* serve_id = "";
+char serve_error[serve_error_size];
+
+void set_serve_error(const char* message) {
+    size_t length = strnlen(message, serve_error_size - 1);
+    for (size_t i = 0; i < length; ++i) {
+        char c = message[i];
+        serve_error[i] = (c == '\r' || c == '\n') ? ' ' : c;
+    }
+    serve_error[length] = '\0';
+}
+
+void fail(const char* message) {
+    if (serving) {
+        set_serve_error(message);
+        throw request_failure{failure_kind::error};
+    }
+    std::fprintf(stderr, "%s\n", message);
+    end_process(1);
+}
+
+void reply() {
+    if (serving) std::printf("%s ok \n", serve_id);
+}
+
+void reply(const char* format, ...) {
+    if (serving) std::printf("%s ok ", serve_id);
+    va_list values;
+    va_start(values, format);
+    std::vprintf(format, values);
+    va_end(values);
+    std::putchar('\n');
+}

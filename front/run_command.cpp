@@ -1,0 +1,46 @@
+#include "front/run_command.h"
+
+#include <cstring>
+
+#include "front/accessibility_gate.h"
+#include "front/desktop_info.h"
+#include "front/report.h"
+#include "input/drag_scroll.h"
+#include "input/mouse_commands.h"
+#include "input/platform_events.h"
+
+namespace {
+
+using input_handler = void (*)(int argc, char** argv);
+
+struct InputCommand {
+    const char* word;
+    input_handler run;
+};
+
+// The commands behind the accessibility gate, in the order they are matched.
+constexpr InputCommand input_commands[] = {
+    {"move", cmd_move}, {"click", cmd_click}, {"mouse", cmd_mouse},
+    {"drag", cmd_drag}, {"scroll", cmd_scroll},
+};
+
+bool is(const char* word, const char* expected) { return std::strcmp(word, expected) == 0; }
+
+}  // namespace
+
+void run_command(int argc, char** argv) {
+    const char* word = argv[1];
+    if (is(word, "info")) return write_info_line();
+    if (is(word, "permissions")) return write_permissions();
+    if (is(word, "cursor")) return write_pointer_line();
+
+    need_accessibility();
+    for (const InputCommand& command : input_commands) {
+        if (!is(word, command.word)) continue;
+        command.run(argc, argv);
+        platform::finish_command_events();
+        reply();
+        return;
+    }
+    fail("Commande inconnue.");
+}

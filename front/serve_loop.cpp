@@ -1,0 +1,38 @@
+#include "front/serve_loop.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "capture/capture.h"
+#include "front/line_tokens.h"
+#include "front/process_exit.h"
+#include "front/report.h"
+#include "front/run_command.h"
+
+void serve_start() {
+    capture_init();
+    std::thread(serve_loop).detach();
+    capture_run_main();
+}
+
+void serve_loop() {
+    char* line = nullptr;  // reused for every line, grown by getline
+    size_t capacity = 0;
+    char* tokens[max_line_tokens + 1];
+    for (;;) {
+        ssize_t length = getline(&line, &capacity, stdin);
+        if (length < 0) end_process(0);
+        int count = tokenize_line(line, static_cast<size_t>(length), tokens);
+        if (count < 2) continue;
+        serve_id = tokens[0];
+        serving = true;
+        try {
+            run_command(count, tokens);
+        } catch (const request_failure& failure) {
+            std::printf("%s %s %s\n", serve_id, failure.kind == failure_kind::permission ? "perm" : "err",
+                        serve_error);
+        }
+        std::fflush(stdout);
+    }
+}

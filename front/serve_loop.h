@@ -1,0 +1,10 @@
+// Serve mode: request lines on standard input, one reply line each on standard output.
+#pragma once
+
+// Creates the capture lock, starts the serve thread and parks the calling
+// (main) thread in the platform's main loop. Never returns.
+[[noreturn]] void serve_start();
+
+// Body of the serve thread: reads, runs and answers requests in order; ends the
+// process with status 0 at the end of input.
+[[noreturn]] void serve_loop();

@@ -1,0 +1,86 @@
+// The desktop services that input and the front end need. Each backend
+// (platform/x11, platform/sim) implements every function declared here; nothing
+// above platform/ knows which one it is linked with.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+// Global desktop coordinates: origin at the top left of the main display,
+// y growing downwards, in points.
+struct Point {
+    double x = 0;
+    double y = 0;
+};
+
+struct Size {
+    double width = 0;
+    double height = 0;
+};
+
+// Mouse event types, numbered as the commands' algorithms number them.
+enum class MouseEventType : int32_t {
+    left_down = 1,
+    left_up = 2,
+    right_down = 3,
+    right_up = 4,
+    moved = 5,
+    left_dragged = 6,
+    other_down = 25,
+    other_up = 26,
+};
+
+// Modifier flag bits carried by events.
+inline constexpr uint64_t flag_shift = 0x20000;
+inline constexpr uint64_t flag_control = 0x40000;
+inline constexpr uint64_t flag_option = 0x80000;
+inline constexpr uint64_t flag_command = 0x100000;
+
+struct EventSource;  // defined by the backend
+struct Event;        // defined by the backend
+
+struct EventDeleter {
+    void operator()(Event* event) const noexcept;
+};
+using EventRef = std::unique_ptr<Event, EventDeleter>;
+
+// The event source that every synthesized event comes from; nullptr when the
+// desktop refuses one (the caller tries again at its next use).
+EventSource* create_event_source();
+
+// Event creation never fails loudly: a null EventRef is simply not posted.
+// A null source is allowed and makes an event without one.
+EventRef create_mouse_event(EventSource* source, MouseEventType type, Point at, int32_t button);
+// Pixel units, two wheels: vertical (positive is up) and horizontal (positive is left).
+EventRef create_scroll_event(EventSource* source, int32_t vertical, int32_t horizontal);
+
+void set_event_flags(Event& event, uint64_t mask);
+void set_click_state(Event& event, int64_t click_state);
+
+// Delivers the event as if it came from the hardware, in posting order.
+void post_event(Event& event);
+
+// Called once a command has posted its last event, so that a backend can let go
+// of whatever it held on behalf of event flags (no modifier stays down).
+void finish_command_events();
+
+// Called before the process ends, normally or on a termination signal, from any
+// thread: the backend puts back what it changed on the desktop.
+void prepare_exit();
+
+Point pointer_location();
+Size main_display_size();
+
+bool accessibility_trusted();
+void prompt_accessibility();
+bool screen_capture_allowed();
+void request_screen_capture();
+
+// The raw uptime clock: does not advance while the machine sleeps.
+uint64_t uptime_nanoseconds();
+// Every pause of the tool goes through here, so a backend can record it.
+void sleep_milliseconds(int milliseconds);
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+// The simulated desktop: what a test set up through the environment, and the
+// log in which every query, event and pause is recorded in order.
+//
+//   MORVIK_SIM_LOG      file that the log lines are appended to (none: no log)
+//   MORVIK_SIM_DISPLAY  main display size, "WIDTHxHEIGHT" (default 1920x1080)
+//   MORVIK_SIM_POINTER  initial pointer position, "X,Y" (default 0,0)
+//   MORVIK_SIM_TRUSTED  answers to the Accessibility query, one character each,
+//                       1 or 0; the last one repeats (default 1)
+//   MORVIK_SIM_SCREEN   1 or 0: screen recording allowed (default 1)
+//   MORVIK_SIM_SOURCE_REFUSALS  how many event-source creations fail first (default 0)
+#pragma once
+
+#include <string>
+
+#include "input/platform_events.h"
+
+namespace sim {
+
+struct Desktop {
+    platform::Size display{1920, 1080};
+    platform::Point pointer{0, 0};
+    std::string trust_answers = "1";
+    size_t trust_queries = 0;
+    bool screen_allowed = true;
+    int source_refusals = 0;
+};
+
+// Read from the environment on first use.
+Desktop& desktop();
+
+// Appends one line to the log and flushes it, so a test can read the log while
+// the process is still running.
+void log_line(const std::string& line);
+
+// Numbers in the log: shortest form that reads back the same (12.5, 100, -3.7).
+std::string number(double value);
+
+}  // namespace sim

@@ -1,0 +1,122 @@
+// The event services on the simulated desktop: events are recorded, not delivered.
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "input/platform_events.h"
+#include "platform/sim/sim_desktop.h"
+
+namespace platform {
+
+struct EventSource {};
+
+struct Event {
+    std::string kind;  // "mouse type=5 button=0", "scroll v=-80 h=0", ...
+    bool has_position = false;
+    Point at;
+    bool has_source = true;
+    bool has_click_state = false;
+    int64_t click_state = 0;
+    bool has_flags = false;
+    uint64_t flags = 0;
+};
+
+void EventDeleter::operator()(Event* event) const noexcept { delete event; }
+
+EventSource* create_event_source() {
+    sim::Desktop& d = sim::desktop();
+    if (d.source_refusals > 0) {
+        --d.source_refusals;
+        sim::log_line("source refused");
+        return nullptr;
+    }
+    static EventSource the_source;
+    sim::log_line("source");
+    return &the_source;
+}
+
+namespace {
+
+EventRef new_event(EventSource* source, std::string kind) {
+    EventRef event(new Event);
+    event->kind = std::move(kind);
+    event->has_source = source != nullptr;
+    return event;
+}
+
+}  // namespace
+
+EventRef create_mouse_event(EventSource* source, MouseEventType type, Point at, int32_t button) {
+    EventRef event = new_event(source, "mouse type=" + std::to_string(static_cast<int32_t>(type)) +
+                                           " button=" + std::to_string(button));
+    event->has_position = true;
+    event->at = at;
+    return event;
+}
+
+EventRef create_scroll_event(EventSource* source, int32_t vertical, int32_t horizontal) {
+    return new_event(source, "scroll v=" + std::to_string(vertical) + " h=" + std::to_string(horizontal));
+}
+
+void set_event_flags(Event& event, uint64_t mask) {
+    event.has_flags = true;
+    event.flags = mask;
+}
+
+void set_click_state(Event& event, int64_t click_state) {
+    event.has_click_state = true;
+    event.click_state = click_state;
+}
+
+void post_event(Event& event) {
+    std::string line = event.kind;
+    if (event.has_position) {
+        line += " x=" + sim::number(event.at.x) + " y=" + sim::number(event.at.y);
+        // Posting a mouse event puts the pointer where the event is.
+        sim::desktop().pointer = event.at;
+    }
+    if (event.has_click_state) line += " click=" + std::to_string(event.click_state);
+    if (event.has_flags) {
+        char flags[24];
+        std::snprintf(flags, sizeof flags, " flags=0x%" PRIx64, event.flags);
+        line += flags;
+    }
+    if (!event.has_source) line += " nosource";
+    sim::log_line(line);
+}
+
+void finish_command_events() {}
+
+void prepare_exit() {}
+
+Point pointer_location() { return sim::desktop().pointer; }
+
+Size main_display_size() { return sim::desktop().display; }
+
+bool accessibility_trusted() {
+    sim::Desktop& d = sim::desktop();
+    size_t index = std::min(d.trust_queries, d.trust_answers.size() - 1);
+    ++d.trust_queries;
+    bool trusted = d.trust_answers[index] == '1';
+    sim::log_line(trusted ? "trusted? yes" : "trusted? no");
+    return trusted;
+}
+
+void prompt_accessibility() { sim::log_line("prompt accessibility"); }
+
+bool screen_capture_allowed() {
+    bool allowed = sim::desktop().screen_allowed;
+    sim::log_line(allowed ? "screen? yes" : "screen? no");
+    return allowed;
+}
+
+void request_screen_capture() { sim::log_line("request screen"); }
+
+void sleep_milliseconds(int milliseconds) {
+    sim::log_line("pause " + std::to_string(milliseconds));
+    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace platform
