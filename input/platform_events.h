@@ -3,8 +3,10 @@
 // above platform/ knows which one it is linked with.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -55,6 +57,13 @@ EventSource* create_event_source();
 EventRef create_mouse_event(EventSource* source, MouseEventType type, Point at, int32_t button);
 // Pixel units, two wheels: vertical (positive is up) and horizontal (positive is left).
 EventRef create_scroll_event(EventSource* source, int32_t vertical, int32_t horizontal);
+// A key event for a physical key, named by its virtual key code: the numbering of
+// the desktop the tool was written for (0 is the key of "a" on a US layout, 36
+// Return, 55 Command, ...), whatever the backend's own key numbers are.
+EventRef create_key_event(EventSource* source, uint16_t virtual_key, bool down);
+// The key event types exactly these UTF-16 units (at most 16) instead of what its
+// key would type.
+void set_unicode_string(Event& event, const char16_t* units, size_t count);
 
 void set_event_flags(Event& event, uint64_t mask);
 void set_click_state(Event& event, int64_t click_state);
@@ -69,6 +78,19 @@ void finish_command_events();
 // Called before the process ends, normally or on a termination signal, from any
 // thread: the backend puts back what it changed on the desktop.
 void prepare_exit();
+
+// The current ASCII-capable keyboard layout, for looking up which key types
+// which character.
+struct KeyboardLayout;  // defined by the backend
+struct KeyboardLayoutDeleter {
+    void operator()(KeyboardLayout* layout) const noexcept;
+};
+using KeyboardLayoutRef = std::unique_ptr<KeyboardLayout, KeyboardLayoutDeleter>;
+
+// Null when the desktop has no such layout.
+KeyboardLayoutRef copy_keyboard_layout();
+// What the key types with no modifier held, as UTF-16 units; empty when nothing.
+std::u16string key_characters(const KeyboardLayout& layout, uint16_t virtual_key);
 
 Point pointer_location();
 Size main_display_size();

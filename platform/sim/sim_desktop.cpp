@@ -44,6 +44,20 @@ void log_line(const std::string& line) {
     std::fflush(log);
 }
 
+std::string quoted(const std::u16string& text) {
+    std::string out = "\"";
+    for (char16_t unit : text) {
+        if (unit >= 0x20 && unit < 0x7F && unit != '"' && unit != '\\') {
+            out += static_cast<char>(unit);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(unit));
+            out += escape;
+        }
+    }
+    return out + "\"";
+}
+
 std::string number(double value) {
     char text[32];
     auto result = std::to_chars(text, text + sizeof text, value);

@@ -8,6 +8,9 @@
 //                       1 or 0; the last one repeats (default 1)
 //   MORVIK_SIM_SCREEN   1 or 0: screen recording allowed (default 1)
 //   MORVIK_SIM_SOURCE_REFUSALS  how many event-source creations fail first (default 0)
+//   MORVIK_SIM_LAYOUT   keyboard layout: "none", or a file of lines "CODE TEXT"
+//                       (what virtual key CODE types with no modifier; TEXT is
+//                       one ASCII character or U+XXXX units); default US
 #pragma once
 
 #include <string>
@@ -31,6 +34,10 @@ Desktop& desktop();
 // Appends one line to the log and flushes it, so a test can read the log while
 // the process is still running.
 void log_line(const std::string& line);
+
+// UTF-16 text in the log: double-quoted, printable ASCII as itself, every other
+// unit as \uXXXX, so control characters and lone surrogates stay visible.
+std::string quoted(const std::u16string& text);
 
 // Numbers in the log: shortest form that reads back the same (12.5, 100, -3.7).
 std::string number(double value);

@@ -21,6 +21,8 @@ struct Event {
     int64_t click_state = 0;
     bool has_flags = false;
     uint64_t flags = 0;
+    bool has_text = false;
+    std::u16string text;
 };
 
 void EventDeleter::operator()(Event* event) const noexcept { delete event; }
@@ -60,6 +62,15 @@ EventRef create_scroll_event(EventSource* source, int32_t vertical, int32_t hori
     return new_event(source, "scroll v=" + std::to_string(vertical) + " h=" + std::to_string(horizontal));
 }
 
+EventRef create_key_event(EventSource* source, uint16_t virtual_key, bool down) {
+    return new_event(source, "key code=" + std::to_string(virtual_key) + (down ? " down" : " up"));
+}
+
+void set_unicode_string(Event& event, const char16_t* units, size_t count) {
+    event.has_text = true;
+    event.text.assign(units, count);
+}
+
 void set_event_flags(Event& event, uint64_t mask) {
     event.has_flags = true;
     event.flags = mask;
@@ -83,6 +94,7 @@ void post_event(Event& event) {
         std::snprintf(flags, sizeof flags, " flags=0x%" PRIx64, event.flags);
         line += flags;
     }
+    if (event.has_text) line += " text=" + sim::quoted(event.text);
     if (!event.has_source) line += " nosource";
     sim::log_line(line);
 }

@@ -1,0 +1,89 @@
+#include "input/key_command.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "front/report.h"
+#include "input/arguments.h"
+#include "input/event_source.h"
+#include "input/key_names.h"
+#include "input/modifiers.h"
+
+namespace {
+
+constexpr size_t combination_limit = 255;
+
+struct Combination {
+    uint64_t mask = 0;
+    bool has_key = false;
+    int32_t code = 0;
+};
+
+// Every token is looked at before anything is posted, so a bad one leaves
+// nothing pressed.
+Combination parse_combination(const char* text) {
+    char copy[combination_limit + 1];
+    size_t length = strnlen(text, combination_limit);
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+
+    Combination combination;
+    char* rest = copy;
+    while (char* token = strsep(&rest, "+")) {
+        if (token[0] == '\0') continue;
+        uint64_t modifiers = flags_of(token);
+        if (modifiers != 0 && std::strlen(token) >= 2) {
+            combination.mask |= modifiers;
+            continue;
+        }
+        KeyLookup key = keycode_for_name(token);
+        if (key.code < 0) {
+            char message[300];
+            std::snprintf(message, sizeof message, "Touche inconnue : %s", token);
+            fail(message);
+        }
+        combination.has_key = true;
+        combination.code = key.code;
+        if (key.needs_shift) combination.mask |= platform::flag_shift;
+    }
+    return combination;
+}
+
+void post_key(int32_t code, bool down, uint64_t flags) {
+    platform::EventRef event = platform::create_key_event(source(), static_cast<uint16_t>(code), down);
+    if (!event) return;
+    platform::set_event_flags(*event, flags);
+    platform::post_event(*event);
+}
+
+int32_t modifier_key_for(uint64_t mask) {
+    if (mask & platform::flag_command) return key_command;
+    if (mask & platform::flag_shift) return key_shift;
+    if (mask & platform::flag_option) return key_option;
+    return key_control;
+}
+
+}  // namespace
+
+void cmd_key(int argc, char** argv, press_mode mode) {
+    if (argc < 3) fail("key : COMBINAISON");
+    Combination combination = parse_combination(argv[2]);
+
+    if (!combination.has_key) {
+        // A modifier-only combination presses the modifier key itself, once.
+        int32_t code = modifier_key_for(combination.mask);
+        if (mode != press_mode::release_only) post_key(code, true, combination.mask);
+        if (mode == press_mode::press_only) return;
+        post_key(code, false, 0);
+        return;
+    }
+
+    int32_t count = (mode == press_mode::press_and_release && argc > 3) ? read_int(argv[3]) : 1;
+    int32_t repetitions = count >= 2 ? count : 1;
+    for (int32_t r = 1; r <= repetitions; ++r) {
+        if (mode != press_mode::release_only) post_key(combination.code, true, combination.mask);
+        if (mode == press_mode::press_and_release) platform::sleep_milliseconds(15);
+        if (mode != press_mode::press_only) post_key(combination.code, false, combination.mask);
+        if (r < repetitions) platform::sleep_milliseconds(40);
+    }
+}

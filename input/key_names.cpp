@@ -1,0 +1,65 @@
+#include "input/key_names.h"
+
+#include <cstring>
+
+#include "input/platform_events.h"
+
+int32_t char_keycodes[128];
+bool char_keycodes_ready = false;
+
+namespace {
+
+struct NamedKey {
+    const char* name;
+    int32_t code;
+};
+
+constexpr NamedKey named[] = {
+    {"Return", 36}, {"KP_Enter", 76}, {"Tab", 48},    {"space", 49},   {"BackSpace", 51},
+    {"Escape", 53}, {"Delete", 117},  {"Insert", 114}, {"Home", 115},   {"End", 119},
+    {"Prior", 116}, {"Next", 121},    {"Left", 123},   {"Right", 124},  {"Down", 125},
+    {"Up", 126},    {"Caps_Lock", 57}, {"Menu", 110},  {"F1", 122},     {"F2", 120},
+    {"F3", 99},     {"F4", 118},      {"F5", 96},      {"F6", 97},      {"F7", 98},
+    {"F8", 100},    {"F9", 101},      {"F10", 109},    {"F11", 103},    {"F12", 111},
+    {"F13", 105},   {"F14", 107},     {"F15", 113},    {"F16", 106},    {"F17", 64},
+    {"F18", 79},    {"F19", 80},      {"F20", 90},
+};
+
+void build_char_keycodes() {
+    // Marked first: a desktop without a layout is not asked again.
+    char_keycodes_ready = true;
+    for (int32_t& entry : char_keycodes) entry = -1;
+    platform::KeyboardLayoutRef layout = platform::copy_keyboard_layout();
+    if (!layout) return;
+    for (uint16_t k = 0; k < 128; ++k) {
+        std::u16string typed = platform::key_characters(*layout, k);
+        if (typed.size() != 1 || typed[0] < 32 || typed[0] > 127) continue;
+        char16_t c = typed[0];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c + 32);
+        // Increasing codes: when two keys type the same character the lower wins.
+        if (char_keycodes[c] == -1) char_keycodes[c] = k;
+    }
+}
+
+int32_t entry_or(int32_t index, int32_t fallback) {
+    return char_keycodes[index] >= 0 ? char_keycodes[index] : fallback;
+}
+
+}  // namespace
+
+KeyLookup keycode_for_name(const char* token) {
+    for (const NamedKey& row : named) {
+        if (std::strcmp(row.name, token) == 0) return {row.code, false};
+    }
+    if (!char_keycodes_ready) build_char_keycodes();
+    if (std::strcmp(token, "plus") == 0) return {entry_or('=', key_equals_us), true};
+    if (std::strcmp(token, "minus") == 0) return {entry_or('-', key_hyphen_us), false};
+    if (token[0] == '\0' || token[1] != '\0') return {-1, false};
+    unsigned char c = static_cast<unsigned char>(token[0]);
+    if (c >= 'A' && c <= 'Z') {
+        int32_t code = char_keycodes[c + 32];
+        return {code, code >= 0};
+    }
+    if (c >= 128) return {-1, false};
+    return {char_keycodes[c], false};
+}

@@ -1,0 +1,81 @@
+#include "input/text_typing.h"
+
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "front/report.h"
+#include "input/base64_decode.h"
+#include "input/event_source.h"
+#include "input/key_names.h"
+#include "input/utf16_text.h"
+
+namespace {
+
+constexpr int pause_after_pair_ms = 8;
+constexpr size_t first_read_size = 65536;
+
+void press_key(int32_t code) {
+    for (bool down : {true, false}) {
+        platform::EventRef event = platform::create_key_event(source(), static_cast<uint16_t>(code), down);
+        if (!event) continue;
+        platform::set_event_flags(*event, 0);
+        platform::post_event(*event);
+    }
+}
+
+void post_chunk(const char16_t* units, size_t count) {
+    for (bool down : {true, false}) {
+        platform::EventRef event = platform::create_key_event(source(), 0, down);
+        if (!event) continue;
+        platform::set_unicode_string(*event, units, count);
+        platform::post_event(*event);
+    }
+}
+
+}  // namespace
+
+void type_text(const char* bytes, size_t length) {
+    std::optional<std::u16string> text = utf8_to_utf16(bytes, length);
+    if (!text) fail("Texte UTF-8 invalide.");
+    const std::u16string& units = *text;
+    size_t i = 0;
+    while (i < units.size()) {
+        char16_t unit = units[i];
+        if (unit == 9) {
+            press_key(key_tab);
+            i += 1;
+        } else if (unit == 10) {
+            press_key(key_return);
+            i += 1;
+        } else if (unit == 13) {
+            i += (i + 1 < units.size() && units[i + 1] == 10) ? 2 : 1;
+            press_key(key_return);
+        } else {
+            size_t end = chunk_end(units, i);
+            post_chunk(units.data() + i, end - i);
+            i = end;
+        }
+        platform::sleep_milliseconds(pause_after_pair_ms);
+    }
+}
+
+void cmd_type() {
+    std::vector<char> buffer(first_read_size);
+    size_t used = 0;
+    for (;;) {
+        if (used == buffer.size()) buffer.resize(buffer.size() * 2);
+        ssize_t got = read(STDIN_FILENO, buffer.data() + used, buffer.size() - used);
+        if (got <= 0) break;
+        used += static_cast<size_t>(got);
+    }
+    type_text(buffer.data(), used);
+}
+
+void serve_type(int argc, char** argv) {
+    if (argc < 3) return;
+    std::string bytes = base64_decode(argv[2]);
+    type_text(bytes.data(), bytes.size());
+}

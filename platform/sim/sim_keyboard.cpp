@@ -1,0 +1,90 @@
+// Keyboard layouts of the simulated desktop: a built-in US one, none at all, or
+// one that a test gives as a file.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "input/platform_events.h"
+#include "platform/sim/sim_desktop.h"
+
+namespace platform {
+
+struct KeyboardLayout {
+    std::u16string keys[128];
+};
+
+void KeyboardLayoutDeleter::operator()(KeyboardLayout* layout) const noexcept { delete layout; }
+
+namespace {
+
+// What each key of a US ANSI keyboard types with no modifier, by virtual key code.
+constexpr struct {
+    uint16_t code;
+    const char* text;
+} us_keys[] = {
+    {0, "a"},   {1, "s"},   {2, "d"},   {3, "f"},   {4, "h"},   {5, "g"},   {6, "z"},   {7, "x"},
+    {8, "c"},   {9, "v"},   {11, "b"},  {12, "q"},  {13, "w"},  {14, "e"},  {15, "r"},  {16, "y"},
+    {17, "t"},  {18, "1"},  {19, "2"},  {20, "3"},  {21, "4"},  {22, "6"},  {23, "5"},  {24, "="},
+    {25, "9"},  {26, "7"},  {27, "-"},  {28, "8"},  {29, "0"},  {30, "]"},  {31, "o"},  {32, "u"},
+    {33, "["},  {34, "i"},  {35, "p"},  {36, "\r"}, {37, "l"},  {38, "j"},  {39, "'"},  {40, "k"},
+    {41, ";"},  {42, "\\"}, {43, ","},  {44, "/"},  {45, "n"},  {46, "m"},  {47, "."},  {48, "\t"},
+    {49, " "},  {50, "`"},  {51, "\b"}, {53, "\x1b"}, {65, "."}, {67, "*"}, {69, "+"},  {75, "/"},
+    {76, "\x03"}, {78, "-"}, {81, "="}, {82, "0"},  {83, "1"},  {84, "2"},  {85, "3"},  {86, "4"},
+    {87, "5"},  {88, "6"},  {89, "7"},  {91, "8"},  {92, "9"},  {117, "\x7f"},
+};
+
+std::u16string ascii_units(const char* text) {
+    std::u16string units;
+    for (const char* p = text; *p != '\0'; ++p) units.push_back(static_cast<unsigned char>(*p));
+    return units;
+}
+
+KeyboardLayout* us_layout() {
+    auto* layout = new KeyboardLayout;
+    for (const auto& key : us_keys) layout->keys[key.code] = ascii_units(key.text);
+    return layout;
+}
+
+// TEXT is one printable ASCII character, or U+XXXX units separated by spaces.
+std::u16string parse_key_text(const std::string& text) {
+    if (text.rfind("U+", 0) != 0) return ascii_units(text.c_str());
+    std::u16string units;
+    std::istringstream words(text);
+    std::string word;
+    while (words >> word) units.push_back(static_cast<char16_t>(std::strtoul(word.c_str() + 2, nullptr, 16)));
+    return units;
+}
+
+KeyboardLayout* layout_from_file(const char* path) {
+    std::ifstream file(path);
+    if (!file) return nullptr;
+    auto* layout = new KeyboardLayout;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t space = line.find(' ');
+        if (space == std::string::npos || space + 1 >= line.size()) continue;
+        unsigned long code = std::strtoul(line.c_str(), nullptr, 10);
+        if (code < 128) layout->keys[code] = parse_key_text(line.substr(space + 1));
+    }
+    return layout;
+}
+
+}  // namespace
+
+KeyboardLayoutRef copy_keyboard_layout() {
+    const char* setting = std::getenv("MORVIK_SIM_LAYOUT");
+    sim::log_line("layout");
+    if (setting == nullptr || setting[0] == '\0') return KeyboardLayoutRef(us_layout());
+    if (std::strcmp(setting, "none") == 0) return nullptr;
+    return KeyboardLayoutRef(layout_from_file(setting));
+}
+
+std::u16string key_characters(const KeyboardLayout& layout, uint16_t virtual_key) {
+    return virtual_key < 128 ? layout.keys[virtual_key] : std::u16string();
+}
+
+}  // namespace platform
