@@ -1,5 +1,6 @@
 #include "input/arguments.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <limits>
 
@@ -11,6 +12,17 @@ int32_t read_int(const char* text) {
     return static_cast<int32_t>(value);
 }
 
-double read_double(const char* text) { return std::strtod(text, nullptr); }
+double read_double(const char* text) {
+    // strtod also takes hexadecimal, "inf" and "nan"; a coordinate is a decimal
+    // number or nothing, and a NaN would travel through every comparison.
+    const char* start = text;
+    while (std::isspace(static_cast<unsigned char>(*start))) ++start;
+    const char* digits = start + (*start == '+' || *start == '-');
+    bool decimal = std::isdigit(static_cast<unsigned char>(digits[0])) ||
+                   (digits[0] == '.' && std::isdigit(static_cast<unsigned char>(digits[1])));
+    if (!decimal) return 0;
+    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) return 0;
+    return std::strtod(start, nullptr);
+}
 
 bool is_current_position(const char* text) { return text[0] == '-' && text[1] == '\0'; }

@@ -1,9 +1,14 @@
 #include "input/pointer.h"
 
+#include <cmath>
+
 #include "input/event_source.h"
 
 platform::Point clamp_to_display(double x, double y) {
     platform::Size display = platform::main_display_size();
+    // A drag point may read as NaN, which no comparison below would catch.
+    if (std::isnan(x)) x = 0;
+    if (std::isnan(y)) y = 0;
     if (x < 0) x = 0;
     if (x > display.width - 1) x = display.width - 1;
     if (y < 0) y = 0;

@@ -1,0 +1,93 @@
+// One-shot runs: exit statuses, exact standard output and error, and what the
+// run asked the desktop, for the dispatcher, the gate and the read-only commands.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/case_name.h"
+#include "tests/e2e/one_shot_case.h"
+#include "tests/e2e/sim_run.h"
+
+namespace {
+
+const std::string usage =
+    "Usage : morvik-input info|permissions|cursor|move|click|mouse|drag|scroll|type|key|keydown|keyup|serve\n";
+const std::string unknown = "Commande inconnue.\n";
+const std::string refused = "permission:accessibilite\n";
+
+class OneShot : public testing::TestWithParam<OneShotCase> {};
+
+TEST_P(OneShot, ExitsWritesAndAsksAsExpected) { check_one_shot(GetParam()); }
+
+const Settings untrusted = {{"TRUSTED", "0"}};
+const std::string info_800x600_none = R"({"width":800,"height":600,"accessibility":false,"screen":false,"serve":true})"
+                                      "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, OneShot,
+    testing::Values(
+        OneShotCase{"no_command_word", {}, {}, 1, "", usage, {}},
+        OneShotCase{"unknown_word", {}, {"frobnicate"}, 1, "", unknown, {"trusted? yes"}},
+        OneShotCase{"unknown_word_untrusted_meets_the_gate_first", untrusted, {"frobnicate"}, 3, "", refused,
+                    {"trusted? no"}},
+        OneShotCase{"words_are_case_sensitive", {}, {"Info"}, 1, "", unknown, {"trusted? yes"}},
+        OneShotCase{"shot_is_serve_only", {}, {"shot", "800", "600"}, 1, "", unknown, {"trusted? yes"}},
+        OneShotCase{"shot_untrusted", untrusted, {"shot", "800", "600"}, 3, "", refused, {"trusted? no"}},
+        OneShotCase{"settle_is_serve_only", {}, {"settle", "200", "3000"}, 1, "", unknown, {"trusted? yes"}},
+        OneShotCase{"settle_untrusted", untrusted, {"settle", "200", "3000"}, 3, "", refused, {"trusted? no"}},
+        OneShotCase{"gated_command_untrusted", untrusted, {"move", "10", "20"}, 3, "", refused, {"trusted? no"}},
+        OneShotCase{"gate_before_the_argument_count", untrusted, {"move", "10"}, 3, "", refused, {"trusted? no"}},
+        OneShotCase{"input_command_writes_nothing", {}, {"move", "10", "20"}, 0, "", "",
+                    trusted_then({"mouse type=5 button=0 x=10 y=20"})},
+        OneShotCase{"info_without_permissions",
+                    {{"DISPLAY", "800x600"}, {"TRUSTED", "0"}, {"SCREEN", "0"}},
+                    {"info"},
+                    0,
+                    info_800x600_none,
+                    "",
+                    {"screen? no", "trusted? no"}},
+        OneShotCase{"info_ignores_arguments",
+                    {{"DISPLAY", "800x600"}, {"TRUSTED", "0"}, {"SCREEN", "0"}},
+                    {"info", "extra", "--help"},
+                    0,
+                    info_800x600_none,
+                    "",
+                    {"screen? no", "trusted? no"}},
+        OneShotCase{"info_truncates_the_display_size",
+                    {{"DISPLAY", "1440.9x900.99"}},
+                    {"info"},
+                    0,
+                    R"({"width":1440,"height":900,"accessibility":true,"screen":true,"serve":true})"
+                    "\n",
+                    "",
+                    {"screen? yes", "trusted? yes"}},
+        OneShotCase{"info_with_one_permission",
+                    {{"DISPLAY", "800x600"}, {"SCREEN", "0"}},
+                    {"info"},
+                    0,
+                    R"({"width":800,"height":600,"accessibility":true,"screen":false,"serve":true})"
+                    "\n",
+                    "",
+                    {"screen? no", "trusted? yes"}},
+        OneShotCase{"permissions_prompts_then_reports",
+                    {{"DISPLAY", "800x600"}, {"TRUSTED", "0"}, {"SCREEN", "0"}},
+                    {"permissions", "extra"},
+                    0,
+                    info_800x600_none,
+                    "",
+                    {"prompt accessibility", "request screen", "screen? no", "trusted? no"}},
+        OneShotCase{"cursor_truncates_toward_zero", {{"POINTER", "-3.7,10.99"}}, {"cursor"}, 0, "-3 10\n", "", {}},
+        OneShotCase{"cursor_small_negative_is_zero", {{"POINTER", "-0.5,3"}}, {"cursor"}, 0, "0 3\n", "", {}},
+        OneShotCase{"cursor_off_the_main_display", {{"POINTER", "-1500.2,2400.8"}, {"DISPLAY", "800x600"}},
+                    {"cursor"}, 0, "-1500 2400\n", "", {}},
+        OneShotCase{"cursor_ungated_ignores_arguments",
+                    {{"POINTER", "5,6"}, {"TRUSTED", "0"}},
+                    {"cursor", "1", "2", "3"},
+                    0,
+                    "5 6\n",
+                    "",
+                    {}}),
+    case_name<OneShotCase>);
+
+}  // namespace
