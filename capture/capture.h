@@ -1,8 +1,29 @@
 // The capture side's entry points, as the front end sees them.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Capture statuses: what capture_shot returns.
+inline constexpr int capture_ok = 0;
+inline constexpr int capture_error = 1;
+inline constexpr int capture_no_permission = 2;
+inline constexpr int capture_unavailable = 3;
+
 // Creates the capture lock if it does not exist yet.
 void capture_init();
 // Makes sure the lock exists, then gives the calling thread to the platform's
 // main loop for good.
 [[noreturn]] void capture_run_main();
+
+// A JPEG of the main display at width x height and quality (0 < quality <= 1,
+// else 0.75), as base64 text in result. Any other status than capture_ok
+// leaves result empty and the message in the error buffer.
+int capture_shot(int32_t width, int32_t height, std::optional<std::string>& result, char* error, size_t error_size,
+                 double quality);
+
+// Waits min ms, then until the screen has been calm for calm ms or max ms have
+// passed since the call; returns the ms waited, or -1 without a running stream.
+int32_t capture_settle(int32_t min, int32_t calm, int32_t max);

@@ -1,9 +1,22 @@
 #include "capture/capture_state.h"
 
 #include "capture/capture.h"
-#include "capture/platform_capture.h"
+#include "input/platform_events.h"
 
 std::mutex* gate = nullptr;
+
+platform::StreamRef stream_ref;
+std::shared_ptr<platform::StreamOutput> output_ref;
+platform::FrameRef latest;
+double last_change_ms = 0;
+bool stream_running = false;
+int32_t stream_w = 0;
+int32_t stream_h = 0;
+
+LuminanceGrid previous_grid{};
+bool previous_grid_ready = false;
+
+double uptime_ms() { return static_cast<double>(platform::uptime_nanoseconds()) / 1000000.0; }
 
 void capture_init() {
     // Only the main thread calls this before the serve thread exists, so the

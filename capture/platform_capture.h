@@ -1,9 +1,115 @@
 // The capture services that the capture side needs; each backend implements them.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace platform {
 
 // Parks the calling thread in the platform's main loop for the life of the process.
 [[noreturn]] void run_main_loop();
+
+// True where the system has a screen-capture facility at all.
+bool screen_capture_available();
+
+// One frame of 4-byte pixels in memory order blue, green, red, ignored byte.
+// Frames are shared between the capture queue and the serve thread, so they
+// are handed around by reference count and never written once delivered.
+struct Frame {
+    int32_t width = 0;
+    int32_t height = 0;
+    size_t stride = 0;  // bytes from one row to the next
+    std::unique_ptr<uint8_t[]> storage;
+
+    // The first row, or none for a frame that carries no pixel memory.
+    const uint8_t* pixels() const { return storage.get(); }
+};
+using FrameRef = std::shared_ptr<const Frame>;
+
+// A frame of width x height with rows of width * 4 bytes, contents undefined.
+std::shared_ptr<Frame> make_frame(int32_t width, int32_t height);
+
+// An error as the capture facility reports it. The description is missing
+// when the facility gave none.
+struct CaptureError {
+    std::string domain;
+    int64_t code = 0;
+    std::optional<std::string> description;
+};
+using CaptureResult = std::optional<CaptureError>;  // empty: success
+
+// The stream's own error domain, and its code for a user who declined capture.
+inline constexpr const char* stream_error_domain = "morvik.capture.stream";
+inline constexpr int64_t stream_error_user_declined = -3801;
+
+struct Display {
+    uint32_t id = 0;
+};
+
+// Asks for the displays that may be captured. The handler runs once, on
+// another thread, with the list or with an error.
+void get_shareable_displays(std::function<void(std::vector<Display>, CaptureResult)> handler);
+uint32_t main_display_id();
+
+inline constexpr uint32_t pixel_format_bgra = 0x42475241;  // 'BGRA'
+
+struct StreamConfiguration {
+    int32_t width = 0;
+    int32_t height = 0;
+    // At most timescale / interval_value frames a second.
+    int64_t minimum_frame_interval_value = 1;
+    int32_t minimum_frame_interval_timescale = 20;
+    uint32_t pixel_format = pixel_format_bgra;
+    const char* color_space = "sRGB";
+    bool shows_cursor = true;
+    int32_t queue_depth = 5;
+};
+
+enum class OutputType : int32_t { screen = 0, audio = 1 };
+
+// The frame status value of a complete frame.
+inline constexpr int64_t frame_status_complete = 0;
+
+// What a stream delivers for one frame: its status, when the platform attached
+// one, and its picture, when there is one.
+struct Sample {
+    std::optional<int64_t> status;
+    FrameRef frame;
+};
+
+// Receives a stream's frames (on the stream's serial queue, one at a time)
+// and its stop notification (on another thread).
+class StreamOutput {
+public:
+    virtual ~StreamOutput() = default;
+    virtual void stream_did_output(const Sample& sample, OutputType type) = 0;
+    virtual void stream_did_stop(const CaptureError& error) = 0;
+};
+
+// A serial queue of our own: one thread that runs its tasks in order.
+struct SerialQueue;
+using SerialQueueRef = std::shared_ptr<SerialQueue>;
+SerialQueueRef create_serial_queue(const char* label);
+
+struct Stream;  // defined by the backend
+using StreamRef = std::shared_ptr<Stream>;
+
+// A stream of the whole display, not yet started. The delegate receives the
+// stop notification.
+StreamRef create_stream(const Display& display, const StreamConfiguration& configuration,
+                        std::shared_ptr<StreamOutput> delegate);
+// Adds the screen output on the queue. On failure the error, if the platform
+// gave one, is in error.
+bool add_stream_output(Stream& stream, std::shared_ptr<StreamOutput> output, OutputType type,
+                       SerialQueueRef queue, CaptureResult& error);
+// Each handler runs once, on another thread.
+void start_capture(Stream& stream, std::function<void(CaptureResult)> handler);
+void update_configuration(Stream& stream, const StreamConfiguration& configuration,
+                          std::function<void(CaptureResult)> handler);
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "capture/settle.h"
+#include "capture/shot.h"
 #include "front/accessibility_gate.h"
 #include "front/desktop_info.h"
 #include "front/report.h"
@@ -33,6 +35,9 @@ void run_command(int argc, char** argv) {
     if (is(word, "info")) return write_info_line();
     if (is(word, "permissions")) return write_permissions();
     if (is(word, "cursor")) return write_pointer_line();
+    // Only a long-lived process has a stream to look at; no accessibility needed.
+    if (serving && is(word, "shot")) return cmd_shot(argc, argv);
+    if (serving && is(word, "settle")) return cmd_settle(argc, argv);
 
     need_accessibility();
     for (const InputCommand& command : input_commands) {

@@ -1,0 +1,112 @@
+#include "capture/shot.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture/capture.h"
+#include "capture/capture_state.h"
+#include "capture/capture_stream.h"
+#include "capture/set_error.h"
+#include "front/report.h"
+#include "image/base64_encode.h"
+#include "image/jpeg_encode.h"
+#include "image/resample.h"
+#include "input/arguments.h"
+
+namespace {
+
+constexpr double default_quality = 0.75;
+constexpr size_t shot_error_size = 300;
+
+// The frame's pixels at width x height, as JPEG. Empty when it cannot be done.
+std::vector<uint8_t> encode_frame(const platform::Frame& frame, int32_t width, int32_t height, double quality) {
+    if (frame.pixels() == nullptr) return {};
+    if (frame.width == width && frame.height == height)
+        return image::encode_jpeg(frame.pixels(), width, height, frame.stride, quality);
+
+    size_t stride = static_cast<size_t>(width) * 4;
+    std::unique_ptr<uint8_t[]> scaled(new uint8_t[stride * static_cast<size_t>(height)]);
+    image::SourcePixels source{frame.pixels(), frame.width, frame.height, frame.stride};
+    image::TargetPixels target{scaled.get(), width, height, stride};
+    if (!image::resample_bgra(source, target)) return {};
+    return image::encode_jpeg(scaled.get(), width, height, stride, quality);
+}
+
+// Error lines are one line each, whatever a platform description holds.
+void write_without_line_breaks(const char* text) {
+    for (const char* c = text; *c != '\0'; ++c) std::putchar(*c == '\n' || *c == '\r' ? ' ' : *c);
+}
+
+}  // namespace
+
+double shot_quality(double requested) { return requested > 0 && requested <= 1 ? requested : default_quality; }
+
+int capture_shot(int32_t width, int32_t height, std::optional<std::string>& result, char* error, size_t error_size,
+                 double quality) {
+    result.reset();
+    capture_init();
+    if (width < shot_size_min || width > shot_size_max || height < shot_size_min || height > shot_size_max) {
+        set_error(error, error_size, "taille de capture invalide");
+        return capture_error;
+    }
+    if (!platform::screen_capture_available()) {
+        set_error(error, error_size, "ScreenCaptureKit absent (macOS 12.3 ou plus récent)");
+        return capture_unavailable;
+    }
+    if (stream_needs_ensuring(width, height)) {
+        int status = ensure_stream(width, height, error, error_size);
+        if (status != capture_ok) return status;
+    }
+
+    platform::FrameRef frame;
+    {
+        std::lock_guard<std::mutex> hold(*gate);
+        frame = latest;
+    }
+    if (!frame) {
+        set_error(error, error_size, "aucune image de l'écran");
+        return capture_error;
+    }
+
+    // Scaling and encoding run without the lock; the reference keeps the
+    // frame alive while intake moves on to newer ones.
+    try {
+        std::vector<uint8_t> jpeg = encode_frame(*frame, width, height, shot_quality(quality));
+        frame.reset();
+        if (jpeg.empty()) {
+            set_error(error, error_size, "encodage JPEG impossible");
+            return capture_error;
+        }
+        result = image::base64_encode(jpeg.data(), jpeg.size());
+        return capture_ok;
+    } catch (const std::bad_alloc&) {
+        set_error(error, error_size, "mémoire insuffisante");
+        return capture_error;
+    }
+}
+
+void cmd_shot(int argc, char** argv) {
+    if (argc < 4) fail("shot : LARGEUR HAUTEUR [QUALITÉ]");
+    int32_t width = read_int(argv[2]);
+    int32_t height = read_int(argv[3]);
+    double quality = argc > 4 ? read_double(argv[4]) : default_quality;
+
+    char error[shot_error_size] = {};
+    std::optional<std::string> result;
+    int status = capture_shot(width, height, result, error, sizeof error, quality);
+    if (status == capture_ok) {
+        std::printf("%s ok ", serve_id);
+        std::fwrite(result->data(), 1, result->size(), stdout);
+        std::putchar('\n');
+        return;
+    }
+    const char* word = status == capture_no_permission ? "perm" : status == capture_unavailable ? "unsupported" : "err";
+    std::printf("%s %s ", serve_id, word);
+    write_without_line_breaks(error);
+    std::putchar('\n');
+}

@@ -1,0 +1,167 @@
+// The capture services on the simulated desktop: displays, streams and frames
+// as the test scripted them (see sim_capture_script.h), every call logged.
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "capture/platform_capture.h"
+#include "platform/posix/serial_queue.h"
+#include "platform/sim/sim_capture_script.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_frame_paint.h"
+
+namespace platform {
+
+struct Stream {
+    Display display;
+    std::shared_ptr<StreamOutput> delegate;
+    std::shared_ptr<StreamOutput> output;
+    SerialQueueRef queue;
+
+    std::mutex lock;  // guards what follows, shared with the frame pump
+    StreamConfiguration configuration;
+    bool closing = false;
+    std::condition_variable wake;
+    std::thread pump;
+
+    ~Stream() {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            closing = true;
+        }
+        wake.notify_all();
+        if (pump.joinable()) pump.join();
+    }
+};
+
+namespace {
+
+std::string size_text(const StreamConfiguration& configuration) {
+    return std::to_string(configuration.width) + "x" + std::to_string(configuration.height);
+}
+
+// Runs a completion handler as the scripted answer says, on a thread of its own.
+void answer(sim::Answer scripted, std::function<void(CaptureResult)> handler) {
+    if (scripted.kind == sim::Answer::Kind::silent) return;
+    CaptureResult result;
+    if (scripted.kind != sim::Answer::Kind::ok) result = scripted.error;
+    run_on_platform_thread([handler = std::move(handler), result] { handler(result); });
+}
+
+Sample sample_for(const sim::FrameItem& item, const StreamConfiguration& configuration, OutputType& type) {
+    using Kind = sim::FrameItem::Kind;
+    Sample sample;
+    type = item.kind == Kind::audio ? OutputType::audio : OutputType::screen;
+    if (item.kind != Kind::nostatus) sample.status = item.kind == Kind::incomplete ? 1 : frame_status_complete;
+    if (item.kind == Kind::noimage) return sample;
+    if (item.kind == Kind::nopixels) {
+        auto bare = std::make_shared<Frame>();
+        bare->width = configuration.width;
+        bare->height = configuration.height;
+        bare->stride = static_cast<size_t>(configuration.width) * 4;
+        sample.frame = bare;
+        return sample;
+    }
+    sample.frame = sim::paint_frame(item, configuration.width, configuration.height);
+    return sample;
+}
+
+// One frame period after another, on the stream's own pump thread; the frames
+// themselves are delivered on the stream's serial queue.
+void pump_frames(Stream* stream) {
+    const auto period = std::chrono::milliseconds(sim::frame_period_ms());
+    for (;;) {
+        StreamConfiguration configuration;
+        {
+            std::lock_guard<std::mutex> hold(stream->lock);
+            if (stream->closing) return;
+            configuration = stream->configuration;
+        }
+        sim::FrameItem item = sim::next_frame_item();
+        if (item.kind == sim::FrameItem::Kind::end) return;
+        if (item.kind == sim::FrameItem::Kind::stop) {
+            sim::log_line("stream stopped");
+            std::shared_ptr<StreamOutput> delegate = stream->delegate;
+            run_on_platform_thread([delegate] {
+                delegate->stream_did_stop({stream_error_domain, -3805, "Le flux s'est arrêté."});
+            });
+            return;
+        }
+        OutputType type = OutputType::screen;
+        Sample sample = sample_for(item, configuration, type);
+        stream->queue->post([output = stream->output, sample, type] { output->stream_did_output(sample, type); });
+
+        std::unique_lock<std::mutex> hold(stream->lock);
+        if (stream->wake.wait_for(hold, period, [stream] { return stream->closing; })) return;
+    }
+}
+
+}  // namespace
+
+bool screen_capture_available() { return sim::capture_facility(); }
+
+void get_shareable_displays(std::function<void(std::vector<Display>, CaptureResult)> handler) {
+    sim::log_line("displays?");
+    sim::Answer scripted = sim::next_answer(sim::Request::content);
+    if (scripted.kind == sim::Answer::Kind::silent) return;
+    std::vector<Display> displays;
+    for (uint32_t id : sim::display_ids()) displays.push_back({id});
+    CaptureResult result;
+    if (scripted.kind != sim::Answer::Kind::ok) {
+        result = scripted.error;
+        displays.clear();
+    }
+    run_on_platform_thread([handler = std::move(handler), displays, result] { handler(displays, result); });
+}
+
+uint32_t main_display_id() {
+    sim::log_line("main display id");
+    return sim::main_id();
+}
+
+StreamRef create_stream(const Display& display, const StreamConfiguration& configuration,
+                        std::shared_ptr<StreamOutput> delegate) {
+    sim::log_line("stream create display=" + std::to_string(display.id) + " " + size_text(configuration) +
+                  " interval=" + std::to_string(configuration.minimum_frame_interval_value) + "/" +
+                  std::to_string(configuration.minimum_frame_interval_timescale) +
+                  (configuration.pixel_format == pixel_format_bgra ? " format=BGRA" : " format=other") +
+                  " colour=" + configuration.color_space + (configuration.shows_cursor ? " cursor=yes" : " cursor=no") +
+                  " depth=" + std::to_string(configuration.queue_depth));
+    auto stream = std::make_shared<Stream>();
+    stream->display = display;
+    stream->configuration = configuration;
+    stream->delegate = std::move(delegate);
+    return stream;
+}
+
+bool add_stream_output(Stream& stream, std::shared_ptr<StreamOutput> output, OutputType type, SerialQueueRef queue,
+                       CaptureResult& error) {
+    sim::log_line(std::string("stream add output ") + (type == OutputType::screen ? "screen" : "audio") +
+                  " queue=" + queue->label);
+    sim::Answer scripted = sim::next_answer(sim::Request::add_output);
+    if (scripted.kind == sim::Answer::Kind::error) error = scripted.error;
+    if (scripted.kind == sim::Answer::Kind::error || scripted.kind == sim::Answer::Kind::fail) return false;
+    stream.output = std::move(output);
+    stream.queue = std::move(queue);
+    return true;
+}
+
+void start_capture(Stream& stream, std::function<void(CaptureResult)> handler) {
+    sim::log_line("stream start");
+    sim::Answer scripted = sim::next_answer(sim::Request::start);
+    if (scripted.kind == sim::Answer::Kind::ok && stream.output) stream.pump = std::thread(pump_frames, &stream);
+    answer(scripted, std::move(handler));
+}
+
+void update_configuration(Stream& stream, const StreamConfiguration& configuration,
+                          std::function<void(CaptureResult)> handler) {
+    sim::log_line("stream update " + size_text(configuration));
+    sim::Answer scripted = sim::next_answer(sim::Request::update);
+    if (scripted.kind == sim::Answer::Kind::ok) {
+        std::lock_guard<std::mutex> hold(stream.lock);
+        stream.configuration = configuration;
+    }
+    answer(scripted, std::move(handler));
+}
+
+}  // namespace platform
