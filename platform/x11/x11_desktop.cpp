@@ -1,0 +1,85 @@
+#include "platform/x11/x11_desktop.h"
+
+#include <xcb/randr.h>
+#include <xcb/xinput.h>
+#include <xcb/xtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+#include "platform/x11/x11_sigpipe.h"
+#include "platform/x11/x11_xkb_protocol.h"
+
+namespace x11 {
+
+namespace {
+
+constexpr std::chrono::seconds exit_lock_wait{1};
+
+struct DesktopState {
+    std::timed_mutex lock;
+    std::atomic<bool> closed{false};
+    Desktop desktop;  // no connection until the first use that can open one
+};
+
+DesktopState& state() {
+    // Never destroyed: the process ends with live threads and no static
+    // destructors (see the front end's end_process).
+    static DesktopState* the_state = new DesktopState;
+    return *the_state;
+}
+
+Desktop open_desktop() {
+    Desktop desktop;
+    desktop.display = connect_display();
+    xcb_connection_t* connection = desktop.connection();
+    if (connection == nullptr) return desktop;
+    // Extension lookups are round trips; asking for all of them at once makes one.
+    for (xcb_extension_t* extension : {&xcb_test_id, &xcb_randr_id, &xcb_xkb_id, &xcb_input_id})
+        xcb_prefetch_extension_data(connection, extension);
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection, &xcb_test_id);
+    desktop.has_xtest = xtest != nullptr && xtest->present;
+    return desktop;
+}
+
+// Reads what the server sent us meanwhile (errors of unchecked requests,
+// keymap notices), so nothing piles up in a long session, and notices a server
+// that went away: its closed socket reads as the end of the connection.
+bool still_connected(Desktop& desktop) {
+    xcb_connection_t* connection = desktop.connection();
+    if (connection == nullptr) return false;
+    while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection)})
+        note_keyboard_event(desktop.keyboard, *event);
+    return xcb_connection_has_error(connection) == 0;
+}
+
+}  // namespace
+
+bool with_desktop(const std::function<void(Desktop&)>& use) {
+    SigpipeBlocked quiet;
+    DesktopState& s = state();
+    std::lock_guard<std::timed_mutex> hold(s.lock);
+    if (s.closed) return false;
+    if (!still_connected(s.desktop)) s.desktop = open_desktop();
+    if (s.desktop.connection() == nullptr) return false;
+    use(s.desktop);
+    return true;
+}
+
+void close_desktop(const std::function<void(Desktop&)>& last_use) {
+    SigpipeBlocked quiet;
+    DesktopState& s = state();
+    std::unique_lock<std::timed_mutex> hold(s.lock, exit_lock_wait);
+    // Refused from now on, also when the lock could not be had in time.
+    bool was_closed = s.closed.exchange(true);
+    if (!hold.owns_lock() || was_closed) return;
+    if (still_connected(s.desktop)) last_use(s.desktop);
+}
+
+void round_trip(xcb_connection_t* connection) {
+    Reply<xcb_get_input_focus_reply_t> answer(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+}  // namespace x11

@@ -1,0 +1,39 @@
+// The connection through which the backend reads the desktop and posts
+// events, and what it keeps for that connection.
+#pragma once
+
+#include <functional>
+
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_modifier_keys.h"
+#include "platform/x11/x11_xtest_keyboard.h"
+
+namespace x11 {
+
+// Everything here belongs to one connection: a server that went away took its
+// keymap and its held keys with it, so a new connection starts afresh.
+struct Desktop {
+    Display display;
+    bool has_xtest = false;
+    XtestKeyboard keyboard;
+    FlagKeys flag_keys;
+
+    xcb_connection_t* connection() const { return display.connection.get(); }
+};
+
+// Runs use on the desktop connection, under its lock (any thread may call it).
+// A connection that was lost is replaced first, so the first use after an X
+// server came back finds it. Returns false without calling use when no display
+// can be opened, or once the process is ending (see close_desktop).
+bool with_desktop(const std::function<void(Desktop&)>& use);
+
+// For the end of the process, from any thread: runs last_use on the open
+// connection, if there is one, and then refuses every later use, so that no
+// event goes out after the clean-up. Waits for the lock a limited time only, so
+// a thread stuck on an unresponsive server cannot keep the process alive.
+void close_desktop(const std::function<void(Desktop&)>& last_use);
+
+// Flushes and waits for the server to have handled everything sent so far.
+void round_trip(xcb_connection_t* connection);
+
+}  // namespace x11

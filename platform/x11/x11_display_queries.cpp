@@ -1,0 +1,32 @@
+// Where the pointer is and how large the main display is, read afresh each time.
+#include "input/platform_events.h"
+#include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_main_display.h"
+
+namespace platform {
+
+Point pointer_location() {
+    Point at;
+    x11::with_desktop([&](x11::Desktop& desktop) {
+        xcb_connection_t* connection = desktop.connection();
+        xcb_window_t root = desktop.display.screen->root;
+        // Both requests go out before either answer is read.
+        xcb_query_pointer_cookie_t pointer_cookie = xcb_query_pointer(connection, root);
+        x11::MonitorArea main = x11::main_monitor(connection, desktop.display.screen);
+        x11::Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection, pointer_cookie, nullptr));
+        if (!pointer) return;
+        at = {static_cast<double>(pointer->root_x - main.x), static_cast<double>(pointer->root_y - main.y)};
+    });
+    return at;
+}
+
+Size main_display_size() {
+    Size size;
+    x11::with_desktop([&](x11::Desktop& desktop) {
+        x11::MonitorArea main = x11::main_monitor(desktop.connection(), desktop.display.screen);
+        size = {static_cast<double>(main.width), static_cast<double>(main.height)};
+    });
+    return size;
+}
+
+}  // namespace platform

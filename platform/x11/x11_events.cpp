@@ -1,0 +1,98 @@
+// The event services on X: events become XTest input on the desktop connection.
+#include <variant>
+
+#include "input/platform_events.h"
+#include "platform/x11/x11_coordinates.h"
+#include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_event.h"
+#include "platform/x11/x11_main_display.h"
+#include "platform/x11/x11_pointer_actions.h"
+
+namespace platform {
+
+// XTest needs no source object: the one source stands for "the display opens
+// and offers XTEST", and posting goes through the desktop connection, which
+// reconnects on its own.
+struct EventSource {};
+
+void EventDeleter::operator()(Event* event) const noexcept { delete event; }
+
+EventSource* create_event_source() {
+    static EventSource the_source;
+    bool usable = false;
+    x11::with_desktop([&](x11::Desktop& desktop) { usable = desktop.has_xtest; });
+    return usable ? &the_source : nullptr;
+}
+
+EventRef create_mouse_event(EventSource*, MouseEventType type, Point at, int32_t button) {
+    std::optional<uint8_t> x_button = x11::x_button_for(type, button);
+    if (!x_button) return nullptr;
+    return EventRef(new Event{PointerAction{type, at, *x_button}, std::nullopt, 0});
+}
+
+EventRef create_scroll_event(EventSource*, int32_t vertical, int32_t horizontal) {
+    return EventRef(new Event{WheelAction{vertical, horizontal}, std::nullopt, 0});
+}
+
+void set_event_flags(Event& event, uint64_t mask) { event.flags = mask; }
+
+void set_click_state(Event& event, int64_t click_state) { event.click_state = click_state; }
+
+namespace {
+
+bool posts_nothing(const Event& event) {
+    const WheelAction* wheel = std::get_if<WheelAction>(&event.action);
+    return wheel != nullptr && wheel->vertical == 0 && wheel->horizontal == 0;
+}
+
+void send_action(x11::Desktop& desktop, const PointerAction& action) {
+    xcb_connection_t* connection = desktop.connection();
+    const xcb_screen_t* screen = desktop.display.screen;
+    // A motion to where the pointer already is still reaches clients as a
+    // motion event; a click must not show one, so look first.
+    bool works_button = x11::works_button(action.type);
+    xcb_query_pointer_cookie_t pointer_cookie{};
+    if (works_button) pointer_cookie = xcb_query_pointer(connection, screen->root);
+    // Read afresh, as the display size is: the monitor layout may change at any time.
+    x11::RootPoint at = x11::to_root(action.at, x11::main_monitor(connection, screen));
+    bool move_first = true;
+    if (works_button) {
+        x11::Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection, pointer_cookie, nullptr));
+        move_first = !pointer || !pointer->same_screen || pointer->root_x != at.x || pointer->root_y != at.y;
+    }
+    x11::send_pointer(connection, screen->root, at, move_first, action);
+}
+
+void send_action(x11::Desktop& desktop, const WheelAction& action) {
+    x11::send_wheel(desktop.connection(), action);
+}
+
+}  // namespace
+
+void post_event(Event& event) {
+    if (posts_nothing(event)) return;
+    x11::with_desktop([&](x11::Desktop& desktop) {
+        if (!desktop.has_xtest) return;
+        // An event whose flags were never set asks for no modifier either.
+        x11::hold_flag_keys(desktop.connection(), desktop.keyboard, desktop.flag_keys, event.flags.value_or(0));
+        std::visit([&](const auto& action) { send_action(desktop, action); }, event.action);
+        // On the server, and so in posting order, before the caller goes on.
+        x11::round_trip(desktop.connection());
+    });
+}
+
+namespace {
+
+void let_go_of_flag_keys(x11::Desktop& desktop) {
+    if (!desktop.flag_keys.any_held()) return;
+    x11::release_flag_keys(desktop.connection(), desktop.flag_keys);
+    x11::round_trip(desktop.connection());
+}
+
+}  // namespace
+
+void finish_command_events() { x11::with_desktop(let_go_of_flag_keys); }
+
+void prepare_exit() { x11::close_desktop(let_go_of_flag_keys); }
+
+}  // namespace platform

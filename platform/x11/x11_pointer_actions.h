@@ -1,0 +1,33 @@
+// The XTest requests behind pointer and wheel events.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/x11/x11_coordinates.h"
+#include "platform/x11/x11_event.h"
+
+namespace x11 {
+
+// The X button of a mouse event: left and right events by their type, other
+// buttons by number (middle 2 -> X 2, back 3 -> X 8, 4 -> X 9); 0 for moves,
+// which work no button. None for a button that X has no counterpart for here.
+std::optional<uint8_t> x_button_for(platform::MouseEventType type, int32_t button);
+
+// Whether the event presses or releases a button (a move or drag does not).
+bool works_button(platform::MouseEventType type);
+
+// A move is a motion to the point, always. A press or a release first puts the
+// pointer at the event's point, with a motion only when it is elsewhere
+// (move_first), then works the button. Sent, not flushed.
+void send_pointer(xcb_connection_t* connection, xcb_window_t root, RootPoint at, bool move_first,
+                  const platform::PointerAction& action);
+
+// Vertical up/down are X buttons 4/5, horizontal left/right buttons 6/7; each
+// non-zero delta is one click (press and release) where the pointer is. Sent,
+// not flushed.
+void send_wheel(xcb_connection_t* connection, const platform::WheelAction& action);
+
+}  // namespace x11

@@ -1,0 +1,120 @@
+#include "platform/x11/x11_xtest_keyboard.h"
+
+#include <xcb/xinput.h>
+#include "platform/x11/x11_xkb_protocol.h"
+#include <xkbcommon/xkbcommon-x11.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/x11/x11_connection.h"
+
+namespace x11 {
+
+namespace {
+
+constexpr const char* xtest_device_property = "XTEST Device";
+
+xcb_atom_t existing_atom(xcb_connection_t* connection, const char* name) {
+    Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// The XTEST slave keyboard of the master keyboard paired with our client
+// pointer: the device through which the server routes our XTest key events.
+// -1 when XInput 2 is missing or has no such device.
+int32_t find_xtest_keyboard(xcb_connection_t* connection) {
+    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(connection, &xcb_input_id);
+    if (xinput == nullptr || !xinput->present) return -1;
+    // XI 2 requests are refused until the client has said which version it speaks.
+    Reply<xcb_input_xi_query_version_reply_t> version(
+        xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 0), nullptr));
+    if (!version || version->major_version < 2) return -1;
+    Reply<xcb_input_xi_get_client_pointer_reply_t> client_pointer(xcb_input_xi_get_client_pointer_reply(
+        connection, xcb_input_xi_get_client_pointer(connection, XCB_NONE), nullptr));
+    Reply<xcb_input_xi_query_device_reply_t> devices(xcb_input_xi_query_device_reply(
+        connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL), nullptr));
+    xcb_atom_t marker = existing_atom(connection, xtest_device_property);
+    if (!client_pointer || !devices || marker == XCB_ATOM_NONE) return -1;
+
+    struct SlaveKeyboard {
+        xcb_input_device_id_t id;
+        xcb_input_device_id_t master;
+        xcb_input_xi_get_property_cookie_t mark;
+    };
+    int32_t paired_keyboard = -1;
+    std::vector<SlaveKeyboard> slaves;
+    for (auto it = xcb_input_xi_query_device_infos_iterator(devices.get()); it.rem > 0;
+         xcb_input_xi_device_info_next(&it)) {
+        const xcb_input_xi_device_info_t& device = *it.data;
+        if (device.deviceid == client_pointer->deviceid) paired_keyboard = device.attachment;
+        if (device.type != XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD) continue;
+        // All property requests go out before the first answer is read: one round trip.
+        slaves.push_back({device.deviceid, device.attachment,
+                          xcb_input_xi_get_property(connection, device.deviceid, 0, marker, XCB_ATOM_ANY, 0, 1)});
+    }
+    int32_t found = -1;
+    for (const SlaveKeyboard& slave : slaves) {
+        Reply<xcb_input_xi_get_property_reply_t> mark(
+            xcb_input_xi_get_property_reply(connection, slave.mark, nullptr));
+        bool is_xtest = mark && mark->num_items > 0 && mark->format == 8 &&
+                        *static_cast<const uint8_t*>(xcb_input_xi_get_property_items(mark.get())) != 0;
+        if (is_xtest && (found < 0 || slave.master == paired_keyboard)) found = slave.id;
+    }
+    return found;
+}
+
+void look_up_keyboard(xcb_connection_t* connection, XtestKeyboard& keyboard) {
+    keyboard.looked_up = true;
+    uint8_t first_event = 0;
+    if (!xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &first_event, nullptr))
+        return;
+    // The keymap comes from the server: no include paths or environment to consult.
+    constexpr auto context_flags =
+        static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+    keyboard.context.reset(xkb_context_new(context_flags));
+    if (!keyboard.context) return;
+    int32_t device = find_xtest_keyboard(connection);
+    if (device < 0) device = xkb_x11_get_core_keyboard_device_id(connection);
+    if (device < 0) return;
+    keyboard.device_id = device;
+    keyboard.xkb_first_event = first_event;
+
+    // Told when this device's keymap changes (a new layout, remapped keys), so
+    // the cached keymap never goes stale.
+    constexpr uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+    constexpr uint16_t map_parts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
+                                   XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS |
+                                   XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
+                                   XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+    xcb_xkb_select_events_details_t details{};
+    details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
+    details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
+    xcb_xkb_select_events_aux(connection, static_cast<xcb_xkb_device_spec_t>(device), events, 0, 0, map_parts,
+                              map_parts, &details);
+}
+
+}  // namespace
+
+xkb_keymap* xtest_keymap(xcb_connection_t* connection, XtestKeyboard& keyboard) {
+    if (!keyboard.looked_up) look_up_keyboard(connection, keyboard);
+    if (keyboard.device_id < 0) return nullptr;
+    if (!keyboard.keymap)
+        keyboard.keymap.reset(xkb_x11_keymap_new_from_device(keyboard.context.get(), connection, keyboard.device_id,
+                                                             XKB_KEYMAP_COMPILE_NO_FLAGS));
+    return keyboard.keymap.get();
+}
+
+void note_keyboard_event(XtestKeyboard& keyboard, const xcb_generic_event_t& event) {
+    if (keyboard.device_id < 0 || (event.response_type & 0x7f) != keyboard.xkb_first_event) return;
+    // Every XKB event starts with the same header: type, XKB type, sequence,
+    // time, device.
+    const auto& notice = reinterpret_cast<const xcb_xkb_map_notify_event_t&>(event);
+    bool changes_keymap =
+        notice.xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || notice.xkbType == XCB_XKB_MAP_NOTIFY;
+    if (changes_keymap && notice.deviceID == keyboard.device_id) keyboard.keymap.reset();
+}
+
+}  // namespace x11

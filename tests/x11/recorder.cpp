@@ -1,0 +1,196 @@
+// A small X client for the tests: a window that logs the input it receives.
+//
+//   morvik-x11-recorder X Y WIDTH HEIGHT
+//
+// Opens an override-redirect window at that root geometry (no window manager
+// moves it), takes the keyboard focus, and writes one line per event on
+// standard output, flushed at once:
+//
+//   ready window=0xW
+//   press button=B x=X y=Y root=RX,RY state=0xS
+//   release button=B x=X y=Y root=RX,RY state=0xS
+//   motion x=X y=Y root=RX,RY state=0xS
+//   key-press keycode=K keysym=0xKS state=0xS text="T"
+//   key-release keycode=K keysym=0xKS state=0xS text="T"
+//   sync
+//
+// x, y are window coordinates, root the root window's; state is the X state
+// field of the event (modifiers and buttons held before it). keysym and text
+// are what the key gives through the keyboard's current XKB keymap in that
+// state: text is UTF-8, with \\, \" and bytes up to 0x20 (space) or 0x7f
+// written as \xNN, so that no field holds a space.
+//
+// "ready" comes once the window is mapped and focused. "sync" answers a client
+// message sent to the window: every event that the server generated before
+// that message has been logged above it. The recorder runs until it is killed
+// or its X server goes away.
+#include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const noexcept { std::free(p); }
+};
+template <typename T>
+using Owned = std::unique_ptr<T, FreeDeleter>;
+
+struct KeymapDeleter {
+    void operator()(xkb_keymap* keymap) const noexcept { xkb_keymap_unref(keymap); }
+};
+struct StateDeleter {
+    void operator()(xkb_state* state) const noexcept { xkb_state_unref(state); }
+};
+struct ContextDeleter {
+    void operator()(xkb_context* context) const noexcept { xkb_context_unref(context); }
+};
+
+struct Keyboard {
+    std::unique_ptr<xkb_context, ContextDeleter> context;
+    int32_t device = -1;
+    uint8_t first_event = 0;
+    std::unique_ptr<xkb_keymap, KeymapDeleter> keymap;
+    std::unique_ptr<xkb_state, StateDeleter> state;
+};
+
+void load_keymap(xcb_connection_t* connection, Keyboard& keyboard) {
+    keyboard.state.reset();
+    keyboard.keymap.reset(xkb_x11_keymap_new_from_device(keyboard.context.get(), connection, keyboard.device,
+                                                         XKB_KEYMAP_COMPILE_NO_FLAGS));
+    if (keyboard.keymap) keyboard.state.reset(xkb_state_new(keyboard.keymap.get()));
+}
+
+// Keys are decoded as a client of the core keyboard decodes them, with its
+// keymap reloaded whenever the server changes it.
+Keyboard open_keyboard(xcb_connection_t* connection) {
+    Keyboard keyboard;
+    if (!xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &keyboard.first_event,
+                                     nullptr))
+        return keyboard;
+    keyboard.context.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+    keyboard.device = xkb_x11_get_core_keyboard_device_id(connection);
+    constexpr uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+    constexpr uint16_t parts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
+                               XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS |
+                               XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
+                               XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+    xcb_xkb_select_events_details_t details{};
+    details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
+    details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
+    xcb_xkb_select_events_aux(connection, XCB_XKB_ID_USE_CORE_KBD, events, 0, 0, parts, parts, &details);
+    load_keymap(connection, keyboard);
+    return keyboard;
+}
+
+std::string escaped(const char* text) {
+    std::string out;
+    for (const char* p = text; *p != '\0'; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c <= 0x20 || c == 0x7f || c == '\\' || c == '"') {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            out += code;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+void log_key(const char* what, const xcb_key_press_event_t& key, Keyboard& keyboard) {
+    xkb_keysym_t keysym = XKB_KEY_NoSymbol;
+    char text[64] = "";
+    if (keyboard.state) {
+        xkb_state_update_mask(keyboard.state.get(), key.state & 0xff, 0, 0, 0, 0, (key.state >> 13) & 3);
+        keysym = xkb_state_key_get_one_sym(keyboard.state.get(), key.detail);
+        xkb_state_key_get_utf8(keyboard.state.get(), key.detail, text, sizeof text);
+    }
+    std::printf("%s keycode=%u keysym=0x%x state=0x%x text=\"%s\"\n", what, key.detail, keysym, key.state,
+                escaped(text).c_str());
+}
+
+void log_pointer(const char* what, const char* button, int16_t x, int16_t y, int16_t root_x, int16_t root_y,
+                 uint16_t state) {
+    std::printf("%s%s x=%d y=%d root=%d,%d state=0x%x\n", what, button, x, y, root_x, root_y, state);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s X Y WIDTH HEIGHT\n", argv[0]);
+        return 2;
+    }
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        std::fprintf(stderr, "no X display\n");
+        return 1;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    Keyboard keyboard = open_keyboard(connection);
+
+    xcb_window_t window = xcb_generate_id(connection);
+    uint32_t values[] = {
+        screen->white_pixel, 1,
+        XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+            XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, static_cast<int16_t>(std::atoi(argv[1])),
+                      static_cast<int16_t>(std::atoi(argv[2])), static_cast<uint16_t>(std::atoi(argv[3])),
+                      static_cast<uint16_t>(std::atoi(argv[4])), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    xcb_map_window(connection, window);
+    xcb_flush(connection);
+
+    while (Owned<xcb_generic_event_t> event{xcb_wait_for_event(connection)}) {
+        uint8_t type = event->response_type & 0x7f;
+        switch (type) {
+            case XCB_MAP_NOTIFY: {
+                xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+                Owned<xcb_get_input_focus_reply_t> focus(
+                    xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+                std::printf("ready window=0x%x\n", window);
+                break;
+            }
+            case XCB_BUTTON_PRESS:
+            case XCB_BUTTON_RELEASE: {
+                auto* e = reinterpret_cast<xcb_button_press_event_t*>(event.get());
+                std::string button = " button=" + std::to_string(e->detail);
+                log_pointer(type == XCB_BUTTON_PRESS ? "press" : "release", button.c_str(), e->event_x, e->event_y,
+                            e->root_x, e->root_y, e->state);
+                break;
+            }
+            case XCB_MOTION_NOTIFY: {
+                auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(event.get());
+                log_pointer("motion", "", e->event_x, e->event_y, e->root_x, e->root_y, e->state);
+                break;
+            }
+            case XCB_KEY_PRESS:
+            case XCB_KEY_RELEASE:
+                log_key(type == XCB_KEY_PRESS ? "key-press" : "key-release",
+                        *reinterpret_cast<xcb_key_press_event_t*>(event.get()), keyboard);
+                break;
+            case XCB_CLIENT_MESSAGE:
+                std::printf("sync\n");
+                break;
+            case XCB_MAPPING_NOTIFY:
+                if (keyboard.context) load_keymap(connection, keyboard);
+                break;
+            default:
+                if (keyboard.context && type == keyboard.first_event) load_keymap(connection, keyboard);
+                break;
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}

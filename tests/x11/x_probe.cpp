@@ -1,0 +1,101 @@
+#include "tests/x11/x_probe.h"
+
+#include <sys/uio.h>
+#include <xcb/randr.h>
+#include <xcb/xcbext.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace x11_test {
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const noexcept { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+}  // namespace
+
+XProbe::XProbe(const std::string& display) : connection_(xcb_connect(display.c_str(), nullptr)) {
+    if (xcb_connection_has_error(connection_)) {
+        xcb_disconnect(connection_);
+        throw std::runtime_error("cannot connect to " + display);
+    }
+    screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+}
+
+XProbe::~XProbe() { xcb_disconnect(connection_); }
+
+bool XProbe::any_key_down() {
+    Reply<xcb_query_keymap_reply_t> keys(xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr));
+    if (!keys) throw std::runtime_error("QueryKeymap failed");
+    return std::any_of(std::begin(keys->keys), std::end(keys->keys), [](uint8_t bits) { return bits != 0; });
+}
+
+std::pair<int, int> XProbe::pointer_in_root() {
+    Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, screen_->root), nullptr));
+    if (!pointer) throw std::runtime_error("QueryPointer failed");
+    return {pointer->root_x, pointer->root_y};
+}
+
+void XProbe::send_marker(uint32_t window) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = XCB_ATOM_NOTICE;
+    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(connection_);
+}
+
+void XProbe::set_primary_monitor(int16_t x, int16_t y, uint16_t width, uint16_t height) {
+    const char* name = "MORVIK-TEST";
+    Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    Reply<xcb_randr_query_version_reply_t> version(
+        xcb_randr_query_version_reply(connection_, xcb_randr_query_version(connection_, 1, 5), nullptr));
+    if (!atom || !version) throw std::runtime_error("RandR 1.5 missing");
+    // RRSetMonitor written out by hand: XCB's generated request for it
+    // mis-sizes the monitor and the server drops the connection.
+    struct {
+        uint8_t major;    // filled in by XCB
+        uint8_t minor;
+        uint16_t length;  // filled in by XCB
+        xcb_window_t window;
+        xcb_atom_t name;
+        uint8_t primary;
+        uint8_t automatic;
+        uint16_t outputs;
+        int16_t x, y;
+        uint16_t width, height;
+        uint32_t width_mm, height_mm;
+    } request{};
+    request.minor = XCB_RANDR_SET_MONITOR;
+    request.primary = 1;
+    request.window = screen_->root;
+    request.name = atom->atom;
+    request.x = x;
+    request.y = y;
+    request.width = width;
+    request.height = height;
+    request.width_mm = width;
+    request.height_mm = height;
+    static_assert(sizeof request == 32);
+    iovec parts[3];
+    parts[2] = {&request, sizeof request};
+    xcb_protocol_request_t kind{1, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
+    xcb_void_cookie_t cookie{xcb_send_request(connection_, XCB_REQUEST_CHECKED, parts + 2, &kind)};
+    xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
+    if (error != nullptr || xcb_connection_has_error(connection_)) {
+        std::free(error);
+        throw std::runtime_error("RRSetMonitor refused");
+    }
+}
+
+}  // namespace x11_test

@@ -1,0 +1,36 @@
+// The test's own X connection: what a test asks the server directly.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace x11_test {
+
+class XProbe {
+public:
+    explicit XProbe(const std::string& display);  // throws when it cannot connect
+    ~XProbe();
+    XProbe(const XProbe&) = delete;
+    XProbe& operator=(const XProbe&) = delete;
+
+    // Whether any key at all is down on the server (modifiers included).
+    bool any_key_down();
+    // A client message to window; it reaches the window's client after every
+    // event that the server generated before.
+    void send_marker(uint32_t window);
+    // Where the pointer is, in root window pixels.
+    std::pair<int, int> pointer_in_root();
+    // Declares a RandR monitor at that root geometry and makes it the primary
+    // one, so the main display no longer starts at the root's origin.
+    void set_primary_monitor(int16_t x, int16_t y, uint16_t width, uint16_t height);
+
+private:
+    xcb_connection_t* connection_;
+    xcb_screen_t* screen_;
+};
+
+}  // namespace x11_test

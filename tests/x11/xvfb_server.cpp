@@ -1,0 +1,94 @@
+#include "tests/x11/xvfb_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "tests/x11/child_process.h"
+
+namespace x11_test {
+
+namespace {
+
+constexpr int ready_fd_in_server = 3;
+constexpr int startup_wait_ms = 20000;
+
+// -displayfd: Xvfb writes the display number there once it accepts clients
+// (it picks a free one itself when none is given). -noreset: a real desktop
+// does not reset when its last client leaves, and neither may ours between two
+// one-shot commands.
+std::vector<std::string> server_command(int display_number) {
+    std::vector<std::string> command{"Xvfb"};
+    if (display_number >= 0) command.push_back(":" + std::to_string(display_number));
+    command.insert(command.end(), {"-displayfd", std::to_string(ready_fd_in_server), "-screen", "0", "1280x1024x24",
+                                   "-nolisten", "tcp", "-noreset"});
+    return command;
+}
+
+std::string read_display_number(int fd) {
+    std::string text;
+    while (text.find('\n') == std::string::npos) {
+        pollfd readable{fd, POLLIN, 0};
+        if (poll(&readable, 1, startup_wait_ms) <= 0) throw std::runtime_error("Xvfb did not become ready");
+        char buffer[32];
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0) throw std::runtime_error("Xvfb ended before it was ready");
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    return text;
+}
+
+}  // namespace
+
+XvfbServer::XvfbServer(int display_number) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    try {
+        pid_ = start_process(server_command(display_number), environment_with_display(""),
+                             {{ends[1], ready_fd_in_server}, {quiet, 1}, {quiet, 2}});
+        close(ends[1]);
+        ends[1] = -1;
+        number_ = std::stoi(read_display_number(ends[0]));
+    } catch (...) {
+        for (int fd : {ends[0], ends[1], quiet})
+            if (fd >= 0) close(fd);
+        stop();
+        throw;
+    }
+    close(ends[0]);
+    close(quiet);
+}
+
+XvfbServer::~XvfbServer() { stop(); }
+
+void XvfbServer::stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    wait_status(pid_);
+    pid_ = -1;
+}
+
+DisplayReservation::DisplayReservation(int display_number)
+    : lock_path_("/tmp/.X" + std::to_string(display_number) + "-lock") {
+    int fd = open(lock_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+    if (fd < 0) throw std::runtime_error("display " + std::to_string(display_number) + " is taken");
+    // The lock file's format: the owner's process id in 10 columns and a newline.
+    std::string owner = std::to_string(getpid());
+    owner = std::string(10 - std::min<size_t>(10, owner.size()), ' ') + owner + "\n";
+    bool written = write(fd, owner.data(), owner.size()) == static_cast<ssize_t>(owner.size());
+    close(fd);
+    if (!written) {
+        unlink(lock_path_.c_str());
+        throw std::runtime_error("cannot write " + lock_path_);
+    }
+}
+
+DisplayReservation::~DisplayReservation() { unlink(lock_path_.c_str()); }
+
+}  // namespace x11_test

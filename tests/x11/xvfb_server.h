@@ -1,0 +1,45 @@
+// A private Xvfb for one test, stopped with the test.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace x11_test {
+
+class XvfbServer {
+public:
+    // Starts Xvfb on a free display that it picks itself, or on the given one,
+    // 1280 x 1024 x 24, and returns once the server accepts clients. Throws (so
+    // the test fails) when Xvfb is missing or does not come up.
+    explicit XvfbServer(int display_number = -1);
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    // Ends this server (and only this one) and waits until it is gone.
+    void stop();
+
+    int number() const { return number_; }
+    std::string display() const { return ":" + std::to_string(number_); }
+
+private:
+    pid_t pid_ = -1;
+    int number_ = -1;
+};
+
+// Keeps a display number taken while no server runs on it, the way a running
+// server marks it (its lock file, holding a live process id: ours), so that
+// servers started meanwhile by other tests pick another number.
+class DisplayReservation {
+public:
+    explicit DisplayReservation(int display_number);  // throws when the number is taken
+    ~DisplayReservation();
+    DisplayReservation(const DisplayReservation&) = delete;
+    DisplayReservation& operator=(const DisplayReservation&) = delete;
+
+private:
+    std::string lock_path_;
+};
+
+}  // namespace x11_test
