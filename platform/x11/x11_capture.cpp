@@ -1,0 +1,113 @@
+// The capture services on X11: the monitors as displays, and streams whose
+// capture loop runs on the stream's own serial queue with its own connection.
+#include "capture/platform_capture.h"
+#include "platform/posix/serial_queue.h"
+#include "platform/x11/x11_capture_monitors.h"
+#include "platform/x11/x11_capture_session.h"
+#include "platform/x11/x11_desktop.h"
+
+namespace platform {
+
+struct Stream {
+    std::shared_ptr<x11::CaptureSession> session;
+    SerialQueueRef queue;
+
+    Stream() = default;
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    ~Stream() {
+        {
+            std::lock_guard<std::mutex> hold(session->lock);
+            session->stopping = true;
+        }
+        session->wake();
+        queue.reset();  // waits for the capture loop to see the stop
+    }
+};
+
+namespace {
+
+CaptureError x11_error(int64_t code, const char* description) { return {"morvik.x11", code, description}; }
+
+}  // namespace
+
+// X has always been able to read its screen.
+bool screen_capture_available() { return true; }
+
+void get_shareable_displays(std::function<void(std::vector<Display>, CaptureResult)> handler) {
+    run_on_platform_thread([handler = std::move(handler)] {
+        std::vector<Display> displays;
+        bool reached = x11::with_desktop([&](x11::Desktop& desktop) {
+            for (const x11::CaptureMonitor& monitor : x11::capture_monitors(desktop.connection(), desktop.display.screen))
+                displays.push_back({monitor.id});
+        });
+        if (!reached) return handler({}, x11_error(1, "X : affichage inaccessible"));
+        handler(displays, std::nullopt);
+    });
+}
+
+uint32_t main_display_id() {
+    uint32_t id = 0;
+    x11::with_desktop([&](x11::Desktop& desktop) {
+        for (const x11::CaptureMonitor& monitor : x11::capture_monitors(desktop.connection(), desktop.display.screen))
+            if (monitor.main) id = monitor.id;
+    });
+    return id;
+}
+
+StreamRef create_stream(const Display& display, const StreamConfiguration& configuration,
+                        std::shared_ptr<StreamOutput> delegate) {
+    auto stream = std::make_shared<Stream>();
+    stream->session = std::make_shared<x11::CaptureSession>();
+    stream->session->display_id = display.id;
+    stream->session->configuration = configuration;
+    stream->session->delegate = std::move(delegate);
+    return stream;
+}
+
+bool add_stream_output(Stream& stream, std::shared_ptr<StreamOutput> output, OutputType type, SerialQueueRef queue,
+                       CaptureResult& error) {
+    if (type != OutputType::screen) {
+        error = x11_error(6, "X : seule la sortie écran existe");
+        return false;
+    }
+    if (stream.session->wake_fd < 0) {
+        error = x11_error(7, "X : réveil du flux impossible");
+        return false;
+    }
+    stream.session->output = std::move(output);
+    stream.queue = std::move(queue);
+    return true;
+}
+
+void start_capture(Stream& stream, std::function<void(CaptureResult)> handler) {
+    if (!stream.queue) {
+        run_on_platform_thread([handler = std::move(handler)] { handler(x11_error(8, "X : flux sans sortie")); });
+        return;
+    }
+    std::shared_ptr<x11::CaptureSession> session = stream.session;
+    stream.queue->post([session, handler = std::move(handler)] { x11::run_capture(session, handler); });
+}
+
+void update_configuration(Stream& stream, const StreamConfiguration& configuration,
+                          std::function<void(CaptureResult)> handler) {
+    x11::CaptureSession& session = *stream.session;
+    bool loop_ended = false;
+    {
+        std::lock_guard<std::mutex> hold(session.lock);
+        loop_ended = session.loop_ended;
+        if (!loop_ended) {
+            // The loop answers once it captures at the new size.
+            session.configuration = configuration;
+            session.configuration_changed = true;
+            session.pending_updates.push_back(std::move(handler));
+        }
+    }
+    if (loop_ended) {
+        run_on_platform_thread([handler = std::move(handler)] { handler(x11_error(2, "X : connexion perdue")); });
+        return;
+    }
+    session.wake();
+}
+
+}  // namespace platform
