@@ -192,6 +192,11 @@ void run_capture(const std::shared_ptr<CaptureSession>& session, std::function<v
         return end_loop(session, false);
     }
     ScreenGrabber grabber = make_grabber(connection, display.screen);
+    // Selecting the notices can answer with one at once (the current cursor);
+    // the first frame below shows that state anyway.
+    Reply<xcb_get_input_focus_reply_t> synced(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    drain_events(connection, notices);
     started(std::nullopt);
 
     platform::StreamConfiguration configuration;
@@ -224,6 +229,10 @@ void run_capture(const std::shared_ptr<CaptureSession>& session, std::function<v
             if (frame) session->output->stream_did_output({platform::frame_status_complete, frame},
                                                           platform::OutputType::screen);
         }
+
+        // Replies read while grabbing may have brought events along; those sit
+        // in XCB's queue, where poll cannot see them.
+        if (drain_events(connection, notices)) dirty = true;
 
         // Asleep until the server or the stream has news; a pending change
         // waits only for the frame interval to run out.

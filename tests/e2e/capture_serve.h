@@ -10,6 +10,7 @@
 
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/sim_setup.h"
+#include "tests/shot_picture.h"
 
 class CaptureServe {
 public:
@@ -25,27 +26,6 @@ public:
 private:
     ChildProcess child_;
 };
-
-// Standard base64, as a test reads it.
-std::vector<uint8_t> decode_base64(const std::string& text);
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;  // 3 bytes per pixel, rows of width pixels
-
-    // Red, green and blue at (x, y).
-    const uint8_t* at(int x, int y) const { return rgb.data() + (static_cast<size_t>(y) * width + x) * 3; }
-};
-
-// A complete JPEG file: starts with FF D8, ends with FF D9, and decodes.
-std::optional<Picture> decode_jpeg(const std::vector<uint8_t>& jpeg);
-
-// The base64 payload of "<id> ok <payload>", or nothing for another reply.
-std::optional<std::vector<uint8_t>> shot_bytes(const std::string& reply, const std::string& id);
-
-// The first value of the first quantization table (DQT) of a JPEG file.
-std::optional<int> first_quantizer(const std::vector<uint8_t>& jpeg);
 
 // The trace lines ("[capture] ...") of a process's standard error.
 std::vector<std::string> trace_lines(const std::string& err);

@@ -1,0 +1,28 @@
+// Reading a shot's reply the way a host does: base64 text, then a JPEG file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Standard base64, as a test reads it.
+std::vector<uint8_t> decode_base64(const std::string& text);
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;  // 3 bytes per pixel, rows of width pixels
+
+    // Red, green and blue at (x, y).
+    const uint8_t* at(int x, int y) const { return rgb.data() + (static_cast<size_t>(y) * width + x) * 3; }
+};
+
+// A complete JPEG file: starts with FF D8, ends with FF D9, and decodes.
+std::optional<Picture> decode_jpeg(const std::vector<uint8_t>& jpeg);
+
+// The base64 payload of "<id> ok <payload>", or nothing for another reply.
+std::optional<std::vector<uint8_t>> shot_bytes(const std::string& reply, const std::string& id);
+
+// The first value of the first quantization table (DQT) of a JPEG file.
+std::optional<int> first_quantizer(const std::vector<uint8_t>& jpeg);

@@ -1,0 +1,140 @@
+// A small X client for the capture tests: covers the screen with a window of
+// known contents and changes it when told to. Commands, one per line on
+// standard input; "ok" on standard output once each has been drawn:
+//   quads          red, green, blue and white quarters (top left, top right,
+//                  bottom left, bottom right)
+//   solid RRGGBB   the whole window in one colour
+//   animate HZ     a 400 x 400 square at the middle flips between black and
+//                  white HZ times a second, until the next command
+//   still          stops the animation
+#include <poll.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Painter {
+    xcb_connection_t* connection = nullptr;
+    xcb_screen_t* screen = nullptr;
+    xcb_window_t window = 0;
+    xcb_gcontext_t gc = 0;
+    uint16_t width = 0, height = 0;
+};
+
+void fill(Painter& p, uint32_t rgb, int16_t x, int16_t y, uint16_t w, uint16_t h) {
+    xcb_change_gc(p.connection, p.gc, XCB_GC_FOREGROUND, &rgb);
+    xcb_rectangle_t rectangle{x, y, w, h};
+    xcb_poly_fill_rectangle(p.connection, p.window, p.gc, 1, &rectangle);
+}
+
+// Waits until the server has drawn everything asked so far.
+void sync(Painter& p) {
+    free(xcb_get_input_focus_reply(p.connection, xcb_get_input_focus(p.connection), nullptr));
+}
+
+void quads(Painter& p) {
+    auto half_w = static_cast<uint16_t>(p.width / 2), half_h = static_cast<uint16_t>(p.height / 2);
+    fill(p, 0xFF0000, 0, 0, half_w, half_h);
+    fill(p, 0x00FF00, static_cast<int16_t>(half_w), 0, static_cast<uint16_t>(p.width - half_w), half_h);
+    fill(p, 0x0000FF, 0, static_cast<int16_t>(half_h), half_w, static_cast<uint16_t>(p.height - half_h));
+    fill(p, 0xFFFFFF, static_cast<int16_t>(half_w), static_cast<int16_t>(half_h),
+         static_cast<uint16_t>(p.width - half_w), static_cast<uint16_t>(p.height - half_h));
+}
+
+Painter open_painter() {
+    Painter p;
+    p.connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(p.connection)) {
+        std::fprintf(stderr, "painter: no display\n");
+        std::exit(1);
+    }
+    p.screen = xcb_setup_roots_iterator(xcb_get_setup(p.connection)).data;
+    p.width = p.screen->width_in_pixels;
+    p.height = p.screen->height_in_pixels;
+    p.window = xcb_generate_id(p.connection);
+    uint32_t values[] = {0, 1, XCB_EVENT_MASK_EXPOSURE};
+    xcb_create_window(p.connection, XCB_COPY_FROM_PARENT, p.window, p.screen->root, 0, 0, p.width, p.height, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, p.screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    p.gc = xcb_generate_id(p.connection);
+    xcb_create_gc(p.connection, p.gc, p.window, 0, nullptr);
+    xcb_map_window(p.connection, p.window);
+    xcb_flush(p.connection);
+    // Drawing before the first exposure would be lost.
+    for (;;) {
+        xcb_generic_event_t* event = xcb_wait_for_event(p.connection);
+        if (event == nullptr) std::exit(1);
+        bool exposed = (event->response_type & 0x7F) == XCB_EXPOSE;
+        free(event);
+        if (exposed) break;
+    }
+    return p;
+}
+
+}  // namespace
+
+int main() {
+    Painter p = open_painter();
+    quads(p);
+    sync(p);
+    std::cout << "ok" << std::endl;
+
+    using Clock = std::chrono::steady_clock;
+    int hz = 0;
+    bool white = false;
+    Clock::time_point next_flip = Clock::now();
+    std::string pending;
+    for (;;) {
+        int timeout = -1;
+        if (hz > 0) {
+            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_flip - Clock::now()).count();
+            timeout = static_cast<int>(wait < 0 ? 0 : wait);
+        }
+        pollfd in{0, POLLIN, 0};
+        int ready = poll(&in, 1, timeout);
+        if (ready > 0) {
+            char buffer[256];
+            ssize_t got = read(0, buffer, sizeof buffer);
+            if (got <= 0) return 0;
+            pending.append(buffer, static_cast<size_t>(got));
+            for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+                std::istringstream line(pending.substr(0, end));
+                pending.erase(0, end + 1);
+                std::string command;
+                line >> command;
+                if (command == "quads") {
+                    hz = 0;
+                    quads(p);
+                } else if (command == "solid") {
+                    std::string rgb;
+                    line >> rgb;
+                    hz = 0;
+                    fill(p, static_cast<uint32_t>(std::strtoul(rgb.c_str(), nullptr, 16)), 0, 0, p.width, p.height);
+                } else if (command == "animate") {
+                    line >> hz;
+                    next_flip = Clock::now();
+                } else if (command == "still") {
+                    hz = 0;
+                }
+                sync(p);
+                std::cout << "ok" << std::endl;
+            }
+        }
+        if (hz > 0 && Clock::now() >= next_flip) {
+            white = !white;
+            fill(p, white ? 0xFFFFFF : 0x000000, static_cast<int16_t>(p.width / 2 - 200),
+                 static_cast<int16_t>(p.height / 2 - 200), 400, 400);
+            xcb_flush(p.connection);
+            next_flip += std::chrono::microseconds(1000000 / hz);
+        }
+        if (xcb_connection_has_error(p.connection)) return 1;
+    }
+}

@@ -1,0 +1,200 @@
+// Capture on a real X server: a private Xvfb, our painter client drawing known
+// pictures, and morvik-input serve taking shots of them.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tests/shot_picture.h"
+#include "tests/x11/child_process.h"
+#include "tests/x11/xvfb_server.h"
+
+namespace {
+
+using x11_test::Child;
+using x11_test::environment_with_display;
+using x11_test::XvfbServer;
+
+// The server is 1280 x 1024.
+constexpr int screen_w = 1280, screen_h = 1024;
+
+// A serve session whose standard error (the capture trace) goes to a file.
+class TracedServe {
+public:
+    explicit TracedServe(const std::string& display)
+        : trace_path_(make_trace_path()),
+          environment_(with_trace(environment_with_display(display))),
+          child_({"/bin/sh", "-c", "exec \"$0\" serve 2>\"$1\"", MORVIK_INPUT, trace_path_}, environment_) {}
+    ~TracedServe() { unlink(trace_path_.c_str()); }
+
+    std::string request(const std::string& line, std::chrono::milliseconds wait = std::chrono::seconds(20)) {
+        child_.write_line(line);
+        std::optional<std::string> reply = child_.read_line(wait);
+        return reply ? *reply : "(no reply)";
+    }
+    int trace_count() const {
+        std::ifstream file(trace_path_);
+        int n = 0;
+        for (std::string line; std::getline(file, line);) n += line.rfind("[capture] ", 0) == 0;
+        return n;
+    }
+    Child& child() { return child_; }
+
+private:
+    static std::string make_trace_path() {
+        char pattern[] = "/tmp/morvik-capture-trace-XXXXXX";
+        int fd = mkstemp(pattern);
+        if (fd >= 0) close(fd);
+        return pattern;
+    }
+    static std::vector<std::string> with_trace(std::vector<std::string> environment) {
+        environment.push_back("MORVIK_CAPTURE_DEBUG=1");
+        return environment;
+    }
+
+    std::string trace_path_;
+    std::vector<std::string> environment_;
+    Child child_;
+};
+
+class X11Capture : public testing::Test {
+protected:
+    X11Capture() : painter({MORVIK_CAPTURE_PAINTER}, environment_with_display(server.display())) {
+        EXPECT_EQ(painter.read_line(), "ok");
+    }
+    void paint(const std::string& command) {
+        painter.write_line(command);
+        ASSERT_EQ(painter.read_line(), "ok") << command;
+    }
+
+    XvfbServer server;
+    Child painter;
+    TracedServe serve{server.display()};
+};
+
+std::optional<Picture> shot(TracedServe& serve, const std::string& id, int width, int height) {
+    std::string reply = serve.request(id + " shot " + std::to_string(width) + " " + std::to_string(height));
+    std::optional<std::vector<uint8_t>> jpeg = shot_bytes(reply, id);
+    if (!jpeg) {
+        ADD_FAILURE() << reply.substr(0, 120);
+        return std::nullopt;
+    }
+    return decode_jpeg(*jpeg);
+}
+
+int settle_result(const std::string& reply, const std::string& id) {
+    EXPECT_EQ(reply.rfind(id + " ok ", 0), 0u) << reply;
+    return std::atoi(reply.c_str() + id.size() + 4);
+}
+
+void expect_colour(const Picture& picture, int x, int y, int red, int green, int blue) {
+    const uint8_t* rgb = picture.at(x, y);
+    EXPECT_NEAR(rgb[0], red, 10) << "red at " << x << "," << y << " of " << picture.width << "x" << picture.height;
+    EXPECT_NEAR(rgb[1], green, 10) << "green at " << x << "," << y << " of " << picture.width << "x" << picture.height;
+    EXPECT_NEAR(rgb[2], blue, 10) << "blue at " << x << "," << y << " of " << picture.width << "x" << picture.height;
+}
+
+TEST_F(X11Capture, ShotsShowThePaintedPictureAtTheAskedSize) {
+    // Screen size, smaller, stretched smaller, and stretched beyond the screen.
+    struct Size {
+        int width, height;
+    };
+    int id = 1;
+    for (Size size : {Size{screen_w, screen_h}, Size{640, 512}, Size{800, 300}, Size{1600, 900}, Size{320, 1000}}) {
+        std::optional<Picture> picture = shot(serve, std::to_string(id++), size.width, size.height);
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->width, size.width);
+        ASSERT_EQ(picture->height, size.height);
+        int left = size.width / 4, right = size.width * 3 / 4, top = size.height / 4, bottom = size.height * 3 / 4;
+        expect_colour(*picture, left, top, 255, 0, 0);
+        expect_colour(*picture, right, top, 0, 255, 0);
+        expect_colour(*picture, left, bottom, 0, 0, 255);
+        expect_colour(*picture, right, bottom, 255, 255, 255);
+        // The quarters meet at the middle, wherever the aspect puts it.
+        expect_colour(*picture, size.width / 2 - size.width / 40 - 2, size.height / 4, 255, 0, 0);
+        expect_colour(*picture, size.width / 2 + size.width / 40 + 2, size.height / 4, 0, 255, 0);
+    }
+}
+
+// Pixels within the box that stand out from a grey 128 background.
+int marked_pixels(const Picture& picture, int x0, int y0, int x1, int y1) {
+    int marked = 0;
+    for (int y = std::max(0, y0); y < std::min(picture.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(picture.width, x1); ++x)
+            marked += std::abs(picture.at(x, y)[1] - 128) > 60;
+    return marked;
+}
+
+TEST_F(X11Capture, ThePointerIsInThePictureAndFollowsAMove) {
+    paint("solid 808080");
+    ASSERT_EQ(serve.request("1 move 300 200"), "1 ok ");
+    std::optional<Picture> first = shot(serve, "2", screen_w, screen_h);
+    ASSERT_TRUE(first);
+    EXPECT_GT(marked_pixels(*first, 280, 180, 320, 220), 20) << "the cursor at 300,200";
+    EXPECT_EQ(marked_pixels(*first, 880, 580, 920, 620), 0);
+
+    // The move alone, without any drawing, must bring a new frame.
+    ASSERT_EQ(serve.request("3 move 900 600"), "3 ok ");
+    settle_result(serve.request("4 settle 150 100 2000"), "4");
+    std::optional<Picture> second = shot(serve, "5", screen_w, screen_h);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(marked_pixels(*second, 280, 180, 320, 220), 0);
+    EXPECT_GT(marked_pixels(*second, 880, 580, 920, 620), 20) << "the cursor at 900,600";
+}
+
+TEST_F(X11Capture, SettleWaitsOutAnimationAndEndsSoonAfterIt) {
+    ASSERT_TRUE(shot(serve, "1", 640, 512));
+    paint("animate 30");
+    EXPECT_GE(settle_result(serve.request("2 settle 0 300 1500"), "2"), 1500);
+    paint("still");
+    int waited = settle_result(serve.request("3 settle 0 300 5000"), "3");
+    EXPECT_GE(waited, 200);
+    EXPECT_LT(waited, 1500);
+}
+
+TEST_F(X11Capture, AStillScreenDeliversNoFrameAfterTheFirst) {
+    ASSERT_TRUE(shot(serve, "1", 640, 512));
+    // The first frame of the process writes no trace line; every later one does.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(serve.trace_count(), 0);
+
+    // A fast animation still gets at most 20 frames a second.
+    paint("animate 100");
+    auto started = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    paint("still");
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int frames = serve.trace_count();
+    EXPECT_GE(frames, 10);
+    EXPECT_LE(frames, static_cast<int>(seconds * 20) + 3);
+}
+
+TEST(X11CaptureServerLoss, EndsTheStreamAndTheNextShotFailsCleanly) {
+    std::optional<XvfbServer> server{std::in_place};
+    Child painter({MORVIK_CAPTURE_PAINTER}, environment_with_display(server->display()));
+    ASSERT_EQ(painter.read_line(), "ok");
+    TracedServe serve(server->display());
+    ASSERT_TRUE(shot(serve, "1", 640, 512));
+    server.reset();
+
+    // The stream reports itself stopped: settle finds no running stream.
+    std::string settled;
+    for (int i = 0; i < 100 && settled != "2 ok -1"; ++i) {
+        settled = serve.request("2 settle 0 0 0");
+        if (settled != "2 ok -1") std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(settled, "2 ok -1");
+    std::string reply = serve.request("3 shot 640 512");
+    EXPECT_TRUE(reply.rfind("3 err ", 0) == 0 || reply.rfind("3 perm ", 0) == 0) << reply;
+    EXPECT_TRUE(serve.child().running());
+    EXPECT_EQ(serve.request("4 settle 0 0 0"), "4 ok -1");
+}
+
+}  // namespace
