@@ -71,13 +71,19 @@ TEST(DeadDisplay, HasNoServer) {
 // A serve session on a display whose server is killed and later started again.
 class ServerRestart : public ::testing::Test {
 protected:
-    std::optional<XvfbServer> server{std::in_place};
-    int number = server->number();
-    Child session{{morvik_input, "serve"}, environment_with_display(server->display())};
+    ServerRestart() {
+        start_outside_picked_numbers(server);
+        number = server->number();
+        session.emplace(std::vector<std::string>{morvik_input, "serve"}, environment_with_display(server->display()));
+    }
+
+    std::optional<XvfbServer> server;
+    int number = -1;
+    std::optional<Child> session;
 
     std::optional<std::string> ask(const std::string& line) {
-        session.write_line(line);
-        return session.read_line();
+        session->write_line(line);
+        return session->read_line();
     }
 };
 
@@ -97,19 +103,19 @@ TEST_F(ServerRestart, ServeSurvivesTheLossAndUsesTheNewServer) {
     EXPECT_EQ(ask("5 info"), std::string("5 ok ") + full_info);
     EXPECT_EQ(ask("6 move 30 40"), "6 ok ");
     EXPECT_EQ(ask("7 cursor"), "7 ok 30 40");
-    EXPECT_EQ(session.finish(), 0);
+    EXPECT_EQ(session->finish(), 0);
 }
 
 TEST_F(ServerRestart, ServerKilledDuringADragEndsTheDragNotTheProcess) {
     // 20 points: the drag takes over three seconds.
     std::string drag = "1 drag -";
     for (int i = 0; i < 20; ++i) drag += " " + std::to_string(100 + 20 * i) + ",100";
-    session.write_line(drag);
+    session->write_line(drag);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     server.reset();
-    EXPECT_EQ(session.read_line(), "1 ok ");
+    EXPECT_EQ(session->read_line(), "1 ok ");
     EXPECT_EQ(ask("2 info"), std::string("2 ok ") + no_display_info);
-    EXPECT_EQ(session.finish(), 0);
+    EXPECT_EQ(session->finish(), 0);
 }
 
 }  // namespace

@@ -46,8 +46,9 @@ INSTANTIATE_TEST_SUITE_P(Points, MoveThenCursor,
                                            MoveCase{"5000", "-20", "1279 0"},
                                            MoveCase{"-3", "1023.9", "0 1023"},
                                            MoveCase{"abc", "10", "0 10"},
-                                           MoveCase{"nan", "7", "0 7"},
-                                           MoveCase{"-inf", "inf", "0 1023"}));
+                                           // no decimal numbers: they read as 0
+                                           MoveCase{"nan", "7", "0 7"}, MoveCase{"-inf", "inf", "0 0"},
+                                           MoveCase{"1e300", "-1e300", "1279 0"}));
 
 TEST_F(X11DesktopTest, GlobalCoordinatesStartAtThePrimaryMonitor) {
     probe.set_primary_monitor(200, 100, 640, 480);

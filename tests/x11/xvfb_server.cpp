@@ -74,6 +74,21 @@ void XvfbServer::stop() {
     pid_ = -1;
 }
 
+void start_outside_picked_numbers(std::optional<XvfbServer>& server) {
+    constexpr int first = 6000;
+    constexpr int count = 1000;
+    int start = static_cast<int>(getpid() % count);
+    for (int tried = 0; tried < 50; ++tried) {
+        try {
+            server.emplace(first + (start + tried) % count);
+            return;
+        } catch (const std::runtime_error&) {
+            // taken: try the next number
+        }
+    }
+    throw std::runtime_error("no free display number from 6000 up");
+}
+
 DisplayReservation::DisplayReservation(int display_number)
     : lock_path_("/tmp/.X" + std::to_string(display_number) + "-lock") {
     int fd = open(lock_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);

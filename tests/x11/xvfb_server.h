@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 namespace x11_test {
@@ -27,6 +28,12 @@ private:
     pid_t pid_ = -1;
     int number_ = -1;
 };
+
+// Starts a server on a display number that no server started with a picked
+// number can get (those count up from 0): a test that kills its server and
+// starts another on the same number must not find some other test's server
+// there, nor leave its clients to wander onto one.
+void start_outside_picked_numbers(std::optional<XvfbServer>& server);
 
 // Keeps a display number taken while no server runs on it, the way a running
 // server marks it (its lock file, holding a live process id: ours), so that
