@@ -7,10 +7,12 @@
 //   animate HZ     a 400 x 400 square at the middle flips between black and
 //                  white HZ times a second, until the next command
 //   still          stops the animation
+//   picture PATH   the window shows a raw BGRA file of the window's size
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +49,22 @@ void quads(Painter& p) {
     fill(p, 0x0000FF, 0, static_cast<int16_t>(half_h), half_w, static_cast<uint16_t>(p.height - half_h));
     fill(p, 0xFFFFFF, static_cast<int16_t>(half_w), static_cast<int16_t>(half_h),
          static_cast<uint16_t>(p.width - half_w), static_cast<uint16_t>(p.height - half_h));
+}
+
+// Sent in bands, so no single request exceeds what the server accepts.
+void picture(Painter& p, const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return;
+    size_t row = static_cast<size_t>(p.width) * 4;
+    std::string band(row * 64, '\0');
+    for (uint16_t y = 0; y < p.height; y = static_cast<uint16_t>(y + 64)) {
+        auto rows = static_cast<uint16_t>(std::min<int>(64, p.height - y));
+        if (std::fread(band.data(), row, rows, file) != rows) break;
+        xcb_put_image(p.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, p.window, p.gc, p.width, rows, 0,
+                      static_cast<int16_t>(y), 0, p.screen->root_depth, static_cast<uint32_t>(row * rows),
+                      reinterpret_cast<const uint8_t*>(band.data()));
+    }
+    std::fclose(file);
 }
 
 Painter open_painter() {
@@ -118,6 +136,11 @@ int main() {
                     line >> rgb;
                     hz = 0;
                     fill(p, static_cast<uint32_t>(std::strtoul(rgb.c_str(), nullptr, 16)), 0, 0, p.width, p.height);
+                } else if (command == "picture") {
+                    std::string path;
+                    line >> path;
+                    hz = 0;
+                    picture(p, path);
                 } else if (command == "animate") {
                     line >> hz;
                     next_flip = Clock::now();
