@@ -22,6 +22,7 @@ public:
     // Ends the input and waits for the process; returns its exit status.
     int end();
     const std::string& err() const { return child_.err(); }
+    pid_t pid() const { return child_.pid(); }
 
 private:
     ChildProcess child_;

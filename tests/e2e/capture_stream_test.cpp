@@ -3,6 +3,7 @@
 // start can fail.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -209,6 +210,32 @@ TEST(CaptureStream, AfterAStopTheNextShotStartsANewStream) {
     ASSERT_TRUE(picture);
     int grey = picture->at(160, 100)[1];
     EXPECT_TRUE(std::abs(grey - 50) <= 3 || std::abs(grey - 200) <= 3) << grey;
+}
+
+long resident_kib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// Each refused start made a stream, an output, a queue with its thread and a
+// completion record; all of it goes with the failure.
+TEST(CaptureStream, FailedShotsDoNotGrowTheSession) {
+    SimSetup setup;
+    setup.set("START", "error:stream:-3805:Démarrage impossible");
+    CaptureServe serve(setup);
+    auto fail_many = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(serve.request("1 shot 320 200"), "1 err Démarrage impossible");
+            ASSERT_EQ(serve.request("2 shot 15 15"), "2 err taille de capture invalide");
+        }
+    };
+    fail_many(100);
+    long before = resident_kib(serve.pid());
+    fail_many(1000);
+    long after = resident_kib(serve.pid());
+    EXPECT_LT(after - before, 256) << before << " KiB, then " << after << " KiB";
 }
 
 }  // namespace

@@ -2,17 +2,23 @@
 // pictures, and morvik-input serve taking shots of them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "tests/case_name.h"
 #include "tests/shot_picture.h"
 #include "tests/x11/child_process.h"
+#include "tests/x11/x_probe.h"
 #include "tests/x11/xvfb_server.h"
 
 namespace {
@@ -196,5 +202,93 @@ TEST(X11CaptureServerLoss, EndsTheStreamAndTheNextShotFailsCleanly) {
     EXPECT_TRUE(serve.child().running());
     EXPECT_EQ(serve.request("4 settle 0 0 0"), "4 ok -1");
 }
+
+TEST_F(X11Capture, TheStreamCoversTheMainMonitorOnly) {
+    // The top right quarter (green) becomes the primary monitor.
+    x11_test::XProbe(server.display()).set_primary_monitor(screen_w / 2, 0, screen_w / 2, screen_h / 2);
+    std::optional<Picture> picture = shot(serve, "1", screen_w / 2, screen_h / 2);
+    ASSERT_TRUE(picture);
+    // Corners and middle, away from the pointer at the screen's middle (this
+    // monitor's bottom left corner).
+    for (auto [x, y] : {std::pair{2, 2}, {screen_w / 2 - 3, 2}, {screen_w / 2 - 3, screen_h / 2 - 3}, {2, screen_h / 2 - 40},
+                        {screen_w / 4, screen_h / 4}})
+        expect_colour(*picture, x, y, 0, 255, 0);
+}
+
+// An Xvfb of our own with some of its extensions turned off, which the shared
+// test server cannot do.
+class PlainXvfb {
+public:
+    explicit PlainXvfb(const std::vector<std::string>& extra) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        std::vector<std::string> command{"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+        command.insert(command.end(), extra.begin(), extra.end());
+        pid_ = x11_test::start_process(command, environment_with_display(""), {{ends[1], 3}, {quiet, 1}, {quiet, 2}});
+        close(ends[1]);
+        close(quiet);
+        std::string text;
+        while (text.find('\n') == std::string::npos) {
+            pollfd readable{ends[0], POLLIN, 0};
+            char buffer[16];
+            ssize_t got = poll(&readable, 1, 20000) > 0 ? read(ends[0], buffer, sizeof buffer) : -1;
+            if (got <= 0) break;
+            text.append(buffer, static_cast<size_t>(got));
+        }
+        close(ends[0]);
+        if (text.empty()) throw std::runtime_error("Xvfb did not come up");
+        display_ = ":" + std::to_string(std::stoi(text));
+    }
+    ~PlainXvfb() {
+        kill(pid_, SIGTERM);
+        x11_test::wait_status(pid_);
+    }
+    PlainXvfb(const PlainXvfb&) = delete;
+    PlainXvfb& operator=(const PlainXvfb&) = delete;
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+struct ExtensionCase {
+    std::string name;
+    std::string extension;  // turned off
+    bool shots;             // shots still work
+    bool cursor;            // and show the pointer
+};
+
+class X11CaptureWithout : public testing::TestWithParam<ExtensionCase> {};
+
+TEST_P(X11CaptureWithout, ShotsFallBackOrFailCleanly) {
+    PlainXvfb server({"-extension", GetParam().extension});
+    Child painter({MORVIK_CAPTURE_PAINTER}, environment_with_display(server.display()));
+    ASSERT_EQ(painter.read_line(), "ok");
+    painter.write_line("solid 808080");
+    ASSERT_EQ(painter.read_line(), "ok");
+    TracedServe serve(server.display());
+    std::string reply = serve.request("1 shot 640 512");
+    if (!GetParam().shots) {
+        EXPECT_EQ(reply, "1 err X : extension DAMAGE absente");
+        return;
+    }
+    std::optional<std::vector<uint8_t>> jpeg = shot_bytes(reply, "1");
+    ASSERT_TRUE(jpeg) << reply.substr(0, 100);
+    std::optional<Picture> picture = decode_jpeg(*jpeg);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->width, 640);
+    expect_colour(*picture, 100, 100, 128, 128, 128);
+    // The pointer starts at the middle of the screen.
+    EXPECT_EQ(marked_pixels(*picture, 300, 236, 340, 276) > 5, GetParam().cursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Extensions, X11CaptureWithout,
+                         testing::Values(ExtensionCase{"SharedMemory", "MIT-SHM", true, true},
+                                         ExtensionCase{"CursorImages", "XFIXES", true, false},
+                                         ExtensionCase{"InputEvents", "XInputExtension", true, true},
+                                         ExtensionCase{"Damage", "DAMAGE", false, false}),
+                         case_name<ExtensionCase>);
 
 }  // namespace
