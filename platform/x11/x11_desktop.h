@@ -6,6 +6,7 @@
 
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_modifier_keys.h"
+#include "platform/x11/x11_spare_keys.h"
 #include "platform/x11/x11_xtest_keyboard.h"
 
 namespace x11 {
@@ -17,6 +18,7 @@ struct Desktop {
     bool has_xtest = false;
     XtestKeyboard keyboard;
     FlagKeys flag_keys;
+    SpareKeys spare_keys;
 
     xcb_connection_t* connection() const { return display.connection.get(); }
 };

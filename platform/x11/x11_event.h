@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <variant>
 
 #include "input/platform_events.h"
@@ -23,8 +24,16 @@ struct WheelAction {
     int32_t horizontal;
 };
 
+// A press or release of a physical key (an X keycode). With text, the press
+// types that text instead, whatever the layout, and the release adds nothing.
+struct KeyAction {
+    uint8_t keycode;
+    bool down;
+    std::optional<std::u16string> text;
+};
+
 struct Event {
-    std::variant<PointerAction, WheelAction> action;
+    std::variant<PointerAction, WheelAction, KeyAction> action;
     std::optional<uint64_t> flags;  // absent: never set
     // Stored but never sent: X has no click state; clients count clicks by
     // their own timing.

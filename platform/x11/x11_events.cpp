@@ -5,6 +5,9 @@
 #include "platform/x11/x11_coordinates.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_event.h"
+#include "platform/x11/x11_held_modifiers.h"
+#include "platform/x11/x11_key_actions.h"
+#include "platform/x11/x11_keymap_restore.h"
 #include "platform/x11/x11_main_display.h"
 #include "platform/x11/x11_pointer_actions.h"
 
@@ -67,6 +70,16 @@ void send_action(x11::Desktop& desktop, const WheelAction& action) {
     x11::send_wheel(desktop.connection(), action);
 }
 
+void send_action(x11::Desktop& desktop, const KeyAction& action) {
+    x11::send_key_action(desktop, action.keycode, action.down, action.text);
+}
+
+// The key that the event itself presses or releases, 0 for none.
+xcb_keycode_t key_of(const Event& event) {
+    const KeyAction* key = std::get_if<KeyAction>(&event.action);
+    return key != nullptr && !key->text ? key->keycode : 0;
+}
+
 }  // namespace
 
 void post_event(Event& event) {
@@ -74,7 +87,9 @@ void post_event(Event& event) {
     x11::with_desktop([&](x11::Desktop& desktop) {
         if (!desktop.has_xtest) return;
         // An event whose flags were never set asks for no modifier either.
-        x11::hold_flag_keys(desktop.connection(), desktop.keyboard, desktop.flag_keys, event.flags.value_or(0));
+        uint64_t flags = x11::flags_to_hold(desktop.connection(), desktop.keyboard, desktop.flag_keys,
+                                            event.flags.value_or(0), key_of(event));
+        x11::hold_flag_keys(desktop.connection(), desktop.keyboard, desktop.flag_keys, flags);
         std::visit([&](const auto& action) { send_action(desktop, action); }, event.action);
         // On the server, and so in posting order, before the caller goes on.
         x11::round_trip(desktop.connection());
@@ -93,6 +108,11 @@ void let_go_of_flag_keys(x11::Desktop& desktop) {
 
 void finish_command_events() { x11::with_desktop(let_go_of_flag_keys); }
 
-void prepare_exit() { x11::close_desktop(let_go_of_flag_keys); }
+void prepare_exit() {
+    x11::close_desktop([](x11::Desktop& desktop) {
+        let_go_of_flag_keys(desktop);
+        x11::restore_spare_keys_now(desktop);
+    });
+}
 
 }  // namespace platform

@@ -1,0 +1,73 @@
+#include "platform/x11/x11_keymap_restore.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace x11 {
+
+namespace {
+
+// The restoring thread's alarm. Its lock is never held while the desktop's is
+// being taken, so the two never wait on each other.
+struct Alarm {
+    std::mutex lock;
+    std::condition_variable changed;
+    SteadyTime due{};
+    bool set = false;
+    bool thread_started = false;
+};
+
+Alarm& alarm() {
+    // Never destroyed: the process ends with live threads and no static destructors.
+    static Alarm* the_alarm = new Alarm;
+    return *the_alarm;
+}
+
+void restore_if_quiet(Desktop& desktop) {
+    SpareKeys& spare = desktop.spare_keys;
+    if (!spare.any_bound()) return;
+    if (std::chrono::steady_clock::now() < spare.restore_due) {
+        restore_spare_keys_when_quiet(spare.restore_due);
+        return;
+    }
+    restore_spare_keys(desktop.connection(), desktop.keyboard.device_id, spare);
+}
+
+[[noreturn]] void run_alarm() {
+    Alarm& a = alarm();
+    std::unique_lock<std::mutex> hold(a.lock);
+    for (;;) {
+        a.changed.wait(hold, [&] { return a.set; });
+        // A new due time while waiting: wait for that one instead.
+        if (a.changed.wait_until(hold, a.due, [&] { return std::chrono::steady_clock::now() >= a.due; }) && a.set) {
+            a.set = false;
+            hold.unlock();
+            with_desktop(restore_if_quiet);
+            hold.lock();
+        }
+    }
+}
+
+}  // namespace
+
+void restore_spare_keys_when_quiet(SteadyTime due) {
+    Alarm& a = alarm();
+    std::lock_guard<std::mutex> hold(a.lock);
+    a.due = due;
+    a.set = true;
+    if (!a.thread_started) {
+        std::thread(run_alarm).detach();
+        a.thread_started = true;
+    }
+    a.changed.notify_one();
+}
+
+void restore_spare_keys_now(Desktop& desktop) {
+    SpareKeys& spare = desktop.spare_keys;
+    if (!spare.any_bound()) return;
+    std::this_thread::sleep_until(spare.restore_due);
+    restore_spare_keys(desktop.connection(), desktop.keyboard.device_id, spare);
+}
+
+}  // namespace x11
