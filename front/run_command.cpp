@@ -8,8 +8,10 @@
 #include "front/desktop_info.h"
 #include "front/report.h"
 #include "input/drag_scroll.h"
+#include "input/key_command.h"
 #include "input/mouse_commands.h"
 #include "input/platform_events.h"
+#include "input/text_typing.h"
 
 namespace {
 
@@ -20,10 +22,22 @@ struct InputCommand {
     input_handler run;
 };
 
+void cmd_type_either(int argc, char** argv) {
+    // One-shot mode reads the text from standard input; serve mode's standard
+    // input carries the requests, so the text comes as a base64 argument.
+    if (serving) return serve_type(argc, argv);
+    cmd_type();
+}
+
+void cmd_key_press(int argc, char** argv) { cmd_key(argc, argv, press_mode::press_and_release); }
+void cmd_key_down(int argc, char** argv) { cmd_key(argc, argv, press_mode::press_only); }
+void cmd_key_up(int argc, char** argv) { cmd_key(argc, argv, press_mode::release_only); }
+
 // The commands behind the accessibility gate, in the order they are matched.
 constexpr InputCommand input_commands[] = {
     {"move", cmd_move}, {"click", cmd_click}, {"mouse", cmd_mouse},
     {"drag", cmd_drag}, {"scroll", cmd_scroll},
+    {"type", cmd_type_either}, {"key", cmd_key_press}, {"keydown", cmd_key_down}, {"keyup", cmd_key_up},
 };
 
 bool is(const char* word, const char* expected) { return std::strcmp(word, expected) == 0; }
