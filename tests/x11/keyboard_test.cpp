@@ -1,0 +1,304 @@
+// The keyboard commands on a real X server, as a real X client receives them:
+// key combinations, keys held across commands, the layout's letters, and text
+// typed whatever the layout, with the keymap left as it was found.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "image/base64_encode.h"
+#include "tests/x11/x11_desktop_fixture.h"
+
+namespace x11_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr long shift_mask = 0x1;
+constexpr long control_mask = 0x4;
+
+// The recorder's text field: quoted, with \xNN escapes.
+std::string unescaped(const std::string& field) {
+    std::string text;
+    for (size_t i = 1; i + 1 < field.size(); ++i) {
+        if (field[i] == '\\' && field[i + 1] == 'x') {
+            text += static_cast<char>(std::stoi(field.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            text += field[i];
+        }
+    }
+    return text;
+}
+
+// What the key presses typed, in order (modifier keys type nothing).
+std::string typed_text(const std::vector<Recorded>& events) {
+    std::string text;
+    for (const Recorded& event : only(events, "key-press")) text += unescaped(event.fields.at("text"));
+    return text;
+}
+
+// Text as the focused window receives it: line breaks come as Return, which
+// types a carriage return, and CR LF is a single Return.
+std::string as_received(const std::string& text) {
+    std::string received;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        received += text[i] == '\n' ? '\r' : text[i];
+    }
+    return received;
+}
+
+std::string base64_of(const std::string& text) {
+    return image::base64_encode(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+std::string repeated(const std::string& piece, size_t times) {
+    std::string all;
+    for (size_t i = 0; i < times; ++i) all += piece;
+    return all;
+}
+
+// ASCII, accented letters, Greek, CJK, characters outside the BMP, Tab and
+// line breaks: on every layout some of it is on keys and some is not.
+const std::string mixed_text =
+    "Hello, World! \xc3\xa9\xc3\xa8\xc3\xa7\xc3\xa0\xc3\xb9 \xc3\x9f\xc3\xbc\xc3\xb6 "
+    "\xce\xb1\xce\xb2\xce\xb3 \xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1\t\xe4\xb8\xad\xe6\x96\x87 "
+    "\xf0\x9f\x98\x80\xf0\x9f\x8e\x89\n{[|]}~^`@#$%&*()_+=-\r\n\xe2\x82\xac 12345 yzqwam\r end";
+
+class KeyboardTest : public X11DesktopTest {
+protected:
+    RecorderSession recorder{server.display(), 0, 0, 640, 480};
+
+    std::vector<std::string> display_environment() const { return environment_with_display(server.display()); }
+
+    void use_layout(const std::string& layout) {
+        Outcome set = run({"setxkbmap", "-layout", layout}, display_environment());
+        ASSERT_EQ(set.exit_status, 0) << set.err;
+    }
+
+    // The keymap of every keyboard device the server has (the core keyboard,
+    // the XTEST device, the server's own), as xkbcomp writes them out.
+    std::string keymaps() const {
+        std::string all;
+        for (int device = 2; device < 12; ++device)
+            all += run({"xkbcomp", "-w", "0", "-i", std::to_string(device), server.display(), "-"},
+                       display_environment())
+                       .out;
+        return all;
+    }
+};
+
+struct KeyCase {
+    std::vector<std::string> args;
+    std::vector<long> keysyms;  // of the key presses, in order
+    long state;                 // modifier bits of the last press
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) {
+    for (const std::string& arg : c.args) *out << arg << " ";
+}
+
+class KeyArrives : public KeyboardTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyArrives, AsTheseKeysymsWithTheModifiersAndNothingStaysDown) {
+    const KeyCase& c = GetParam();
+    Outcome pressed = tool(c.args);
+    ASSERT_EQ(pressed.exit_status, 0) << pressed.err;
+    std::vector<Recorded> events = recorder.events_so_far(probe);
+    std::vector<Recorded> presses = only(events, "key-press");
+    ASSERT_GE(presses.size(), c.keysyms.size());
+    // The presses of the modifier keys come first; the key's own come last.
+    std::vector<long> keysyms;
+    for (size_t i = presses.size() - c.keysyms.size(); i < presses.size(); ++i)
+        keysyms.push_back(presses[i].number("keysym"));
+    EXPECT_EQ(keysyms, c.keysyms);
+    EXPECT_EQ(presses.back().number("state") & modifier_bits, c.state);
+    EXPECT_EQ(only(events, "key-release").size(), presses.size());
+    EXPECT_FALSE(probe.any_key_down());
+}
+
+INSTANTIATE_TEST_SUITE_P(Combinations, KeyArrives,
+                         ::testing::Values(KeyCase{{"key", "ctrl+c"}, {'c'}, control_mask},
+                                           KeyCase{{"key", "shift+Tab"}, {0xfe20}, shift_mask},  // ISO_Left_Tab
+                                           KeyCase{{"key", "F5"}, {0xffc2}, 0},
+                                           KeyCase{{"key", "Return"}, {0xff0d}, 0},
+                                           KeyCase{{"key", "3", "3"}, {'3', '3', '3'}, 0},
+                                           KeyCase{{"key", "A"}, {'A'}, shift_mask},
+                                           KeyCase{{"key", "plus"}, {'+'}, shift_mask},
+                                           KeyCase{{"key", "cmd+shift+minus"}, {'_'}, shift_mask | 0x40},
+                                           KeyCase{{"key", "alt+Left"}, {0xff51}, 0x8}));
+
+TEST_F(KeyboardTest, ShiftHeldAcrossCommandsUntilItsKeyup) {
+    ASSERT_EQ(tool({"keydown", "shift"}).exit_status, 0);
+    EXPECT_TRUE(probe.any_key_down());
+    ASSERT_EQ(tool({"click", "100", "100", "left", "1", "-"}).exit_status, 0);
+    // Flags that ask for the held modifier again neither press it twice nor
+    // let go of it at the end of their command.
+    ASSERT_EQ(tool({"click", "120", "100", "left", "1", "shift"}).exit_status, 0);
+    EXPECT_TRUE(probe.any_key_down());
+    ASSERT_EQ(tool({"key", "b"}).exit_status, 0);
+    ASSERT_EQ(tool({"keyup", "shift"}).exit_status, 0);
+    EXPECT_FALSE(probe.any_key_down());
+
+    std::vector<Recorded> events = recorder.events_so_far(probe);
+    std::vector<Recorded> clicks = only(events, "press");
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[0].number("state") & modifier_bits, shift_mask);
+    EXPECT_EQ(clicks[1].number("state") & modifier_bits, shift_mask);
+    std::vector<Recorded> keys = only(events, "key-press");
+    ASSERT_EQ(keys.size(), 2u);  // Shift once, then the letter under it
+    EXPECT_EQ(keys[0].number("keysym"), 0xffe1);  // Shift_L
+    EXPECT_EQ(keys[1].number("keysym"), 'B');
+    EXPECT_EQ(only(events, "key-release").back().number("keysym"), 0xffe1);
+}
+
+struct LayoutCase {
+    std::string layout;
+    std::vector<long> keycodes;  // where a, q, z, y and m are on it
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.layout; }
+
+class LayoutLetters : public KeyboardTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(LayoutLetters, ArriveAsTheLettersNamedOnTheLayoutsOwnKeys) {
+    const LayoutCase& c = GetParam();
+    use_layout(c.layout);
+    for (const char* letter : {"a", "q", "z", "y", "m"}) ASSERT_EQ(tool({"key", letter}).exit_status, 0);
+    std::vector<Recorded> presses = only(recorder.events_so_far(probe), "key-press");
+    ASSERT_EQ(presses.size(), 5u);
+    std::vector<long> keycodes;
+    for (const Recorded& press : presses) keycodes.push_back(press.number("keycode"));
+    EXPECT_EQ(keycodes, c.keycodes);
+    EXPECT_EQ(typed_text(presses), "aqzym");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LayoutLetters,
+                         ::testing::Values(LayoutCase{"us", {38, 24, 52, 29, 58}},
+                                           LayoutCase{"fr", {24, 38, 25, 29, 47}},
+                                           LayoutCase{"de", {38, 24, 29, 52, 58}}));
+
+// On a server where no key has been pressed yet, a keymap given to the XTEST
+// device alone (device 5: the servers create the two master devices first,
+// then the two XTEST devices) leaves the core keyboard's as it was; our key
+// events go through the XTEST device, so its keymap decides what they type.
+TEST_F(KeyboardTest, KeysComeFromTheKeymapOfTheDeviceTheEventsGoThrough) {
+    Outcome set = run({"sh", "-c", "setxkbmap -layout fr -print | xkbcomp -w 0 -i 5 - \"$DISPLAY\""},
+                      display_environment());
+    ASSERT_EQ(set.exit_status, 0) << set.err;
+    ASSERT_EQ(tool({"key", "a"}).exit_status, 0);
+    ASSERT_EQ(tool({"key", "m"}).exit_status, 0);
+    Child type({morvik_input, "type"}, display_environment());
+    type.write_line("aqzm");
+    EXPECT_EQ(type.finish(), 0);
+    std::vector<Recorded> presses = only(recorder.events_so_far(probe), "key-press");
+    EXPECT_EQ(typed_text(presses), "amaqzm\r");
+    ASSERT_FALSE(presses.empty());
+    EXPECT_EQ(presses.front().number("keycode"), 24);  // a on the French layout
+}
+
+class LayoutText : public KeyboardTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(LayoutText, ArrivesIntactAndTheKeymapIsPutBack) {
+    use_layout(GetParam());
+    const std::string before = keymaps();
+    Child serve({morvik_input, "serve"}, display_environment());
+    serve.write_line("1 type " + base64_of(mixed_text));
+    EXPECT_EQ(serve.read_line(30s), "1 ok ");
+    EXPECT_EQ(typed_text(recorder.events_so_far(probe)), as_received(mixed_text));
+    // Put back at the first quiet moment, with the process still running.
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(keymaps(), before);
+    EXPECT_EQ(serve.finish(), 0);
+    EXPECT_FALSE(probe.any_key_down());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LayoutText, ::testing::Values("us", "fr", "de"));
+
+TEST_F(KeyboardTest, OneShotTypeFromStandardInputPutsTheKeymapBackBeforeItEnds) {
+    const std::string before = keymaps();
+    Child type({morvik_input, "type"}, display_environment());
+    type.write_line(mixed_text);  // and a final line feed
+    EXPECT_EQ(type.finish(), 0);
+    EXPECT_EQ(keymaps(), before);
+    EXPECT_EQ(typed_text(recorder.events_so_far(probe)), as_received(mixed_text + "\n"));
+}
+
+// Characters, not bytes: every byte but a continuation byte starts one.
+size_t characters_in(const std::string& text) {
+    size_t count = 0;
+    for (char byte : text) count += (static_cast<unsigned char>(byte) & 0xc0) != 0x80;
+    return count;
+}
+
+TEST_F(KeyboardTest, FiveThousandCharactersArriveIntact) {
+    // Mostly on keys, with characters off the keymap all along the way.
+    std::string text;
+    const char* pieces[] = {"The quick brown fox ", "\xc3\xa9t\xc3\xa9 ", "\xce\xbb", "\xe4\xb8\xad ", "\xf0\x9f\x98\x80"};
+    for (size_t i = 0; characters_in(text) < 5000; ++i) text += pieces[i % 5];
+    Child serve({morvik_input, "serve"}, display_environment());
+    serve.write_line("1 type " + base64_of(text));
+    EXPECT_EQ(serve.read_line(60s), "1 ok ");
+    EXPECT_EQ(typed_text(recorder.events_so_far(probe)), text);
+    EXPECT_EQ(serve.finish(), 0);
+}
+
+TEST_F(KeyboardTest, RepeatedCharactersOffTheKeymapReuseTheirKeys) {
+    const std::string before = keymaps();
+    Child serve({morvik_input, "serve"}, display_environment());
+    // Twenty requests in a row, each with the same characters off the keymap,
+    // and a failed request between them: the keys stay bound and put back once.
+    const std::string text = "\xc3\xa9\xce\xa9\xe2\x82\xac";
+    for (int i = 0; i < 20; ++i) {
+        serve.write_line(std::to_string(i) + " type " + base64_of(text));
+        EXPECT_EQ(serve.read_line(), std::to_string(i) + " ok ");
+        if (i == 10) {
+            serve.write_line("f key return");
+            EXPECT_EQ(serve.read_line(), "f err Touche inconnue : return");
+        }
+    }
+    EXPECT_EQ(typed_text(recorder.events_so_far(probe)), repeated(text, 20));
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(keymaps(), before);
+    EXPECT_EQ(serve.finish(), 0);
+}
+
+// A type request interrupted between two chunks by each of the signals a host
+// may send: the process ends by that signal and the keymap is put back.
+class Interrupted : public KeyboardTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Interrupted, TypingPutsTheKeymapBackOnTheSignal) {
+    const std::string before = keymaps();
+    int to_child[2];
+    ASSERT_EQ(pipe(to_child), 0);
+    pid_t pid = start_process({morvik_input, "serve"}, display_environment(), {{to_child[0], 0}});
+    close(to_child[0]);
+    // Thousands of different characters off the keymap: seconds of typing, with
+    // spare keys bound all along.
+    std::string text;
+    for (char32_t c = 0x4e00; c < 0x4e00 + 3000; ++c) {
+        text += static_cast<char>(0xe0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        text += static_cast<char>(0x80 | (c & 0x3f));
+    }
+    std::string line = "1 type " + base64_of(text) + "\n";
+    ASSERT_EQ(write(to_child[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_NE(keymaps(), before);  // spare keys bound at this moment
+    ASSERT_EQ(kill(pid, GetParam()), 0);
+    EXPECT_EQ(wait_status(pid), -1);  // ended by the signal
+    close(to_child[1]);
+    EXPECT_EQ(keymaps(), before);
+    EXPECT_FALSE(probe.any_key_down());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+}  // namespace
+}  // namespace x11_test
