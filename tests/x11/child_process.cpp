@@ -167,6 +167,10 @@ int Child::finish() {
     return exit_status_;
 }
 
+void Child::send_signal(int signal_number) {
+    if (pid_ > 0) kill(pid_, signal_number);
+}
+
 bool Child::running() {
     if (pid_ <= 0) return false;
     int status = 0;

@@ -49,8 +49,10 @@ public:
     // The next line without its line feed; none when the child closed its
     // output or nothing came within the wait.
     std::optional<std::string> read_line(std::chrono::milliseconds wait = std::chrono::seconds(10));
-    // Closes our end of its standard input and waits for it to end: its exit status.
+    // Closes our end of its standard input and waits for it to end: its exit
+    // status, -1 when a signal ended it.
     int finish();
+    void send_signal(int signal_number);
     bool running();
 
 private:

@@ -1,5 +1,8 @@
 // The pointer commands on a real X server, as a real X client receives them.
+#include <csignal>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -149,6 +152,17 @@ TEST_F(PointerTest, ServeModeLetsGoOfModifiersAfterEveryCommand) {
     EXPECT_EQ(events[2].number("state") & modifier_bits, 0);
     EXPECT_EQ(events[3].number("state") & modifier_bits, 0);
     EXPECT_EQ(session.finish(), 0);
+}
+
+TEST_F(PointerTest, TerminationSignalDuringAClickLetsGoOfTheModifiers) {
+    Child session({morvik_input, "serve"}, environment_with_display(server.display()));
+    // Five clicks take over half a second, with Super_L held all along.
+    session.write_line("1 click 140 230 left 5 cmd");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(probe.any_key_down());
+    session.send_signal(SIGTERM);
+    EXPECT_EQ(session.finish(), -1);
+    EXPECT_FALSE(probe.any_key_down());
 }
 
 struct DragCase {

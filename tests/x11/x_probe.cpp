@@ -2,6 +2,7 @@
 
 #include <sys/uio.h>
 #include <xcb/randr.h>
+#include <xcb/xinput.h>
 #include <xcb/xcbext.h>
 
 #include <algorithm>
@@ -42,6 +43,21 @@ std::pair<int, int> XProbe::pointer_in_root() {
         xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, screen_->root), nullptr));
     if (!pointer) throw std::runtime_error("QueryPointer failed");
     return {pointer->root_x, pointer->root_y};
+}
+
+uint16_t XProbe::input_device(const std::string& name) {
+    Reply<xcb_input_xi_query_version_reply_t> version(
+        xcb_input_xi_query_version_reply(connection_, xcb_input_xi_query_version(connection_, 2, 0), nullptr));
+    Reply<xcb_input_xi_query_device_reply_t> devices(xcb_input_xi_query_device_reply(
+        connection_, xcb_input_xi_query_device(connection_, XCB_INPUT_DEVICE_ALL), nullptr));
+    if (!version || !devices) throw std::runtime_error("XInput 2 missing");
+    for (auto it = xcb_input_xi_query_device_infos_iterator(devices.get()); it.rem > 0;
+         xcb_input_xi_device_info_next(&it)) {
+        std::string device_name(xcb_input_xi_device_info_name(it.data),
+                                static_cast<size_t>(xcb_input_xi_device_info_name_length(it.data)));
+        if (device_name == name) return it.data->deviceid;
+    }
+    throw std::runtime_error("no input device " + name);
 }
 
 void XProbe::send_marker(uint32_t window) {

@@ -24,6 +24,8 @@ public:
     void send_marker(uint32_t window);
     // Where the pointer is, in root window pixels.
     std::pair<int, int> pointer_in_root();
+    // The XInput device of that name; throws when there is none.
+    uint16_t input_device(const std::string& name);
     // Declares a RandR monitor at that root geometry and makes it the primary
     // one, so the main display no longer starts at the root's origin.
     void set_primary_monitor(int16_t x, int16_t y, uint16_t width, uint16_t height);
