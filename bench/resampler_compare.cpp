@@ -9,6 +9,8 @@ extern "C" {
 }
 #include <pixman.h>
 
+#include "image/resample.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -111,6 +113,11 @@ int main(int argc, char** argv) {
         {"pixman separable impulse/box", pixman_with({}, true, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX, 0)},
         {"pixman separable box/box", pixman_with({}, true, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 1)},
         {"pixman separable linear/lanczos2", pixman_with({}, true, PIXMAN_KERNEL_LINEAR, PIXMAN_KERNEL_LANCZOS2, 2)},
+        {"ours: pixman halvings + bilinear",
+         [](const uint8_t* src, int src_w, int src_h, uint8_t* dst, int dst_w, int dst_h) {
+             image::resample_bgra({src, src_w, src_h, static_cast<size_t>(src_w) * 4},
+                                  {dst, dst_w, dst_h, static_cast<size_t>(dst_w) * 4});
+         }},
         {"swscale fast bilinear", swscale_with(SWS_FAST_BILINEAR)},
         {"swscale bilinear", swscale_with(SWS_BILINEAR)},
         {"swscale area", swscale_with(SWS_AREA)},
