@@ -120,9 +120,13 @@ void log_key(const char* what, const xcb_key_press_event_t& key, Keyboard& keybo
                 escaped(text).c_str());
 }
 
-void log_pointer(const char* what, const char* button, int16_t x, int16_t y, int16_t root_x, int16_t root_y,
-                 uint16_t state) {
-    std::printf("%s%s x=%d y=%d root=%d,%d state=0x%x\n", what, button, x, y, root_x, root_y, state);
+void log_button(const char* what, const xcb_button_press_event_t& e) {
+    std::printf("%s button=%u x=%d y=%d root=%d,%d state=0x%x\n", what, e.detail, e.event_x, e.event_y, e.root_x,
+                e.root_y, e.state);
+}
+
+void log_motion(const xcb_motion_notify_event_t& e) {
+    std::printf("motion x=%d y=%d root=%d,%d state=0x%x\n", e.event_x, e.event_y, e.root_x, e.root_y, e.state);
 }
 
 }  // namespace
@@ -163,18 +167,13 @@ int main(int argc, char** argv) {
                 break;
             }
             case XCB_BUTTON_PRESS:
-            case XCB_BUTTON_RELEASE: {
-                auto* e = reinterpret_cast<xcb_button_press_event_t*>(event.get());
-                std::string button = " button=" + std::to_string(e->detail);
-                log_pointer(type == XCB_BUTTON_PRESS ? "press" : "release", button.c_str(), e->event_x, e->event_y,
-                            e->root_x, e->root_y, e->state);
+            case XCB_BUTTON_RELEASE:
+                log_button(type == XCB_BUTTON_PRESS ? "press" : "release",
+                           *reinterpret_cast<xcb_button_press_event_t*>(event.get()));
                 break;
-            }
-            case XCB_MOTION_NOTIFY: {
-                auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(event.get());
-                log_pointer("motion", "", e->event_x, e->event_y, e->root_x, e->root_y, e->state);
+            case XCB_MOTION_NOTIFY:
+                log_motion(*reinterpret_cast<xcb_motion_notify_event_t*>(event.get()));
                 break;
-            }
             case XCB_KEY_PRESS:
             case XCB_KEY_RELEASE:
                 log_key(type == XCB_KEY_PRESS ? "key-press" : "key-release",
