@@ -1,0 +1,363 @@
+// Typing text: how many characters a second reach an X client intact, through a
+// `type` request to a running `morvik-input serve` and through `xdotool type`
+// with its default delay and with --delay 0, for ASCII text and for text that
+// the keymap does not have. Runs its own Xvfb and the tests' recorder client,
+// times each tool until the recorder has received everything, and counts the
+// characters that arrived wrong (the edit distance between what was asked for
+// and what arrived).
+//
+//   typing_compare [CHARACTERS]    (default 1000 of each kind)
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "image/base64_encode.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> out;
+    for (std::string& text : texts) out.push_back(text.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+// This process's environment with DISPLAY replaced. xdotool reads its text
+// through the locale: without a UTF-8 one it stops at the first non-ASCII byte,
+// so it gets one, to be measured at its best.
+std::vector<std::string> environment(const std::string& display) {
+    std::vector<std::string> out;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "LC_ALL=", 7) != 0)
+            out.emplace_back(*entry);
+    if (!display.empty()) out.push_back("DISPLAY=" + display);
+    out.push_back("LC_ALL=C.UTF-8");
+    return out;
+}
+
+pid_t start(std::vector<std::string> command, std::vector<std::string> env,
+            const std::vector<std::pair<int, int>>& descriptors) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (auto [ours, theirs] : descriptors) posix_spawn_file_actions_adddup2(&actions, ours, theirs);
+    std::vector<char*> argv = pointers(command);
+    std::vector<char*> envp = pointers(env);
+    pid_t pid = -1;
+    int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) throw std::runtime_error("cannot start " + command[0] + ": " + std::strerror(failed));
+    return pid;
+}
+
+int wait_for(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Reads lines from a descriptor.
+class LineReader {
+public:
+    explicit LineReader(int fd) : fd_(fd) {}
+    ~LineReader() { close(fd_); }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    std::string next(std::chrono::seconds wait = std::chrono::seconds(120)) {
+        Clock::time_point deadline = Clock::now() + wait;
+        for (;;) {
+            size_t end = pending_.find('\n');
+            if (end != std::string::npos) {
+                std::string line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                return line;
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            pollfd ready{fd_, POLLIN, 0};
+            if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) throw std::runtime_error("no line came");
+            char chunk[65536];
+            ssize_t got = read(fd_, chunk, sizeof chunk);
+            if (got <= 0) throw std::runtime_error("the other side closed");
+            pending_.append(chunk, static_cast<size_t>(got));
+        }
+    }
+
+private:
+    int fd_;
+    std::string pending_;
+};
+
+// A private Xvfb for the run; it picks a free display and says when it is ready.
+struct Server {
+    pid_t pid = -1;
+    std::string display;
+
+    Server() {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        pid = start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                    environment(""), {{ends[1], 3}, {quiet, 1}, {quiet, 2}});
+        close(ends[1]);
+        close(quiet);
+        LineReader ready(ends[0]);
+        display = ":" + std::to_string(std::atoi(ready.next(std::chrono::seconds(20)).c_str()));
+    }
+    ~Server() {
+        kill(pid, SIGTERM);
+        wait_for(pid);
+    }
+};
+
+// The tests' recorder: a focused window that logs every key it receives with
+// the text it types. A client message to it comes back as "sync" once every
+// event that the server generated before has been logged. Its log is read all
+// the time: a recorder blocked on a full pipe would stop reading its events,
+// and a client that lags that far behind decodes keys with a later keymap.
+class Recorder {
+public:
+    explicit Recorder(const std::string& display) {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        pid_ = start({MORVIK_RECORDER, "0", "0", "640", "480"}, environment(display), {{out[1], 1}});
+        close(out[1]);
+        lines_ = std::make_unique<LineReader>(out[0]);
+        std::string ready = lines_->next(std::chrono::seconds(20));
+        size_t at = ready.find("window=");
+        if (ready.rfind("ready", 0) != 0 || at == std::string::npos) throw std::runtime_error("recorder: " + ready);
+        window_ = static_cast<xcb_window_t>(std::strtoul(ready.c_str() + at + 7, nullptr, 0));
+        connection_ = xcb_connect(display.c_str(), nullptr);
+        if (xcb_connection_has_error(connection_)) throw std::runtime_error("cannot connect to " + display);
+        reader_ = std::thread([this] { read_log(); });
+    }
+    ~Recorder() {
+        xcb_disconnect(connection_);
+        kill(pid_, SIGTERM);
+        reader_.join();
+        wait_for(pid_);
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // What the keys typed since the last call, once all of it has arrived.
+    std::string typed() {
+        xcb_client_message_event_t marker{};
+        marker.response_type = XCB_CLIENT_MESSAGE;
+        marker.format = 32;
+        marker.window = window_;
+        xcb_send_event(connection_, 0, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&marker));
+        xcb_flush(connection_);
+        std::unique_lock<std::mutex> hold(lock_);
+        if (!synced_.wait_for(hold, std::chrono::seconds(120), [&] { return syncs_ > 0; }))
+            throw std::runtime_error("the recorder did not answer");
+        --syncs_;
+        return std::exchange(text_, {});
+    }
+
+private:
+    void read_log() {
+        try {
+            for (;;) {
+                std::string line = lines_->next(std::chrono::hours(1));
+                std::lock_guard<std::mutex> hold(lock_);
+                size_t at = line.find("text=\"");
+                if (line == "sync") {
+                    ++syncs_;
+                    synced_.notify_one();
+                } else if (line.rfind("key-press ", 0) == 0 && at != std::string::npos) {
+                    text_ += unescaped(line.substr(at + 6));
+                }
+            }
+        } catch (const std::exception&) {
+            // The recorder ended.
+        }
+    }
+
+    // The text field up to its closing quote, with its \xNN escapes undone.
+    static std::string unescaped(const std::string& field) {
+        std::string out;
+        for (size_t i = 0; i < field.size() && field[i] != '"'; ++i) {
+            if (field[i] == '\\' && i + 3 < field.size()) {
+                out += static_cast<char>(std::stoi(field.substr(i + 2, 2), nullptr, 16));
+                i += 3;
+            } else {
+                out += field[i];
+            }
+        }
+        return out;
+    }
+
+    pid_t pid_ = -1;
+    std::unique_ptr<LineReader> lines_;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t window_ = 0;
+    std::thread reader_;
+    std::mutex lock_;
+    std::condition_variable synced_;
+    int syncs_ = 0;
+    std::string text_;
+};
+
+std::u32string code_points(const std::string& utf8) {
+    std::u32string out;
+    for (size_t i = 0; i < utf8.size();) {
+        auto lead = static_cast<unsigned char>(utf8[i]);
+        size_t extra = lead < 0x80 ? 0 : lead < 0xe0 ? 1 : lead < 0xf0 ? 2 : 3;
+        char32_t c = extra == 0 ? lead : lead & (0x3f >> extra);
+        for (size_t k = 1; k <= extra && i + k < utf8.size(); ++k) c = (c << 6) | (utf8[i + k] & 0x3f);
+        out.push_back(c);
+        i += extra + 1;
+    }
+    return out;
+}
+
+std::string utf8_of(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xc0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xe0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+    return out;
+}
+
+// Characters that arrived wrong, missing or extra: the edit distance.
+size_t wrong_characters(const std::string& asked, const std::string& arrived) {
+    std::u32string a = code_points(asked);
+    std::u32string b = code_points(arrived);
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string text_from(const std::u32string& alphabet, size_t characters, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+    std::string text;
+    for (size_t i = 0; i < characters; ++i) text += utf8_of(alphabet[pick(random)]);
+    return text;
+}
+
+struct Result {
+    double seconds;
+    size_t wrong;
+};
+
+// From the start of the typing until the recorder has everything.
+template <typename Typing>
+Result measure(Recorder& recorder, const std::string& text, Typing typing) {
+    Clock::time_point started = Clock::now();
+    typing();
+    std::string arrived = recorder.typed();
+    double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    // Let every tool's keymap changes settle before the next one starts.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return {seconds, wrong_characters(text, arrived)};
+}
+
+void print(const char* tool, size_t characters, const Result& result, const Result& ours) {
+    std::printf("  %-26s %8.0f chars/s  %5zu wrong   morvik-input / this: %6.2fx\n", tool,
+                static_cast<double>(characters) / result.seconds, result.wrong, result.seconds / ours.seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    size_t characters = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000;
+    // Letters, digits and signs of a US keymap; then accented Latin, Greek,
+    // Cyrillic and CJK letters that it does not have.
+    const std::u32string on_keymap = U"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,;:!?'\"()-_=+";
+    const std::u32string off_keymap = U"éèêàçùœßäöüñåøÆαβγδεζηθλμπσωΩДЖЩЯжщя中文字日本語한국어";
+    try {
+        Server server;
+        Recorder recorder(server.display);
+        std::vector<std::string> env = environment(server.display);
+
+        int in[2];
+        int out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        pid_t serve = start({MORVIK_INPUT, "serve"}, env, {{in[0], 0}, {out[1], 1}});
+        close(in[0]);
+        close(out[1]);
+        LineReader replies(out[0]);
+
+        std::printf("%zu characters of each kind, typed into an X client on a private Xvfb:\n", characters);
+        int request = 0;
+        for (auto [kind, alphabet] : {std::pair{"ASCII", on_keymap}, std::pair{"off the keymap", off_keymap}}) {
+            std::string text = text_from(alphabet, characters, 7);
+            Result ours = measure(recorder, text, [&] {
+                std::string line = std::to_string(++request) + " type " +
+                                   image::base64_encode(reinterpret_cast<const uint8_t*>(text.data()), text.size()) +
+                                   "\n";
+                if (write(in[1], line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+                    throw std::runtime_error("serve stopped reading");
+                std::string reply = replies.next();
+                if (reply != std::to_string(request) + " ok ") throw std::runtime_error("serve: " + reply);
+            });
+            auto xdotool = [&](std::vector<std::string> options) {
+                return measure(recorder, text, [&] {
+                    std::vector<std::string> command{"xdotool", "type"};
+                    command.insert(command.end(), options.begin(), options.end());
+                    command.push_back("--");
+                    command.push_back(text);
+                    wait_for(start(command, env, {}));
+                });
+            };
+            Result xdotool_default = xdotool({});
+            Result xdotool_fast = xdotool({"--delay", "0"});
+            std::printf("%s:\n", kind);
+            print("morvik-input serve type", characters, ours, ours);
+            print("xdotool type", characters, xdotool_default, ours);
+            print("xdotool type --delay 0", characters, xdotool_fast, ours);
+        }
+        close(in[1]);
+        wait_for(serve);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "typing_compare: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
