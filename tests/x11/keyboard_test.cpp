@@ -158,6 +158,18 @@ TEST_F(KeyboardTest, ShiftHeldAcrossCommandsUntilItsKeyup) {
     EXPECT_EQ(only(events, "key-release").back().number("keysym"), 0xffe1);
 }
 
+// Text types what it says even under a Shift that is held down: the small
+// letters then come from spare keys, which no modifier changes.
+TEST_F(KeyboardTest, TextUnderAHeldShiftStaysAsWritten) {
+    ASSERT_EQ(tool({"keydown", "shift"}).exit_status, 0);
+    Child type({morvik_input, "type"}, display_environment());
+    type.write_line("aB1!\xc3\xa9");
+    EXPECT_EQ(type.finish(), 0);
+    ASSERT_EQ(tool({"keyup", "shift"}).exit_status, 0);
+    EXPECT_EQ(typed_text(recorder.events_so_far(probe)), "aB1!\xc3\xa9\r");
+    EXPECT_FALSE(probe.any_key_down());
+}
+
 struct LayoutCase {
     std::string layout;
     std::vector<long> keycodes;  // where a, q, z, y and m are on it
@@ -221,9 +233,18 @@ TEST_P(LayoutText, ArrivesIntactAndTheKeymapIsPutBack) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LayoutText, ::testing::Values("us", "fr", "de"));
 
+// The C locale of a bare container: nothing of the typing may depend on it.
+std::vector<std::string> in_c_locale(std::vector<std::string> environment) {
+    std::erase_if(environment, [](const std::string& entry) {
+        return entry.rfind("LANG=", 0) == 0 || entry.rfind("LC_", 0) == 0 || entry.rfind("LANGUAGE=", 0) == 0;
+    });
+    environment.push_back("LC_ALL=C");
+    return environment;
+}
+
 TEST_F(KeyboardTest, OneShotTypeFromStandardInputPutsTheKeymapBackBeforeItEnds) {
     const std::string before = keymaps();
-    Child type({morvik_input, "type"}, display_environment());
+    Child type({morvik_input, "type"}, in_c_locale(display_environment()));
     type.write_line(mixed_text);  // and a final line feed
     EXPECT_EQ(type.finish(), 0);
     EXPECT_EQ(keymaps(), before);
