@@ -25,6 +25,18 @@ TEST_F(X11DesktopTest, InfoReportsTheServerSizeAndBothPermissions) {
     EXPECT_EQ(info.err, "");
 }
 
+TEST(ServerWithoutXtest, OpensButGrantsNoInput) {
+    XvfbServer server(-1, {"-extension", "XTEST"});
+    std::vector<std::string> env = environment_with_display(server.display());
+    Outcome info = run({morvik_input, "info"}, env);
+    EXPECT_EQ(info.exit_status, 0);
+    EXPECT_EQ(info.out, R"({"width":1280,"height":1024,"accessibility":false,"screen":true,"serve":true})"
+                        "\n");
+    Outcome moved = run({morvik_input, "move", "10", "10"}, env);
+    EXPECT_EQ(moved.exit_status, 3);
+    EXPECT_EQ(moved.err, "permission:accessibilite\n");
+}
+
 struct NoDisplayCase {
     std::string name;
     std::string display;  // empty: DISPLAY unset

@@ -22,11 +22,12 @@ constexpr int startup_wait_ms = 20000;
 // (it picks a free one itself when none is given). -noreset: a real desktop
 // does not reset when its last client leaves, and neither may ours between two
 // one-shot commands.
-std::vector<std::string> server_command(int display_number) {
+std::vector<std::string> server_command(int display_number, const std::vector<std::string>& more_arguments) {
     std::vector<std::string> command{"Xvfb"};
     if (display_number >= 0) command.push_back(":" + std::to_string(display_number));
     command.insert(command.end(), {"-displayfd", std::to_string(ready_fd_in_server), "-screen", "0", "1280x1024x24",
                                    "-nolisten", "tcp", "-noreset"});
+    command.insert(command.end(), more_arguments.begin(), more_arguments.end());
     return command;
 }
 
@@ -45,12 +46,12 @@ std::string read_display_number(int fd) {
 
 }  // namespace
 
-XvfbServer::XvfbServer(int display_number) {
+XvfbServer::XvfbServer(int display_number, const std::vector<std::string>& more_arguments) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
     try {
-        pid_ = start_process(server_command(display_number), environment_with_display(""),
+        pid_ = start_process(server_command(display_number, more_arguments), environment_with_display(""),
                              {{ends[1], ready_fd_in_server}, {quiet, 1}, {quiet, 2}});
         close(ends[1]);
         ends[1] = -1;

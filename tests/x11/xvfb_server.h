@@ -5,15 +5,17 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace x11_test {
 
 class XvfbServer {
 public:
     // Starts Xvfb on a free display that it picks itself, or on the given one,
-    // 1280 x 1024 x 24, and returns once the server accepts clients. Throws (so
-    // the test fails) when Xvfb is missing or does not come up.
-    explicit XvfbServer(int display_number = -1);
+    // 1280 x 1024 x 24, with any further arguments given (such as "-extension",
+    // "XTEST" to go without one), and returns once the server accepts clients.
+    // Throws (so the test fails) when Xvfb is missing or does not come up.
+    explicit XvfbServer(int display_number = -1, const std::vector<std::string>& more_arguments = {});
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
