@@ -18,6 +18,7 @@
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_cursor_blend.h"
 #include "platform/x11/x11_screen_grab.h"
+#include "platform/x11/x11_sigpipe.h"
 
 namespace x11 {
 
@@ -134,6 +135,52 @@ platform::FrameRef take_frame(ScreenGrabber& grabber, const MonitorArea& area, b
     return frame;
 }
 
+// The stream's own connection and what the loop keeps of it. The grabber is
+// destroyed first, while its segment can still be detached on the connection.
+struct CaptureConnection {
+    Display display;
+    MonitorArea area;
+    ChangeNotices notices;
+    ScreenGrabber grabber;
+};
+
+// Connects and asks for the change notices; the error that prevented it, if
+// any. Only here and in next_frame does the loop write to the server, so only
+// there can a lost server raise SIGPIPE; the rest of the loop just reads.
+platform::CaptureResult open_capture(uint32_t display_id, CaptureConnection& capture) {
+    SigpipeBlocked quiet;
+    capture.display = connect_display();
+    xcb_connection_t* connection = capture.display.connection.get();
+    if (connection == nullptr) return x11_error(1, "X : affichage inaccessible");
+    if (!root_is_bgrx(connection, capture.display.screen))
+        return x11_error(3, "X : format de pixels non pris en charge");
+    bool found = false;
+    for (const CaptureMonitor& monitor : capture_monitors(connection, capture.display.screen)) {
+        if (monitor.id == display_id) {
+            capture.area = monitor.area;
+            found = true;
+        }
+    }
+    if (!found) return x11_error(4, "X : écran introuvable");
+    if (!watch_for_changes(connection, capture.display.screen, capture.notices))
+        return x11_error(5, "X : extension DAMAGE absente");
+    capture.grabber = make_grabber(connection, capture.display.screen);
+    // Selecting the notices can answer with one at once (the current cursor);
+    // the first frame shows that state anyway.
+    Reply<xcb_get_input_focus_reply_t> synced(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    drain_events(connection, capture.notices);
+    return std::nullopt;
+}
+
+platform::FrameRef next_frame(CaptureConnection& capture, const platform::StreamConfiguration& configuration) {
+    SigpipeBlocked quiet;
+    // Changes from here on raise a new notice, so none is missed.
+    xcb_damage_subtract(capture.display.connection.get(), capture.notices.damage, XCB_NONE, XCB_NONE);
+    return take_frame(capture.grabber, capture.area, configuration.shows_cursor, capture.notices.xfixes_event != 0,
+                      configuration);
+}
+
 Clock::duration frame_interval(const platform::StreamConfiguration& configuration) {
     if (configuration.minimum_frame_interval_timescale <= 0) return Clock::duration::zero();
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
@@ -164,40 +211,11 @@ void end_loop(const std::shared_ptr<CaptureSession>& session, bool server_lost) 
 }  // namespace
 
 void run_capture(const std::shared_ptr<CaptureSession>& session, std::function<void(platform::CaptureResult)> started) {
-    Display display = connect_display();
-    xcb_connection_t* connection = display.connection.get();
-    if (connection == nullptr) {
-        started(x11_error(1, "X : affichage inaccessible"));
-        return end_loop(session, false);
-    }
-    if (!root_is_bgrx(connection, display.screen)) {
-        started(x11_error(3, "X : format de pixels non pris en charge"));
-        return end_loop(session, false);
-    }
-    MonitorArea area;
-    bool found = false;
-    for (const CaptureMonitor& monitor : capture_monitors(connection, display.screen)) {
-        if (monitor.id == session->display_id) {
-            area = monitor.area;
-            found = true;
-        }
-    }
-    if (!found) {
-        started(x11_error(4, "X : écran introuvable"));
-        return end_loop(session, false);
-    }
-    ChangeNotices notices;
-    if (!watch_for_changes(connection, display.screen, notices)) {
-        started(x11_error(5, "X : extension DAMAGE absente"));
-        return end_loop(session, false);
-    }
-    ScreenGrabber grabber = make_grabber(connection, display.screen);
-    // Selecting the notices can answer with one at once (the current cursor);
-    // the first frame below shows that state anyway.
-    Reply<xcb_get_input_focus_reply_t> synced(
-        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    drain_events(connection, notices);
-    started(std::nullopt);
+    CaptureConnection capture;
+    platform::CaptureResult failure = open_capture(session->display_id, capture);
+    started(failure);
+    if (failure) return end_loop(session, false);
+    xcb_connection_t* connection = capture.display.connection.get();
 
     platform::StreamConfiguration configuration;
     bool dirty = true;  // the first frame comes right after the start
@@ -219,10 +237,7 @@ void run_capture(const std::shared_ptr<CaptureSession>& session, std::function<v
 
         Clock::time_point now = Clock::now();
         if (dirty && now >= next_allowed) {
-            // Changes from here on raise a new notice, so none is missed.
-            xcb_damage_subtract(connection, notices.damage, XCB_NONE, XCB_NONE);
-            platform::FrameRef frame =
-                take_frame(grabber, area, configuration.shows_cursor, notices.xfixes_event != 0, configuration);
+            platform::FrameRef frame = next_frame(capture, configuration);
             if (xcb_connection_has_error(connection)) return end_loop(session, true);
             dirty = false;
             next_allowed = now + frame_interval(configuration);
@@ -232,7 +247,7 @@ void run_capture(const std::shared_ptr<CaptureSession>& session, std::function<v
 
         // Replies read while grabbing may have brought events along; those sit
         // in XCB's queue, where poll cannot see them.
-        if (drain_events(connection, notices)) dirty = true;
+        if (drain_events(connection, capture.notices)) dirty = true;
 
         // Asleep until the server or the stream has news; a pending change
         // waits only for the frame interval to run out.
@@ -250,7 +265,7 @@ void run_capture(const std::shared_ptr<CaptureSession>& session, std::function<v
             }
         }
         if (watched[0].revents & (POLLERR | POLLHUP)) return end_loop(session, true);
-        if (drain_events(connection, notices)) dirty = true;
+        if (drain_events(connection, capture.notices)) dirty = true;
     }
     end_loop(session, false);
 }

@@ -19,6 +19,7 @@
 #include "tests/shot_picture.h"
 #include "tests/x11/child_process.h"
 #include "tests/x11/x_probe.h"
+#include "tests/x11/x_relay.h"
 #include "tests/x11/xvfb_server.h"
 
 namespace {
@@ -182,25 +183,73 @@ TEST_F(X11Capture, AStillScreenDeliversNoFrameAfterTheFirst) {
     EXPECT_LE(frames, static_cast<int>(seconds * 20) + 3);
 }
 
+// Asks settle until it finds no running stream; the last reply.
+std::string settle_until_stopped(TracedServe& serve, const std::string& id) {
+    std::string settled;
+    for (int i = 0; i < 100 && settled != id + " ok -1"; ++i) {
+        settled = serve.request(id + " settle 0 0 0");
+        if (settled != id + " ok -1") std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return settled;
+}
+
 TEST(X11CaptureServerLoss, EndsTheStreamAndTheNextShotFailsCleanly) {
-    std::optional<XvfbServer> server{std::in_place};
+    // The number is tried again after the kill: no other test's server may be there.
+    std::optional<XvfbServer> server;
+    x11_test::start_outside_picked_numbers(server);
+    int number = server->number();
     Child painter({MORVIK_CAPTURE_PAINTER}, environment_with_display(server->display()));
     ASSERT_EQ(painter.read_line(), "ok");
     TracedServe serve(server->display());
     ASSERT_TRUE(shot(serve, "1", 640, 512));
     server.reset();
+    x11_test::DisplayReservation hold(number);
 
     // The stream reports itself stopped: settle finds no running stream.
-    std::string settled;
-    for (int i = 0; i < 100 && settled != "2 ok -1"; ++i) {
-        settled = serve.request("2 settle 0 0 0");
-        if (settled != "2 ok -1") std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_EQ(settled, "2 ok -1");
+    EXPECT_EQ(settle_until_stopped(serve, "2"), "2 ok -1");
     std::string reply = serve.request("3 shot 640 512");
     EXPECT_TRUE(reply.rfind("3 err ", 0) == 0 || reply.rfind("3 perm ", 0) == 0) << reply;
     EXPECT_TRUE(serve.child().running());
     EXPECT_EQ(serve.request("4 settle 0 0 0"), "4 ok -1");
+    EXPECT_EQ(serve.child().finish(), 0);
+}
+
+// The server stops reading while the stream runs: the capture loop's next
+// request meets a closed pipe, with nothing on its poll to warn it first.
+TEST(X11CaptureServerStopsReading, TheFailedWriteEndsTheStreamNotTheProcess) {
+    XvfbServer server;
+    x11_test::XRelay relay(server.number());
+    Child painter({MORVIK_CAPTURE_PAINTER}, environment_with_display(server.display()));
+    ASSERT_EQ(painter.read_line(), "ok");
+    TracedServe serve(relay.display());
+    ASSERT_TRUE(shot(serve, "1", 640, 512));
+    relay.stop_reading();
+    // The damage notice still reaches the loop, which then asks for the picture.
+    painter.write_line("solid 808080");
+    ASSERT_EQ(painter.read_line(), "ok");
+
+    EXPECT_EQ(settle_until_stopped(serve, "2"), "2 ok -1");
+    // The first shots after that may fail cleanly (the tool's other connection
+    // was cut as well) or carry the stopped stream's last frame; the new
+    // stream, on a connection of its own, soon shows the screen as it is now.
+    bool grey = false;
+    for (int i = 0; i < 20 && !grey; ++i) {
+        std::string id = std::to_string(3 + i);
+        std::string reply = serve.request(id + " shot 640 512");
+        std::optional<std::vector<uint8_t>> jpeg = shot_bytes(reply, id);
+        if (!jpeg) {
+            EXPECT_TRUE(reply.rfind(id + " err ", 0) == 0 || reply.rfind(id + " perm ", 0) == 0) << reply;
+            continue;
+        }
+        std::optional<Picture> picture = decode_jpeg(*jpeg);
+        ASSERT_TRUE(picture);
+        const uint8_t* rgb = picture->at(100, 100);
+        grey = std::abs(rgb[0] - 128) <= 10 && std::abs(rgb[1] - 128) <= 10 && std::abs(rgb[2] - 128) <= 10;
+        if (!grey) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(grey);
+    EXPECT_EQ(serve.request("30 settle 0 0 0").rfind("30 ok ", 0), 0u);
+    EXPECT_EQ(serve.child().finish(), 0);
 }
 
 TEST_F(X11Capture, TheStreamCoversTheMainMonitorOnly) {

@@ -125,6 +125,8 @@ TEST_F(ServerRestart, ServerKilledDuringADragEndsTheDragNotTheProcess) {
     session->write_line(drag);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     server.reset();
+    // The rest of the drag and the info try the number again: no other test's server may be there.
+    DisplayReservation hold(number);
     EXPECT_EQ(session->read_line(), "1 ok ");
     EXPECT_EQ(ask("2 info"), std::string("2 ok ") + no_display_info);
     EXPECT_EQ(session->finish(), 0);
