@@ -14,16 +14,14 @@ std::vector<std::string> environment_of(const SimSetup& setup, const std::option
 }  // namespace
 
 CaptureServe::CaptureServe(const SimSetup& setup, std::optional<std::string> trace)
-    : child_(MORVIK_SIM_PROGRAM, {"serve"}, environment_of(setup, trace)) {}
+    : child_({MORVIK_SIM_PROGRAM, "serve"}, environment_of(setup, trace)) {}
 
 std::string CaptureServe::request(const std::string& line, std::chrono::milliseconds limit) {
-    auto has_line = [](const std::string& out) { return out.find('\n') != std::string::npos; };
-    if (!child_.exchange(line + "\n", has_line, limit)) throw std::runtime_error("no reply to: " + line);
-    std::string& out = child_.out();
-    size_t end = out.find('\n');
-    std::string reply = out.substr(0, end);
-    out.erase(0, end + 1);
-    return reply;
+    // A child that stopped reading may still have the reply on its way.
+    child_.write(line + "\n", limit);
+    std::optional<std::string> reply = child_.read_line(limit);
+    if (!reply) throw std::runtime_error("no reply to: " + line);
+    return *reply;
 }
 
 int CaptureServe::end() { return child_.finish(std::chrono::seconds(20)); }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/child_process.h"
 #include "tests/e2e/sim_setup.h"
 #include "tests/shot_picture.h"
+#include "tests/support/child_process.h"
 
 class CaptureServe {
 public:

@@ -91,7 +91,7 @@ TEST(Shot, OneShotModeKnowsNeitherShotNorSettle) {
         SimSetup setup;
         setup.set("TRUSTED", row.trusted);
         Outcome outcome = run_sim(setup, row.args);
-        EXPECT_EQ(outcome.status, row.status) << row.args[0];
+        EXPECT_EQ(outcome.exit_status, row.status) << row.args[0];
         EXPECT_EQ(outcome.err, row.err) << row.args[0];
         EXPECT_EQ(outcome.out, "") << row.args[0];
     }

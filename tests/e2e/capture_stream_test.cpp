@@ -3,13 +3,13 @@
 // start can fail.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/case_name.h"
 #include "tests/e2e/capture_serve.h"
+#include "tests/support/resident_memory.h"
 
 namespace {
 
@@ -210,13 +210,6 @@ TEST(CaptureStream, AfterAStopTheNextShotStartsANewStream) {
     ASSERT_TRUE(picture);
     int grey = picture->at(160, 100)[1];
     EXPECT_TRUE(std::abs(grey - 50) <= 3 || std::abs(grey - 200) <= 3) << grey;
-}
-
-long resident_kib(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
 }
 
 // Each refused start made a stream, an output, a queue with its thread and a

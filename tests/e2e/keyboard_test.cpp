@@ -74,7 +74,7 @@ TEST_P(OneShotKeyboard, ExitsAndPostsExactlyThis) {
     SimSetup setup;
     for (const auto& [name, value] : c.settings) setup.set(name, value);
     Outcome outcome = run_sim(setup, c.args, c.stdin_bytes);
-    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.exit_status, c.status);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, c.err);
     EXPECT_EQ(setup.log(), c.log);
@@ -236,7 +236,7 @@ TEST(TypeInput, MoreThan65536BytesAreTypedWhole) {
     const std::string text = repeated("\xe4\xb8\xad", 21845) + "\xe6\x96\x87";  // U+4E2D..., U+6587
     SimSetup setup;
     Outcome outcome = run_sim(setup, {"type"}, text);
-    ASSERT_EQ(outcome.status, 0);
+    ASSERT_EQ(outcome.exit_status, 0);
     Log log = setup.log();
     // 21846 units: 1365 chunks of 16 and one of 6, each down, up and a pause.
     ASSERT_EQ(log.size(), 2u + 3u * 1366u);

@@ -8,7 +8,7 @@ void check_one_shot(const OneShotCase& c) {
     SimSetup setup;
     for (const auto& [name, value] : c.settings) setup.set(name, value);
     Outcome outcome = run_sim(setup, c.args);
-    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.exit_status, c.status);
     EXPECT_EQ(outcome.out, c.out);
     EXPECT_EQ(outcome.err, c.err);
     EXPECT_EQ(setup.log(), c.log);

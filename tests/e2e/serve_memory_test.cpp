@@ -2,7 +2,6 @@
 // (unknown words, short argument counts, bad drag points) among moves, cursor
 // and info requests, none with pauses. The resident size after a warm-up and at
 // the end may differ by a small fixed slack only.
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/sim_run.h"
+#include "tests/support/resident_memory.h"
 
 namespace {
 
@@ -38,14 +38,6 @@ const std::vector<Request> mix = {
     {"Move 1 2", "err Commande inconnue."},
     {"mouse down", "err mouse : down|up BOUTON"},
 };
-
-long resident_kib(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
-}
 
 // Sends requests [first, first + count) and checks every reply.
 void run_requests(ServeSession& serve, int first, int count) {

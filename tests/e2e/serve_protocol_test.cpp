@@ -30,7 +30,7 @@ TEST_P(Transcript, RepliesExactlyAndEndsWithStatusZero) {
     for (const auto& [name, value] : c.settings) setup.set(name, value);
     Outcome outcome = run_sim(setup, c.args, c.input);
     EXPECT_EQ(outcome.out, c.replies);
-    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.exit_status, 0);
     EXPECT_EQ(outcome.err, "");  // serve mode never writes there
 }
 

@@ -8,14 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/e2e/child_process.h"
 #include "tests/e2e/sim_setup.h"
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+#include "tests/support/child_process.h"
 
 // One run of the program with these arguments (after the program name), with
 // stdin_bytes on its standard input, to its end.
@@ -35,7 +29,7 @@ public:
 
     // Ends the input; returns the exit status. Replies not read yet stay in unread().
     int end();
-    const std::string& unread() { return child_.out(); }
+    const std::string& unread() const { return child_.unread(); }
     const std::string& err() const { return child_.err(); }
     pid_t pid() const { return child_.pid(); }
 

@@ -2,31 +2,23 @@
 // pictures, and morvik-input serve taking shots of them.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "tests/case_name.h"
 #include "tests/shot_picture.h"
-#include "tests/x11/child_process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/xvfb_server.h"
 #include "tests/x11/x_probe.h"
 #include "tests/x11/x_relay.h"
-#include "tests/x11/xvfb_server.h"
 
 namespace {
-
-using x11_test::Child;
-using x11_test::environment_with_display;
-using x11_test::XvfbServer;
 
 // The server is 1280 x 1024.
 constexpr int screen_w = 1280, screen_h = 1024;
@@ -51,7 +43,7 @@ public:
         for (std::string line; std::getline(file, line);) n += line.rfind("[capture] ", 0) == 0;
         return n;
     }
-    Child& child() { return child_; }
+    ChildProcess& child() { return child_; }
 
 private:
     static std::string make_trace_path() {
@@ -67,7 +59,7 @@ private:
 
     std::string trace_path_;
     std::vector<std::string> environment_;
-    Child child_;
+    ChildProcess child_;
 };
 
 class X11Capture : public testing::Test {
@@ -81,7 +73,7 @@ protected:
     }
 
     XvfbServer server;
-    Child painter;
+    ChildProcess painter;
     TracedServe serve{server.display()};
 };
 
@@ -196,14 +188,14 @@ std::string settle_until_stopped(TracedServe& serve, const std::string& id) {
 TEST(X11CaptureServerLoss, EndsTheStreamAndTheNextShotFailsCleanly) {
     // The number is tried again after the kill: no other test's server may be there.
     std::optional<XvfbServer> server;
-    x11_test::start_outside_picked_numbers(server);
+    start_outside_picked_numbers(server);
     int number = server->number();
-    Child painter({MORVIK_CAPTURE_PAINTER}, environment_with_display(server->display()));
+    ChildProcess painter({MORVIK_CAPTURE_PAINTER}, environment_with_display(server->display()));
     ASSERT_EQ(painter.read_line(), "ok");
     TracedServe serve(server->display());
     ASSERT_TRUE(shot(serve, "1", 640, 512));
     server.reset();
-    x11_test::DisplayReservation hold(number);
+    DisplayReservation hold(number);
 
     // The stream reports itself stopped: settle finds no running stream.
     EXPECT_EQ(settle_until_stopped(serve, "2"), "2 ok -1");
@@ -219,7 +211,7 @@ TEST(X11CaptureServerLoss, EndsTheStreamAndTheNextShotFailsCleanly) {
 TEST(X11CaptureServerStopsReading, TheFailedWriteEndsTheStreamNotTheProcess) {
     XvfbServer server;
     x11_test::XRelay relay(server.number());
-    Child painter({MORVIK_CAPTURE_PAINTER}, environment_with_display(server.display()));
+    ChildProcess painter({MORVIK_CAPTURE_PAINTER}, environment_with_display(server.display()));
     ASSERT_EQ(painter.read_line(), "ok");
     TracedServe serve(relay.display());
     ASSERT_TRUE(shot(serve, "1", 640, 512));
@@ -264,44 +256,6 @@ TEST_F(X11Capture, TheStreamCoversTheMainMonitorOnly) {
         expect_colour(*picture, x, y, 0, 255, 0);
 }
 
-// An Xvfb of our own with some of its extensions turned off, which the shared
-// test server cannot do.
-class PlainXvfb {
-public:
-    explicit PlainXvfb(const std::vector<std::string>& extra) {
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        std::vector<std::string> command{"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-        command.insert(command.end(), extra.begin(), extra.end());
-        pid_ = x11_test::start_process(command, environment_with_display(""), {{ends[1], 3}, {quiet, 1}, {quiet, 2}});
-        close(ends[1]);
-        close(quiet);
-        std::string text;
-        while (text.find('\n') == std::string::npos) {
-            pollfd readable{ends[0], POLLIN, 0};
-            char buffer[16];
-            ssize_t got = poll(&readable, 1, 20000) > 0 ? read(ends[0], buffer, sizeof buffer) : -1;
-            if (got <= 0) break;
-            text.append(buffer, static_cast<size_t>(got));
-        }
-        close(ends[0]);
-        if (text.empty()) throw std::runtime_error("Xvfb did not come up");
-        display_ = ":" + std::to_string(std::stoi(text));
-    }
-    ~PlainXvfb() {
-        kill(pid_, SIGTERM);
-        x11_test::wait_status(pid_);
-    }
-    PlainXvfb(const PlainXvfb&) = delete;
-    PlainXvfb& operator=(const PlainXvfb&) = delete;
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 struct ExtensionCase {
     std::string name;
     std::string extension;  // turned off
@@ -312,8 +266,8 @@ struct ExtensionCase {
 class X11CaptureWithout : public testing::TestWithParam<ExtensionCase> {};
 
 TEST_P(X11CaptureWithout, ShotsFallBackOrFailCleanly) {
-    PlainXvfb server({"-extension", GetParam().extension});
-    Child painter({MORVIK_CAPTURE_PAINTER}, environment_with_display(server.display()));
+    XvfbServer server(-1, {"-extension", GetParam().extension});
+    ChildProcess painter({MORVIK_CAPTURE_PAINTER}, environment_with_display(server.display()));
     ASSERT_EQ(painter.read_line(), "ok");
     painter.write_line("solid 808080");
     ASSERT_EQ(painter.read_line(), "ok");

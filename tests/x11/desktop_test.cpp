@@ -91,7 +91,7 @@ protected:
 
     std::optional<XvfbServer> server;
     int number = -1;
-    std::optional<Child> session;
+    std::optional<ChildProcess> session;
 
     std::optional<std::string> ask(const std::string& line) {
         session->write_line(line);

@@ -162,7 +162,7 @@ TEST_F(KeyboardTest, ShiftHeldAcrossCommandsUntilItsKeyup) {
 // letters then come from spare keys, which no modifier changes.
 TEST_F(KeyboardTest, TextUnderAHeldShiftStaysAsWritten) {
     ASSERT_EQ(tool({"keydown", "shift"}).exit_status, 0);
-    Child type({morvik_input, "type"}, display_environment());
+    ChildProcess type({morvik_input, "type"}, display_environment());
     type.write_line("aB1!\xc3\xa9");
     EXPECT_EQ(type.finish(), 0);
     ASSERT_EQ(tool({"keyup", "shift"}).exit_status, 0);
@@ -206,7 +206,7 @@ TEST_F(KeyboardTest, KeysComeFromTheKeymapOfTheDeviceTheEventsGoThrough) {
     ASSERT_EQ(set.exit_status, 0) << set.err;
     ASSERT_EQ(tool({"key", "a"}).exit_status, 0);
     ASSERT_EQ(tool({"key", "m"}).exit_status, 0);
-    Child type({morvik_input, "type"}, display_environment());
+    ChildProcess type({morvik_input, "type"}, display_environment());
     type.write_line("aqzm");
     EXPECT_EQ(type.finish(), 0);
     std::vector<Recorded> presses = only(recorder.events_so_far(probe), "key-press");
@@ -220,7 +220,7 @@ class LayoutText : public KeyboardTest, public ::testing::WithParamInterface<std
 TEST_P(LayoutText, ArrivesIntactAndTheKeymapIsPutBack) {
     use_layout(GetParam());
     const std::string before = keymaps();
-    Child serve({morvik_input, "serve"}, display_environment());
+    ChildProcess serve({morvik_input, "serve"}, display_environment());
     serve.write_line("1 type " + base64_of(mixed_text));
     EXPECT_EQ(serve.read_line(30s), "1 ok ");
     EXPECT_EQ(typed_text(recorder.events_so_far(probe)), as_received(mixed_text));
@@ -244,7 +244,7 @@ std::vector<std::string> in_c_locale(std::vector<std::string> environment) {
 
 TEST_F(KeyboardTest, OneShotTypeFromStandardInputPutsTheKeymapBackBeforeItEnds) {
     const std::string before = keymaps();
-    Child type({morvik_input, "type"}, in_c_locale(display_environment()));
+    ChildProcess type({morvik_input, "type"}, in_c_locale(display_environment()));
     type.write_line(mixed_text);  // and a final line feed
     EXPECT_EQ(type.finish(), 0);
     EXPECT_EQ(keymaps(), before);
@@ -263,7 +263,7 @@ TEST_F(KeyboardTest, FiveThousandCharactersArriveIntact) {
     std::string text;
     const char* pieces[] = {"The quick brown fox ", "\xc3\xa9t\xc3\xa9 ", "\xce\xbb", "\xe4\xb8\xad ", "\xf0\x9f\x98\x80"};
     for (size_t i = 0; characters_in(text) < 5000; ++i) text += pieces[i % 5];
-    Child serve({morvik_input, "serve"}, display_environment());
+    ChildProcess serve({morvik_input, "serve"}, display_environment());
     serve.write_line("1 type " + base64_of(text));
     EXPECT_EQ(serve.read_line(60s), "1 ok ");
     EXPECT_EQ(typed_text(recorder.events_so_far(probe)), text);
@@ -272,7 +272,7 @@ TEST_F(KeyboardTest, FiveThousandCharactersArriveIntact) {
 
 TEST_F(KeyboardTest, RepeatedCharactersOffTheKeymapReuseTheirKeys) {
     const std::string before = keymaps();
-    Child serve({morvik_input, "serve"}, display_environment());
+    ChildProcess serve({morvik_input, "serve"}, display_environment());
     // Twenty requests in a row, each with the same characters off the keymap,
     // and a failed request between them: the keys stay bound and put back once.
     const std::string text = "\xc3\xa9\xce\xa9\xe2\x82\xac";

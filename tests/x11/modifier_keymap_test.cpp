@@ -45,7 +45,7 @@ TEST_F(XtestKeymap, CommandPressesSuperOfTheXtestKeyboard) {
 }
 
 TEST_F(XtestKeymap, ServeModeFollowsAKeymapChange) {
-    Child session({morvik_input, "serve"}, environment_with_display(server.display()));
+    ChildProcess session({morvik_input, "serve"}, environment_with_display(server.display()));
     session.write_line("1 click 140 230 left 1 cmd");
     ASSERT_EQ(session.read_line(), "1 ok ");
     expect_command_click(recorder.events_so_far(probe));

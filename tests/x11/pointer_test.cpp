@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Modifiers, ClickWithModifiers,
                                            ModifierCase{"ctrl,alt,shift,super", 0x4d}, ModifierCase{"-", 0}));
 
 TEST_F(PointerTest, ServeModeLetsGoOfModifiersAfterEveryCommand) {
-    Child session({morvik_input, "serve"}, environment_with_display(server.display()));
+    ChildProcess session({morvik_input, "serve"}, environment_with_display(server.display()));
     session.write_line("1 click 140 230 left 1 cmd");
     EXPECT_EQ(session.read_line(), "1 ok ");
     // The serve process is still running: nothing but the command's end released the key.
@@ -155,7 +155,7 @@ TEST_F(PointerTest, ServeModeLetsGoOfModifiersAfterEveryCommand) {
 }
 
 TEST_F(PointerTest, TerminationSignalDuringAClickLetsGoOfTheModifiers) {
-    Child session({morvik_input, "serve"}, environment_with_display(server.display()));
+    ChildProcess session({morvik_input, "serve"}, environment_with_display(server.display()));
     // Five clicks take over half a second, with Super_L held all along.
     session.write_line("1 click 140 230 left 5 cmd");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

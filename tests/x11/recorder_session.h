@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/x11/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/x11/x_probe.h"
 
 namespace x11_test {
@@ -31,7 +31,7 @@ public:
     std::vector<Recorded> events_so_far(XProbe& probe);
 
 private:
-    Child child_;
+    ChildProcess child_;
     uint32_t window_ = 0;
 };
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/x11/child_process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/xvfb_server.h"
 #include "tests/x11/recorder_session.h"
 #include "tests/x11/x_probe.h"
-#include "tests/x11/xvfb_server.h"
 
 namespace x11_test {
 

@@ -1,4 +1,4 @@
-#include "tests/x11/xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,9 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/x11/child_process.h"
-
-namespace x11_test {
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -47,23 +45,18 @@ std::string read_display_number(int fd) {
 }  // namespace
 
 XvfbServer::XvfbServer(int display_number, const std::vector<std::string>& more_arguments) {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    Pipe ready = make_pipe();
+    Fd quiet(open("/dev/null", O_WRONLY | O_CLOEXEC));
+    pid_ = start_process(server_command(display_number, more_arguments), environment_with_display(""),
+                         {{ready.write.get(), ready_fd_in_server}, {quiet.get(), 1}, {quiet.get(), 2}});
+    // Only the server may hold the write end: its end of stream tells that it died.
+    ready.write.reset();
     try {
-        pid_ = start_process(server_command(display_number, more_arguments), environment_with_display(""),
-                             {{ends[1], ready_fd_in_server}, {quiet, 1}, {quiet, 2}});
-        close(ends[1]);
-        ends[1] = -1;
-        number_ = std::stoi(read_display_number(ends[0]));
+        number_ = std::stoi(read_display_number(ready.read.get()));
     } catch (...) {
-        for (int fd : {ends[0], ends[1], quiet})
-            if (fd >= 0) close(fd);
         stop();
         throw;
     }
-    close(ends[0]);
-    close(quiet);
 }
 
 XvfbServer::~XvfbServer() { stop(); }
@@ -106,5 +99,3 @@ DisplayReservation::DisplayReservation(int display_number)
 }
 
 DisplayReservation::~DisplayReservation() { unlink(lock_path_.c_str()); }
-
-}  // namespace x11_test

@@ -1,4 +1,4 @@
-// A private Xvfb for one test, stopped with the test.
+// A private Xvfb for one test or benchmark, stopped with it.
 #pragma once
 
 #include <sys/types.h>
@@ -6,8 +6,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace x11_test {
 
 class XvfbServer {
 public:
@@ -50,5 +48,3 @@ public:
 private:
     std::string lock_path_;
 };
-
-}  // namespace x11_test
