@@ -9,17 +9,14 @@
 //   cpu_static    CPU of the serve process over 10 s, still screen (percent of a core)
 //   cpu_changing  the same while the painter changes the screen 30 times a second
 //   rss_kib       resident memory of the serve process with a 1920 x 1080 stream
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,47 +25,18 @@
 #include "image/base64_encode.h"
 #include "image/jpeg_encode.h"
 #include "image/resample.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
+#include "tests/support/resident_memory.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Serve {
-    pid_t pid = -1;
-    FILE* to = nullptr;
-    FILE* from = nullptr;
-};
-
-Serve start_serve(const char* program) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) std::exit(1);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* argv[] = {const_cast<char*>(program), const_cast<char*>("serve"), nullptr};
-    Serve serve;
-    if (posix_spawn(&serve.pid, program, &actions, nullptr, argv, environ) != 0) std::exit(1);
-    close(in[0]);
-    close(out[1]);
-    serve.to = fdopen(in[1], "w");
-    serve.from = fdopen(out[0], "r");
-    return serve;
-}
-
-std::string request(Serve& serve, const std::string& line) {
-    std::fprintf(serve.to, "%s\n", line.c_str());
-    std::fflush(serve.to);
-    char* reply = nullptr;
-    size_t capacity = 0;
-    ssize_t length = getline(&reply, &capacity, serve.from);
-    std::string text = length > 0 ? std::string(reply, static_cast<size_t>(length)) : "";
-    std::free(reply);
-    return text;
+// The reply with its line feed, as the host reads it; empty when none came.
+std::string request(ChildProcess& serve, const std::string& line) {
+    serve.write_line(line);
+    std::optional<std::string> reply = serve.read_line(std::chrono::seconds(60));
+    return reply ? *reply + "\n" : "";
 }
 
 double median(std::vector<double> values) {
@@ -96,13 +64,6 @@ double cpu_percent_over(pid_t pid, double seconds) {
     double before = cpu_seconds(pid);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     return (cpu_seconds(pid) - before) / seconds * 100;
-}
-
-long rss_kib(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
 }
 
 void paint(const char* fifo, const std::string& command) {
@@ -134,7 +95,8 @@ int main(int argc, char** argv) {
         floor_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
 
-    Serve serve = start_serve(argv[1]);
+    const char* display = std::getenv("DISPLAY");
+    ChildProcess serve({argv[1], "serve"}, environment_with_display(display ? display : ""));
     if (request(serve, "0 shot 1280 800 0.75").rfind("0 ok ", 0) != 0) {
         std::fprintf(stderr, "shot_client: the first shot failed\n");
         return 1;
@@ -148,20 +110,18 @@ int main(int argc, char** argv) {
     }
 
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    double cpu_static = cpu_percent_over(serve.pid, 10);
+    double cpu_static = cpu_percent_over(serve.pid(), 10);
     paint(fifo, "animate 30");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    double cpu_changing = cpu_percent_over(serve.pid, 10);
+    double cpu_changing = cpu_percent_over(serve.pid(), 10);
     paint(fifo, "still");
 
     request(serve, "2 shot 1920 1080 0.75");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    long rss_full = rss_kib(serve.pid);
+    long rss_full = resident_kib(serve.pid());
 
     std::printf("roundtrip_ms %.2f\nfloor_ms %.2f\nreply_bytes %zu\ncpu_static %.2f\ncpu_changing %.2f\nrss_kib %ld\n",
                 median(roundtrip_ms), median(floor_ms), reply_bytes, cpu_static, cpu_changing, rss_full);
-    fclose(serve.to);
-    int status = 0;
-    waitpid(serve.pid, &status, 0);
+    serve.finish();
     return 0;
 }

@@ -7,12 +7,7 @@
 // and what arrived).
 //
 //   typing_compare [CHARACTERS]    (default 1000 of each kind)
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -20,9 +15,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -31,107 +25,28 @@
 #include <vector>
 
 #include "image/base64_encode.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
+#include "tests/support/xvfb_server.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-    std::vector<char*> out;
-    for (std::string& text : texts) out.push_back(text.data());
-    out.push_back(nullptr);
-    return out;
-}
-
 // This process's environment with DISPLAY replaced. xdotool reads its text
 // through the locale: without a UTF-8 one it stops at the first non-ASCII byte,
 // so it gets one, to be measured at its best.
 std::vector<std::string> environment(const std::string& display) {
-    std::vector<std::string> out;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "LC_ALL=", 7) != 0)
-            out.emplace_back(*entry);
-    if (!display.empty()) out.push_back("DISPLAY=" + display);
+    std::vector<std::string> out = environment_with_display(display);
+    std::erase_if(out, [](const std::string& entry) { return entry.rfind("LC_ALL=", 0) == 0; });
     out.push_back("LC_ALL=C.UTF-8");
     return out;
 }
 
-pid_t start(std::vector<std::string> command, std::vector<std::string> env,
-            const std::vector<std::pair<int, int>>& descriptors) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (auto [ours, theirs] : descriptors) posix_spawn_file_actions_adddup2(&actions, ours, theirs);
-    std::vector<char*> argv = pointers(command);
-    std::vector<char*> envp = pointers(env);
-    pid_t pid = -1;
-    int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) throw std::runtime_error("cannot start " + command[0] + ": " + std::strerror(failed));
-    return pid;
+std::string next_line(ChildProcess& child, std::chrono::milliseconds wait) {
+    std::optional<std::string> line = child.read_line(wait);
+    if (!line) throw std::runtime_error("no line came");
+    return *line;
 }
-
-int wait_for(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Reads lines from a descriptor.
-class LineReader {
-public:
-    explicit LineReader(int fd) : fd_(fd) {}
-    ~LineReader() { close(fd_); }
-    LineReader(const LineReader&) = delete;
-    LineReader& operator=(const LineReader&) = delete;
-
-    std::string next(std::chrono::seconds wait = std::chrono::seconds(120)) {
-        Clock::time_point deadline = Clock::now() + wait;
-        for (;;) {
-            size_t end = pending_.find('\n');
-            if (end != std::string::npos) {
-                std::string line = pending_.substr(0, end);
-                pending_.erase(0, end + 1);
-                return line;
-            }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            pollfd ready{fd_, POLLIN, 0};
-            if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) throw std::runtime_error("no line came");
-            char chunk[65536];
-            ssize_t got = read(fd_, chunk, sizeof chunk);
-            if (got <= 0) throw std::runtime_error("the other side closed");
-            pending_.append(chunk, static_cast<size_t>(got));
-        }
-    }
-
-private:
-    int fd_;
-    std::string pending_;
-};
-
-// A private Xvfb for the run; it picks a free display and says when it is ready.
-struct Server {
-    pid_t pid = -1;
-    std::string display;
-
-    Server() {
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        pid = start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-                    environment(""), {{ends[1], 3}, {quiet, 1}, {quiet, 2}});
-        close(ends[1]);
-        close(quiet);
-        LineReader ready(ends[0]);
-        display = ":" + std::to_string(std::atoi(ready.next(std::chrono::seconds(20)).c_str()));
-    }
-    ~Server() {
-        kill(pid, SIGTERM);
-        wait_for(pid);
-    }
-};
 
 // The tests' recorder: a focused window that logs every key it receives with
 // the text it types. A client message to it comes back as "sync" once every
@@ -140,13 +55,9 @@ struct Server {
 // and a client that lags that far behind decodes keys with a later keymap.
 class Recorder {
 public:
-    explicit Recorder(const std::string& display) {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        pid_ = start({MORVIK_RECORDER, "0", "0", "640", "480"}, environment(display), {{out[1], 1}});
-        close(out[1]);
-        lines_ = std::make_unique<LineReader>(out[0]);
-        std::string ready = lines_->next(std::chrono::seconds(20));
+    explicit Recorder(const std::string& display)
+        : recorder_({MORVIK_RECORDER, "0", "0", "640", "480"}, environment(display)) {
+        std::string ready = next_line(recorder_, std::chrono::seconds(20));
         size_t at = ready.find("window=");
         if (ready.rfind("ready", 0) != 0 || at == std::string::npos) throw std::runtime_error("recorder: " + ready);
         window_ = static_cast<xcb_window_t>(std::strtoul(ready.c_str() + at + 7, nullptr, 0));
@@ -156,9 +67,9 @@ public:
     }
     ~Recorder() {
         xcb_disconnect(connection_);
-        kill(pid_, SIGTERM);
+        recorder_.send_signal(SIGTERM);
         reader_.join();
-        wait_for(pid_);
+        recorder_.finish();
     }
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -179,21 +90,17 @@ public:
     }
 
 private:
+    // Until the recorder ends.
     void read_log() {
-        try {
-            for (;;) {
-                std::string line = lines_->next(std::chrono::hours(1));
-                std::lock_guard<std::mutex> hold(lock_);
-                size_t at = line.find("text=\"");
-                if (line == "sync") {
-                    ++syncs_;
-                    synced_.notify_one();
-                } else if (line.rfind("key-press ", 0) == 0 && at != std::string::npos) {
-                    text_ += unescaped(line.substr(at + 6));
-                }
+        while (std::optional<std::string> line = recorder_.read_line(std::chrono::hours(1))) {
+            std::lock_guard<std::mutex> hold(lock_);
+            size_t at = line->find("text=\"");
+            if (*line == "sync") {
+                ++syncs_;
+                synced_.notify_one();
+            } else if (line->rfind("key-press ", 0) == 0 && at != std::string::npos) {
+                text_ += unescaped(line->substr(at + 6));
             }
-        } catch (const std::exception&) {
-            // The recorder ended.
         }
     }
 
@@ -211,8 +118,7 @@ private:
         return out;
     }
 
-    pid_t pid_ = -1;
-    std::unique_ptr<LineReader> lines_;
+    ChildProcess recorder_;
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t window_ = 0;
     std::thread reader_;
@@ -312,29 +218,19 @@ int main(int argc, char** argv) {
     const std::u32string on_keymap = U"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,;:!?'\"()-_=+";
     const std::u32string off_keymap = U"éèêàçùœßäöüñåøÆαβγδεζηθλμπσωΩДЖЩЯжщя中文字日本語한국어";
     try {
-        Server server;
-        Recorder recorder(server.display);
-        std::vector<std::string> env = environment(server.display);
-
-        int in[2];
-        int out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        pid_t serve = start({MORVIK_INPUT, "serve"}, env, {{in[0], 0}, {out[1], 1}});
-        close(in[0]);
-        close(out[1]);
-        LineReader replies(out[0]);
+        XvfbServer server;
+        Recorder recorder(server.display());
+        std::vector<std::string> env = environment(server.display());
+        ChildProcess serve({MORVIK_INPUT, "serve"}, env);
 
         std::printf("%zu characters of each kind, typed into an X client on a private Xvfb:\n", characters);
         int request = 0;
         for (auto [kind, alphabet] : {std::pair{"ASCII", on_keymap}, std::pair{"off the keymap", off_keymap}}) {
             std::string text = text_from(alphabet, characters, 7);
             Result ours = measure(recorder, text, [&] {
-                std::string line = std::to_string(++request) + " type " +
-                                   image::base64_encode(reinterpret_cast<const uint8_t*>(text.data()), text.size()) +
-                                   "\n";
-                if (write(in[1], line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-                    throw std::runtime_error("serve stopped reading");
-                std::string reply = replies.next();
+                serve.write_line(std::to_string(++request) + " type " +
+                                 image::base64_encode(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+                std::string reply = next_line(serve, std::chrono::seconds(120));
                 if (reply != std::to_string(request) + " ok ") throw std::runtime_error("serve: " + reply);
             });
             auto xdotool = [&](std::vector<std::string> options) {
@@ -343,7 +239,7 @@ int main(int argc, char** argv) {
                     command.insert(command.end(), options.begin(), options.end());
                     command.push_back("--");
                     command.push_back(text);
-                    wait_for(start(command, env, {}));
+                    wait_status(start_process(command, env, {}));
                 });
             };
             Result xdotool_default = xdotool({});
@@ -353,8 +249,7 @@ int main(int argc, char** argv) {
             print("xdotool type", characters, xdotool_default, ours);
             print("xdotool type --delay 0", characters, xdotool_fast, ours);
         }
-        close(in[1]);
-        wait_for(serve);
+        serve.finish();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "typing_compare: %s\n", error.what());
         return 1;
