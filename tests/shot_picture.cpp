@@ -1,5 +1,6 @@
 #include "tests/shot_picture.h"
 
+#include <gtest/gtest.h>
 #include <turbojpeg.h>
 
 #include <stdexcept>
@@ -75,4 +76,11 @@ std::optional<int> first_quantizer(const std::vector<uint8_t>& jpeg) {
         i += 2 + length;
     }
     return std::nullopt;
+}
+
+void expect_colour(const Picture& picture, int x, int y, int red, int green, int blue, int tolerance) {
+    const uint8_t* rgb = picture.at(x, y);
+    EXPECT_NEAR(rgb[0], red, tolerance) << "red at " << x << "," << y << " of " << picture.width << "x" << picture.height;
+    EXPECT_NEAR(rgb[1], green, tolerance) << "green at " << x << "," << y << " of " << picture.width << "x" << picture.height;
+    EXPECT_NEAR(rgb[2], blue, tolerance) << "blue at " << x << "," << y << " of " << picture.width << "x" << picture.height;
 }

@@ -26,3 +26,7 @@ std::optional<std::vector<uint8_t>> shot_bytes(const std::string& reply, const s
 
 // The first value of the first quantization table (DQT) of a JPEG file.
 std::optional<int> first_quantizer(const std::vector<uint8_t>& jpeg);
+
+// Expects the colour at (x, y) within tolerance levels in each channel; JPEG
+// keeps flat colours within a few levels.
+void expect_colour(const Picture& picture, int x, int y, int red, int green, int blue, int tolerance);

@@ -133,10 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Qualities, ShotQuality,
 
 // JPEG keeps flat colours within a few levels.
 void expect_colour(const Picture& picture, int x, int y, int red, int green, int blue) {
-    const uint8_t* rgb = picture.at(x, y);
-    EXPECT_NEAR(rgb[0], red, 8) << "red at " << x << "," << y;
-    EXPECT_NEAR(rgb[1], green, 8) << "green at " << x << "," << y;
-    EXPECT_NEAR(rgb[2], blue, 8) << "blue at " << x << "," << y;
+    ::expect_colour(picture, x, y, red, green, blue, 8);
 }
 
 TEST(Shot, AFrameOfTheAskedSizeKeepsItsColours) {

@@ -93,10 +93,7 @@ int settle_result(const std::string& reply, const std::string& id) {
 }
 
 void expect_colour(const Picture& picture, int x, int y, int red, int green, int blue) {
-    const uint8_t* rgb = picture.at(x, y);
-    EXPECT_NEAR(rgb[0], red, 10) << "red at " << x << "," << y << " of " << picture.width << "x" << picture.height;
-    EXPECT_NEAR(rgb[1], green, 10) << "green at " << x << "," << y << " of " << picture.width << "x" << picture.height;
-    EXPECT_NEAR(rgb[2], blue, 10) << "blue at " << x << "," << y << " of " << picture.width << "x" << picture.height;
+    ::expect_colour(picture, x, y, red, green, blue, 10);
 }
 
 TEST_F(X11Capture, ShotsShowThePaintedPictureAtTheAskedSize) {
