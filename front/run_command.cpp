@@ -56,7 +56,13 @@ void run_command(int argc, char** argv) {
     need_accessibility();
     for (const InputCommand& command : input_commands) {
         if (!is(word, command.word)) continue;
-        command.run(argc, argv);
+        try {
+            command.run(argc, argv);
+        } catch (const request_failure&) {
+            // Failed after posting some of its events: nothing it pressed stays down.
+            platform::abandon_command_events();
+            throw;
+        }
         platform::finish_command_events();
         reply();
         return;

@@ -75,7 +75,7 @@ void cmd_scroll(int argc, char** argv) {
         platform::EventRef event = platform::create_scroll_event(source(), deltas.vertical, deltas.horizontal);
         if (event) {
             if (mask != 0) platform::set_event_flags(*event, mask);
-            platform::post_event(*event);
+            post_or_fail(*event);
         }
         platform::sleep_milliseconds(25);
     }

@@ -53,7 +53,7 @@ void post_key(int32_t code, bool down, uint64_t flags) {
     platform::EventRef event = platform::create_key_event(source(), static_cast<uint16_t>(code), down);
     if (!event) return;
     platform::set_event_flags(*event, flags);
-    platform::post_event(*event);
+    post_or_fail(*event);
 }
 
 int32_t modifier_key_for(uint64_t mask) {

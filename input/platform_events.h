@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -68,15 +69,27 @@ void set_unicode_string(Event& event, const char16_t* units, size_t count);
 void set_event_flags(Event& event, uint64_t mask);
 void set_click_state(Event& event, int64_t click_state);
 
+// Why an event did not reach the desktop, as a French message for the host;
+// empty when it did.
+using PostFailure = std::optional<std::string>;
+
 // Delivers the event as if it came from the hardware, in posting order.
-void post_event(Event& event);
+[[nodiscard]] PostFailure post_event(Event& event);
 
 // Called once a command has posted its last event, so that a backend can let go
-// of whatever it held on behalf of event flags (no modifier stays down).
+// of whatever it held on behalf of event flags (no modifier stays down). Keys
+// and buttons that the command pressed and did not release stay down: that was
+// the command's purpose (keydown, mouse down).
 void finish_command_events();
 
+// Called instead when a command is abandoned after its first event (a failure,
+// or the process ending mid-command): the backend lets go of the flag keys and
+// of every key and button that the command pressed and has not released.
+void abandon_command_events();
+
 // Called before the process ends, normally or on a termination signal, from any
-// thread: the backend puts back what it changed on the desktop.
+// thread, possibly while a command runs: the backend abandons the running
+// command's events and puts back what it changed on the desktop.
 void prepare_exit();
 
 // The current ASCII-capable keyboard layout, for looking up which key types

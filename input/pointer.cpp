@@ -24,5 +24,5 @@ void post_mouse(platform::MouseEventType type, int32_t button, uint64_t mask, in
     if (!event) return;
     if (click_state > 0) platform::set_click_state(*event, click_state);
     if (mask != 0) platform::set_event_flags(*event, mask);
-    platform::post_event(*event);
+    post_or_fail(*event);
 }

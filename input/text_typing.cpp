@@ -22,7 +22,7 @@ void press_key(int32_t code) {
         platform::EventRef event = platform::create_key_event(source(), static_cast<uint16_t>(code), down);
         if (!event) continue;
         platform::set_event_flags(*event, 0);
-        platform::post_event(*event);
+        post_or_fail(*event);
     }
 }
 
@@ -31,7 +31,7 @@ void post_chunk(const char16_t* units, size_t count) {
         platform::EventRef event = platform::create_key_event(source(), 0, down);
         if (!event) continue;
         platform::set_unicode_string(*event, units, count);
-        platform::post_event(*event);
+        post_or_fail(*event);
     }
 }
 

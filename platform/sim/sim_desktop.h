@@ -8,6 +8,8 @@
 //                       1 or 0; the last one repeats (default 1)
 //   MORVIK_SIM_SCREEN   1 or 0: screen recording allowed (default 1)
 //   MORVIK_SIM_SOURCE_REFUSALS  how many event-source creations fail first (default 0)
+//   MORVIK_SIM_POST_LIMIT  how many events are posted before every later post
+//                       fails, as with a desktop gone away (default: no limit)
 //   MORVIK_SIM_LAYOUT   keyboard layout: "none", or a file of lines "CODE TEXT"
 //                       (what virtual key CODE types with no modifier; TEXT is
 //                       one ASCII character or U+XXXX units); default US
@@ -26,6 +28,9 @@ struct Desktop {
     size_t trust_queries = 0;
     bool screen_allowed = true;
     int source_refusals = 0;
+    long post_limit = -1;  // -1: no limit
+    long posted = 0;
+    bool command_posted = false;  // since the last finished or abandoned command
 };
 
 // Read from the environment on first use.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "input/platform_events.h"
 #include "platform/sim/sim_desktop.h"
@@ -81,7 +82,14 @@ void set_click_state(Event& event, int64_t click_state) {
     event.click_state = click_state;
 }
 
-void post_event(Event& event) {
+PostFailure post_event(Event& event) {
+    sim::Desktop& d = sim::desktop();
+    if (d.post_limit >= 0 && d.posted >= d.post_limit) {
+        sim::log_line("refused " + event.kind);
+        return "sim : bureau perdu";
+    }
+    ++d.posted;
+    d.command_posted = true;
     std::string line = event.kind;
     if (event.has_position) {
         line += " x=" + sim::number(event.at.x) + " y=" + sim::number(event.at.y);
@@ -97,9 +105,17 @@ void post_event(Event& event) {
     if (event.has_text) line += " text=" + sim::quoted(event.text);
     if (!event.has_source) line += " nosource";
     sim::log_line(line);
+    return std::nullopt;
 }
 
-void finish_command_events() {}
+void finish_command_events() { sim::desktop().command_posted = false; }
+
+// Logged only where there is something to let go of: a command that fails
+// before its first event has nothing to abandon.
+void abandon_command_events() {
+    if (!std::exchange(sim::desktop().command_posted, false)) return;
+    sim::log_line("abandon");
+}
 
 void prepare_exit() {}
 

@@ -48,7 +48,9 @@ bool posts_nothing(const Event& event) {
     return wheel != nullptr && wheel->vertical == 0 && wheel->horizontal == 0;
 }
 
-void send_action(x11::Desktop& desktop, const PointerAction& action) {
+constexpr const char* connection_lost = "X : connexion perdue";
+
+PostFailure send_action(x11::Desktop& desktop, const PointerAction& action) {
     xcb_connection_t* connection = desktop.connection();
     const xcb_screen_t* screen = desktop.display.screen;
     // A motion to where the pointer already is still reaches clients as a
@@ -64,14 +66,16 @@ void send_action(x11::Desktop& desktop, const PointerAction& action) {
         move_first = !pointer || !pointer->same_screen || pointer->root_x != at.x || pointer->root_y != at.y;
     }
     x11::send_pointer(connection, screen->root, at, move_first, action);
+    return std::nullopt;
 }
 
-void send_action(x11::Desktop& desktop, const WheelAction& action) {
+PostFailure send_action(x11::Desktop& desktop, const WheelAction& action) {
     x11::send_wheel(desktop.connection(), action);
+    return std::nullopt;
 }
 
-void send_action(x11::Desktop& desktop, const KeyAction& action) {
-    x11::send_key_action(desktop, action.keycode, action.down, action.text);
+PostFailure send_action(x11::Desktop& desktop, const KeyAction& action) {
+    return x11::send_key_action(desktop, action.keycode, action.down, action.text);
 }
 
 // The key that the event itself presses or releases, 0 for none.
@@ -82,18 +86,26 @@ xcb_keycode_t key_of(const Event& event) {
 
 }  // namespace
 
-void post_event(Event& event) {
-    if (posts_nothing(event)) return;
-    x11::with_desktop([&](x11::Desktop& desktop) {
-        if (!desktop.has_xtest) return;
+PostFailure post_event(Event& event) {
+    if (posts_nothing(event)) return std::nullopt;
+    PostFailure failure;
+    bool reached = x11::with_desktop([&](x11::Desktop& desktop) {
+        if (!desktop.has_xtest) {
+            failure = "X : extension XTEST absente";
+            return;
+        }
         // An event whose flags were never set asks for no modifier either.
         uint64_t flags = x11::flags_to_hold(desktop.connection(), desktop.keyboard, desktop.flag_keys,
                                             event.flags.value_or(0), key_of(event));
         x11::hold_flag_keys(desktop.connection(), desktop.keyboard, desktop.flag_keys, flags);
-        std::visit([&](const auto& action) { send_action(desktop, action); }, event.action);
-        // On the server, and so in posting order, before the caller goes on.
+        failure = std::visit([&](const auto& action) { return send_action(desktop, action); }, event.action);
+        // On the server, and so in posting order, before the caller goes on;
+        // a server that went away meanwhile did not get it.
         x11::round_trip(desktop.connection());
+        if (xcb_connection_has_error(desktop.connection()) != 0) failure = connection_lost;
     });
+    if (!reached) return connection_lost;
+    return failure;
 }
 
 namespace {
@@ -107,6 +119,8 @@ void let_go_of_flag_keys(x11::Desktop& desktop) {
 }  // namespace
 
 void finish_command_events() { x11::with_desktop(let_go_of_flag_keys); }
+
+void abandon_command_events() { x11::with_desktop(let_go_of_flag_keys); }
 
 void prepare_exit() {
     x11::close_desktop([](x11::Desktop& desktop) {

@@ -6,15 +6,17 @@
 
 namespace x11 {
 
-void send_key_action(Desktop& desktop, xcb_keycode_t keycode, bool down, const std::optional<std::u16string>& text) {
+platform::PostFailure send_key_action(Desktop& desktop, xcb_keycode_t keycode, bool down,
+                                      const std::optional<std::u16string>& text) {
     xcb_connection_t* connection = desktop.connection();
     if (!text) {
         send_key(connection, keycode, down);
-        return;
+        return std::nullopt;
     }
-    if (!down) return;
+    if (!down) return std::nullopt;
     type_characters(connection, desktop.keyboard, desktop.flag_keys, desktop.spare_keys, *text);
     if (desktop.spare_keys.any_bound()) restore_spare_keys_when_quiet(desktop.spare_keys.restore_due);
+    return std::nullopt;
 }
 
 }  // namespace x11

@@ -4,13 +4,15 @@
 #include <optional>
 #include <string>
 
+#include "input/platform_events.h"
 #include "platform/x11/x11_desktop.h"
 
 namespace x11 {
 
 // Sends the press or release of keycode, or for a press with text, the keys
 // that type the text (and arranges for spare keys bound on the way to be put
-// back later). Nothing is flushed.
-void send_key_action(Desktop& desktop, xcb_keycode_t keycode, bool down, const std::optional<std::u16string>& text);
+// back later). Nothing is flushed. Returns why the text could not be typed, if so.
+platform::PostFailure send_key_action(Desktop& desktop, xcb_keycode_t keycode, bool down,
+                                      const std::optional<std::u16string>& text);
 
 }  // namespace x11

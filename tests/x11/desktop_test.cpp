@@ -118,7 +118,7 @@ TEST_F(ServerRestart, ServeSurvivesTheLossAndUsesTheNewServer) {
     EXPECT_EQ(session->finish(), 0);
 }
 
-TEST_F(ServerRestart, ServerKilledDuringADragEndsTheDragNotTheProcess) {
+TEST_F(ServerRestart, ServerKilledDuringADragFailsTheDragNotTheProcess) {
     // 20 points: the drag takes over three seconds.
     std::string drag = "1 drag -";
     for (int i = 0; i < 20; ++i) drag += " " + std::to_string(100 + 20 * i) + ",100";
@@ -127,7 +127,8 @@ TEST_F(ServerRestart, ServerKilledDuringADragEndsTheDragNotTheProcess) {
     server.reset();
     // The rest of the drag and the info try the number again: no other test's server may be there.
     DisplayReservation hold(number);
-    EXPECT_EQ(session->read_line(), "1 ok ");
+    // The rest of the drag never reached a server: no "ok" for it.
+    EXPECT_EQ(session->read_line(), "1 err X : connexion perdue");
     EXPECT_EQ(ask("2 info"), std::string("2 ok ") + no_display_info);
     EXPECT_EQ(session->finish(), 0);
 }
