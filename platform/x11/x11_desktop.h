@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/x11/x11_command_presses.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_modifier_keys.h"
 #include "platform/x11/x11_spare_keys.h"
@@ -18,6 +19,7 @@ struct Desktop {
     bool has_xtest = false;
     XtestKeyboard keyboard;
     FlagKeys flag_keys;
+    CommandPresses command_presses;
     SpareKeys spare_keys;
 
     xcb_connection_t* connection() const { return display.connection.get(); }

@@ -99,6 +99,9 @@ PostFailure post_event(Event& event) {
                                             event.flags.value_or(0), key_of(event));
         x11::hold_flag_keys(desktop.connection(), desktop.keyboard, desktop.flag_keys, flags);
         failure = std::visit([&](const auto& action) { return send_action(desktop, action); }, event.action);
+        // Under the same lock as the sending: whoever takes the desktop next
+        // (the end of the process, on another thread) sees what is down.
+        x11::note_presses(desktop.command_presses, event);
         // On the server, and so in posting order, before the caller goes on;
         // a server that went away meanwhile did not get it.
         x11::round_trip(desktop.connection());
@@ -110,21 +113,29 @@ PostFailure post_event(Event& event) {
 
 namespace {
 
-void let_go_of_flag_keys(x11::Desktop& desktop) {
-    if (!desktop.flag_keys.any_held()) return;
+// The command's own presses first, so that a button let go of still shows the
+// modifiers that it was pressed with.
+void let_go_of_command_input(x11::Desktop& desktop) {
+    if (desktop.command_presses.down.empty() && !desktop.flag_keys.any_held()) return;
+    x11::release_presses(desktop.connection(), desktop.command_presses);
     x11::release_flag_keys(desktop.connection(), desktop.flag_keys);
     x11::round_trip(desktop.connection());
 }
 
 }  // namespace
 
-void finish_command_events() { x11::with_desktop(let_go_of_flag_keys); }
+void finish_command_events() {
+    x11::with_desktop([](x11::Desktop& desktop) {
+        desktop.command_presses.down.clear();
+        let_go_of_command_input(desktop);
+    });
+}
 
-void abandon_command_events() { x11::with_desktop(let_go_of_flag_keys); }
+void abandon_command_events() { x11::with_desktop(let_go_of_command_input); }
 
 void prepare_exit() {
     x11::close_desktop([](x11::Desktop& desktop) {
-        let_go_of_flag_keys(desktop);
+        let_go_of_command_input(desktop);
         x11::restore_spare_keys_now(desktop);
     });
 }

@@ -18,11 +18,6 @@ constexpr uint8_t wheel_down = 5;
 constexpr uint8_t wheel_left = 6;
 constexpr uint8_t wheel_right = 7;
 
-bool is_press(MouseEventType type) {
-    return type == MouseEventType::left_down || type == MouseEventType::right_down ||
-           type == MouseEventType::other_down;
-}
-
 bool is_release(MouseEventType type) {
     return type == MouseEventType::left_up || type == MouseEventType::right_up || type == MouseEventType::other_up;
 }
@@ -59,13 +54,20 @@ std::optional<uint8_t> x_button_for(MouseEventType type, int32_t button) {
     return x_buttons[static_cast<size_t>(button)];
 }
 
-bool works_button(MouseEventType type) { return is_press(type) || is_release(type); }
+bool presses_button(MouseEventType type) {
+    return type == MouseEventType::left_down || type == MouseEventType::right_down ||
+           type == MouseEventType::other_down;
+}
+
+bool works_button(MouseEventType type) { return presses_button(type) || is_release(type); }
+
+void release_button(xcb_connection_t* connection, uint8_t button) { send_button(connection, XCB_BUTTON_RELEASE, button); }
 
 void send_pointer(xcb_connection_t* connection, xcb_window_t root, RootPoint at, bool move_first,
                   const platform::PointerAction& action) {
     if (move_first || !works_button(action.type))
         xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, at.x, at.y, 0);
-    if (is_press(action.type)) send_button(connection, XCB_BUTTON_PRESS, action.x_button);
+    if (presses_button(action.type)) send_button(connection, XCB_BUTTON_PRESS, action.x_button);
     if (is_release(action.type)) send_button(connection, XCB_BUTTON_RELEASE, action.x_button);
 }
 

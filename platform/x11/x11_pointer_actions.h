@@ -18,12 +18,17 @@ std::optional<uint8_t> x_button_for(platform::MouseEventType type, int32_t butto
 
 // Whether the event presses or releases a button (a move or drag does not).
 bool works_button(platform::MouseEventType type);
+// Whether it presses one.
+bool presses_button(platform::MouseEventType type);
 
 // A move is a motion to the point, always. A press or a release first puts the
 // pointer at the event's point, with a motion only when it is elsewhere
 // (move_first), then works the button. Sent, not flushed.
 void send_pointer(xcb_connection_t* connection, xcb_window_t root, RootPoint at, bool move_first,
                   const platform::PointerAction& action);
+
+// The release of an X button where the pointer is. Sent, not flushed.
+void release_button(xcb_connection_t* connection, uint8_t button);
 
 // Vertical up/down are X buttons 4/5, horizontal left/right buttons 6/7; each
 // non-zero delta is one click (press and release) where the pointer is. Sent,

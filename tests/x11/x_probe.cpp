@@ -60,6 +60,37 @@ uint16_t XProbe::input_device(const std::string& name) {
     throw std::runtime_error("no input device " + name);
 }
 
+namespace {
+
+// The numbers whose bits are set in a state bit mask of 32 bytes.
+std::vector<int> set_bits(const uint8_t (&mask)[32], int count) {
+    std::vector<int> set;
+    for (int n = 0; n < count && n < 256; ++n)
+        if ((mask[n / 8] >> (n % 8)) & 1) set.push_back(n);
+    return set;
+}
+
+}  // namespace
+
+XProbe::DeviceState XProbe::device_state(const std::string& name) {
+    uint16_t device = input_device(name);
+    Reply<xcb_input_query_device_state_reply_t> reply(xcb_input_query_device_state_reply(
+        connection_, xcb_input_query_device_state(connection_, static_cast<uint8_t>(device)), nullptr));
+    if (!reply) throw std::runtime_error("QueryDeviceState failed for " + name);
+    DeviceState state;
+    for (auto it = xcb_input_query_device_state_classes_iterator(reply.get()); it.rem > 0;
+         xcb_input_input_state_next(&it)) {
+        if (it.data->class_id == XCB_INPUT_INPUT_CLASS_KEY) {
+            const auto* keys = reinterpret_cast<const xcb_input_key_state_t*>(it.data);
+            state.keys = set_bits(keys->keys, 256);
+        } else if (it.data->class_id == XCB_INPUT_INPUT_CLASS_BUTTON) {
+            const auto* buttons = reinterpret_cast<const xcb_input_button_state_t*>(it.data);
+            state.buttons = set_bits(buttons->buttons, buttons->num_buttons + 1);
+        }
+    }
+    return state;
+}
+
 void XProbe::send_marker(uint32_t window) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;

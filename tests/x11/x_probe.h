@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace x11_test {
 
@@ -26,6 +27,14 @@ public:
     std::pair<int, int> pointer_in_root();
     // The XInput device of that name; throws when there is none.
     uint16_t input_device(const std::string& name);
+    // The keycodes and the buttons that are down on the XInput device of that
+    // name, as the device itself holds them (the XTEST devices: what our
+    // events pressed); throws when there is no such device.
+    struct DeviceState {
+        std::vector<int> keys;
+        std::vector<int> buttons;
+    };
+    DeviceState device_state(const std::string& name);
     // Declares a RandR monitor at that root geometry and makes it the primary
     // one, so the main display no longer starts at the root's origin.
     void set_primary_monitor(int16_t x, int16_t y, uint16_t width, uint16_t height);

@@ -1,0 +1,117 @@
+// A termination signal is how a host cancels a long command: whatever the
+// command pressed is let go of, on the XTEST devices themselves, while what
+// keydown and mouse down held on purpose stays down.
+#include <algorithm>
+#include <csignal>
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/case_name.h"
+#include "tests/x11/x11_desktop_fixture.h"
+
+namespace x11_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* xtest_keyboard = "Virtual core XTEST keyboard";
+constexpr const char* xtest_pointer = "Virtual core XTEST pointer";
+constexpr int key_a = 38;
+constexpr int left_shift = 50;
+
+// A drag of 20 points: over three seconds with button 1 down all along.
+std::vector<std::string> long_drag() {
+    std::vector<std::string> drag{"drag", "-"};
+    for (int i = 0; i < 20; ++i) drag.push_back(std::to_string(100 + 20 * i) + ",100");
+    return drag;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
+    return line;
+}
+
+class Cancellation : public X11DesktopTest {
+protected:
+    // morvik-input running the command: one-shot, or serve with it as the first request.
+    std::vector<std::string> program(const std::vector<std::string>& command, bool serve) const {
+        std::vector<std::string> words{morvik_input};
+        if (serve) words.push_back("serve");
+        if (!serve) words.insert(words.end(), command.begin(), command.end());
+        return words;
+    }
+
+    std::vector<std::string> environment() const { return environment_with_display(server.display()); }
+
+    // Waits until the XTEST devices hold that key or button down: the moment
+    // the command's own release is still to come.
+    bool wait_until_down(int key, int button) {
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::vector<int> keys = probe.device_state(xtest_keyboard).keys;
+            std::vector<int> buttons = probe.device_state(xtest_pointer).buttons;
+            if (std::find(keys.begin(), keys.end(), key) != keys.end() ||
+                std::find(buttons.begin(), buttons.end(), button) != buttons.end())
+                return true;
+        }
+        return false;
+    }
+};
+
+struct CutCase {
+    std::string name;
+    std::vector<std::string> command;
+    bool serve;
+    int signal;
+    int key;     // keycode down between press and release, or 0
+    int button;  // X button down between press and release, or 0
+};
+
+void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
+
+class CutShort : public Cancellation, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(CutShort, LeavesNothingDownOnTheXtestDevices) {
+    const CutCase& c = GetParam();
+    ChildProcess child(program(c.command, c.serve), environment());
+    if (c.serve) child.write_line("1 " + joined(c.command));
+    ASSERT_TRUE(wait_until_down(c.key, c.button));
+    child.send_signal(c.signal);
+    EXPECT_EQ(child.finish(10s), ended_by_signal);
+    EXPECT_EQ(probe.device_state(xtest_keyboard).keys, std::vector<int>{});
+    EXPECT_EQ(probe.device_state(xtest_pointer).buttons, std::vector<int>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CutShort,
+    ::testing::Values(CutCase{"drag_one_shot_sigterm", long_drag(), false, SIGTERM, 0, 1},
+                      // ctrl: the modifier held for the flags goes too, after the key
+                      CutCase{"key_serve_sigint", {"key", "ctrl+a", "2147483647"}, true, SIGINT, key_a, 0},
+                      CutCase{"click_serve_sighup", {"click", "300", "300", "left", "100000", "-"}, true, SIGHUP, 0,
+                              1},
+                      CutCase{"right_click_one_shot_sigterm", {"click", "300", "300", "right", "100000", "shift"},
+                              false, SIGTERM, 0, 3}),
+    case_name<CutCase>);
+
+TEST_F(Cancellation, WhatKeydownAndMouseDownHeldStaysDownThroughASignalAndAfterTheEnd) {
+    ASSERT_EQ(tool({"keydown", "shift"}).exit_status, 0);
+    ASSERT_EQ(tool({"mouse", "down", "right"}).exit_status, 0);
+    EXPECT_EQ(probe.device_state(xtest_keyboard).keys, std::vector<int>{left_shift});
+    EXPECT_EQ(probe.device_state(xtest_pointer).buttons, std::vector<int>{3});
+
+    ChildProcess session(program({}, true), environment());
+    session.write_line("1 " + joined(long_drag()));
+    ASSERT_TRUE(wait_until_down(0, 1));
+    session.send_signal(SIGTERM);
+    EXPECT_EQ(session.finish(10s), ended_by_signal);
+    // The drag's button is up; the earlier processes' presses are not its own.
+    EXPECT_EQ(probe.device_state(xtest_keyboard).keys, std::vector<int>{left_shift});
+    EXPECT_EQ(probe.device_state(xtest_pointer).buttons, std::vector<int>{3});
+}
+
+}  // namespace
+}  // namespace x11_test
