@@ -6,7 +6,7 @@
 #include "front/serve_loop.h"
 
 int main(int argc, char** argv) {
-    watch_termination_signals();
+    watch_signals();
     if (argc < 2) fail("Usage : morvik-input info|permissions|cursor|move|click|mouse|drag|scroll|type|key|keydown|keyup|serve");
     if (std::strcmp(argv[1], "serve") == 0) serve_start();
     run_command(argc, argv);

@@ -10,12 +10,21 @@ bool serving = false;
 const char* serve_id = "";
 char serve_error[serve_error_size];
 
+namespace {
+
+// A host reads replies line by line, some taking a lone CR for a line end too.
+char within_line(char c) { return (c == '\r' || c == '\n') ? ' ' : c; }
+
+}  // namespace
+
+void set_serve_id(char* id) {
+    for (char* c = id; *c != '\0'; ++c) *c = within_line(*c);
+    serve_id = id;
+}
+
 void set_serve_error(const char* message) {
     size_t length = strnlen(message, serve_error_size - 1);
-    for (size_t i = 0; i < length; ++i) {
-        char c = message[i];
-        serve_error[i] = (c == '\r' || c == '\n') ? ' ' : c;
-    }
+    for (size_t i = 0; i < length; ++i) serve_error[i] = within_line(message[i]);
     serve_error[length] = '\0';
 }
 

@@ -5,8 +5,12 @@
 
 // True from the first serve request on; false for the whole of a one-shot run.
 extern bool serving;
-// The request id of the serve request being run.
+// The request id of the serve request being run, as every reply echoes it.
 extern const char* serve_id;
+
+// Records id (a token of the request line) as serve_id, its CRs and LFs turned
+// into spaces in place, so that no reply to it spans two lines.
+void set_serve_id(char* id);
 
 inline constexpr size_t serve_error_size = 512;
 // The message of the serve request that failed, at most 511 bytes.

@@ -25,7 +25,7 @@ void serve_loop() {
         if (length < 0) end_process(0);
         int count = tokenize_line(line, static_cast<size_t>(length), tokens);
         if (count < 2) continue;
-        serve_id = tokens[0];
+        set_serve_id(tokens[0]);
         serving = true;
         try {
             run_command(count, tokens);
@@ -33,6 +33,7 @@ void serve_loop() {
             std::printf("%s %s %s\n", serve_id, failure.kind == failure_kind::permission ? "perm" : "err",
                         serve_error);
         }
-        std::fflush(stdout);
+        // A write that failed: the host closed its end and reads no more replies.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) end_process(1);
     }
 }

@@ -6,5 +6,5 @@
 [[noreturn]] void serve_start();
 
 // Body of the serve thread: reads, runs and answers requests in order; ends the
-// process with status 0 at the end of input.
+// process with status 0 at the end of input, 1 when a reply cannot be written.
 [[noreturn]] void serve_loop();

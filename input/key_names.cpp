@@ -26,11 +26,12 @@ constexpr NamedKey named[] = {
 };
 
 void build_char_keycodes() {
-    // Marked first: a desktop without a layout is not asked again.
-    char_keycodes_ready = true;
     for (int32_t& entry : char_keycodes) entry = -1;
     platform::KeyboardLayoutRef layout = platform::copy_keyboard_layout();
+    // No layout now may be no desktop now: the next lookup asks again, so a
+    // desktop that comes back gets its characters.
     if (!layout) return;
+    char_keycodes_ready = true;
     for (uint16_t k = 0; k < 128; ++k) {
         std::u16string typed = platform::key_characters(*layout, k);
         if (typed.size() != 1 || typed[0] < 32 || typed[0] > 127) continue;

@@ -23,6 +23,7 @@ struct KeyLookup {
 KeyLookup keycode_for_name(const char* token);
 
 // Entry c: the key that types ASCII c with no modifier held, or -1. Built from
-// the layout on first need and never rebuilt.
+// the layout on first need, then kept; while the desktop gives no layout, every
+// need asks it again (and the map stays all -1).
 extern int32_t char_keycodes[128];
 extern bool char_keycodes_ready;

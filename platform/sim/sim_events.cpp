@@ -117,7 +117,8 @@ void abandon_command_events() {
     sim::log_line("abandon");
 }
 
-void prepare_exit() {}
+// The simulated desktop has nothing else to put back.
+void prepare_exit() { abandon_command_events(); }
 
 Point pointer_location() { return sim::desktop().pointer; }
 

@@ -8,8 +8,9 @@ namespace x11 {
 // XCB writes to its socket with plain writev, so a server that dies between two
 // of our writes raises SIGPIPE, whose default action ends the process. While one
 // of these lives, SIGPIPE is held off for the calling thread; a SIGPIPE raised
-// meanwhile is taken away before the thread's signal mask is put back. Standard
-// output keeps the default behaviour: only the X traffic is shielded.
+// meanwhile is taken away before the thread's signal mask is put back. The
+// backend does not count on the program that links it ignoring SIGPIPE (the
+// tool does; its tests and benchmarks need not).
 class SigpipeBlocked {
 public:
     SigpipeBlocked();

@@ -87,7 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
         TranscriptCase{"long_token", {}, "1 cursor " + std::string(300000, 'x') + "\n2 cursor\n",
                        "1 ok 3 4\n2 ok 3 4\n"},
         TranscriptCase{"long_id_echoed_whole", {}, std::string(5000, 'i') + " move 1 1\n",
-                       std::string(5000, 'i') + " ok \n"}),
+                       std::string(5000, 'i') + " ok \n"},
+        // A host reading universal newlines takes a lone CR for a line end.
+        TranscriptCase{"cr_in_the_id_echoed_as_a_space", {}, "a\rb cursor\n\rc\r move 1\n",
+                       "a b ok 3 4\n c  err move : X Y\n"},
+        TranscriptCase{"cr_in_the_id_of_a_permission_failure", untrusted, "x\r\ry move 1 2\n",
+                       "x  y perm permission:accessibilite\n"}),
     case_name<TranscriptCase>);
 
 // A drag of n points 0,0 1,1 ... as one serve request line, and what follows it.

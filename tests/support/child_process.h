@@ -91,6 +91,9 @@ public:
     // child closed its output or nothing came within the wait.
     std::optional<std::string> read_line(std::chrono::milliseconds wait = std::chrono::seconds(10));
     void close_input() { input_.reset(); }
+    // Stops reading its standard output, as a host that went away: its next
+    // write there fails.
+    void close_output() { output_.reset(); }
 
     void send_signal(int signal_number);
     // Whether it has not ended yet; one that has is reaped here.

@@ -290,6 +290,18 @@ TEST_F(KeyboardTest, RepeatedCharactersOffTheKeymapReuseTheirKeys) {
     EXPECT_EQ(serve.finish(), 0);
 }
 
+// That many different CJK ideographs from U+4E00 on, in UTF-8: off the keymap
+// of every layout here, so each goes out on a spare key.
+std::string ideographs(char32_t count) {
+    std::string text;
+    for (char32_t c = 0x4e00; c < 0x4e00 + count; ++c) {
+        text += static_cast<char>(0xe0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        text += static_cast<char>(0x80 | (c & 0x3f));
+    }
+    return text;
+}
+
 // A type request interrupted between two chunks by each of the signals a host
 // may send: the process ends by that signal and the keymap is put back.
 class Interrupted : public KeyboardTest, public ::testing::WithParamInterface<int> {};
@@ -302,13 +314,7 @@ TEST_P(Interrupted, TypingPutsTheKeymapBackOnTheSignal) {
     close(to_child[0]);
     // Thousands of different characters off the keymap: seconds of typing, with
     // spare keys bound all along.
-    std::string text;
-    for (char32_t c = 0x4e00; c < 0x4e00 + 3000; ++c) {
-        text += static_cast<char>(0xe0 | (c >> 12));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        text += static_cast<char>(0x80 | (c & 0x3f));
-    }
-    std::string line = "1 type " + base64_of(text) + "\n";
+    std::string line = "1 type " + base64_of(ideographs(3000)) + "\n";
     ASSERT_EQ(write(to_child[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
     std::this_thread::sleep_for(500ms);
     EXPECT_NE(keymaps(), before);  // spare keys bound at this moment
@@ -320,6 +326,20 @@ TEST_P(Interrupted, TypingPutsTheKeymapBackOnTheSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+// A host that goes away while a type request runs: the reply cannot be
+// written, and the process ends as at the end of its input, with the keymap
+// put back, instead of being killed by the broken pipe.
+TEST_F(KeyboardTest, HostGoneDuringTypingEndsTheProcessWithTheKeymapPutBack) {
+    const std::string before = keymaps();
+    ChildProcess serve({morvik_input, "serve"}, display_environment());
+    serve.write_line("1 type " + base64_of(ideographs(600)));
+    std::this_thread::sleep_for(200ms);
+    serve.close_output();
+    EXPECT_EQ(serve.finish(10s), 1);
+    EXPECT_EQ(keymaps(), before);
+    EXPECT_FALSE(probe.any_key_down());
+}
 
 }  // namespace
 }  // namespace x11_test
