@@ -333,8 +333,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, ::testing::Values(SIGINT, SIGTERM
 TEST_F(KeyboardTest, HostGoneDuringTypingEndsTheProcessWithTheKeymapPutBack) {
     const std::string before = keymaps();
     ChildProcess serve({morvik_input, "serve"}, display_environment());
-    serve.write_line("1 type " + base64_of(ideographs(600)));
-    std::this_thread::sleep_for(200ms);
+    // Gone at once: the typing has hundreds of milliseconds to go.
+    serve.write_line("1 type " + base64_of(ideographs(300)));
     serve.close_output();
     EXPECT_EQ(serve.finish(10s), 1);
     EXPECT_EQ(keymaps(), before);
