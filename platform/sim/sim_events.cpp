@@ -117,7 +117,8 @@ void abandon_command_events() {
     sim::log_line("abandon");
 }
 
-// The simulated desktop has nothing else to put back.
+// The end of the process abandons the running command, if any; the simulated
+// desktop has nothing else to put back.
 void prepare_exit() { abandon_command_events(); }
 
 Point pointer_location() { return sim::desktop().pointer; }
