@@ -17,9 +17,10 @@ namespace platform {
 // True where the system has a screen-capture facility at all.
 bool screen_capture_available();
 
-// Why the desktop cannot be reached at all (no display, or it went away), as a
-// French message for the host; none when it answers. Asked once reading the
-// screen was refused, to tell a desktop that is gone from one that says no.
+// Asked once reading the screen was refused, to tell a desktop that says no
+// from one that could not be asked: why the screen could not be reached (no
+// display, or the connection was lost on the way), as a French message for the
+// host; none when the desktop answers and refuses.
 std::optional<std::string> screen_unreachable();
 
 // One frame of 4-byte pixels in memory order blue, green, red, ignored byte.

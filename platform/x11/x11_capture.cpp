@@ -1,6 +1,7 @@
 // The capture services on X11: the monitors as displays, and streams whose
 // capture loop runs on the stream's own serial queue with its own connection.
 #include "capture/platform_capture.h"
+#include "input/platform_events.h"
 #include "platform/posix/serial_queue.h"
 #include "platform/x11/x11_capture_session.h"
 #include "platform/x11/x11_desktop.h"
@@ -35,8 +36,11 @@ CaptureError x11_error(int64_t code, const char* description) { return {"morvik.
 bool screen_capture_available() { return true; }
 
 std::optional<std::string> screen_unreachable() {
-    if (x11::with_desktop([](x11::Desktop&) {})) return std::nullopt;
-    return "X : affichage inaccessible";
+    if (!x11::with_desktop([](x11::Desktop&) {})) return "X : affichage inaccessible";
+    // The desktop answers, on a new connection if the last one was lost: a
+    // root that reads now was refused only by the lost connection.
+    if (screen_capture_allowed()) return "X : connexion perdue";
+    return std::nullopt;
 }
 
 void get_shareable_displays(std::function<void(std::vector<Display>, CaptureResult)> handler) {

@@ -14,6 +14,7 @@
 #include "tests/case_name.h"
 #include "tests/shot_picture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/resident_memory.h"
 #include "tests/support/xvfb_server.h"
 #include "tests/x11/capture_serve.h"
 #include "tests/x11/x_probe.h"
@@ -67,6 +68,30 @@ TEST_F(X11Capture, ShotsShowThePaintedPictureAtTheAskedSize) {
         expect_colour(*picture, size.width / 2 - size.width / 40 - 2, size.height / 4, 255, 0, 0);
         expect_colour(*picture, size.width / 2 + size.width / 40 + 2, size.height / 4, 0, 255, 0);
     }
+}
+
+TEST_F(X11Capture, ALargeShotLeavesTheStreamAtTheMonitorsSize) {
+    // A changing screen keeps the stream making frames all along.
+    paint("animate 20");
+    ASSERT_TRUE(shot(serve, "1", 320, 200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    long before = resident_kib(serve.child().pid());
+
+    std::optional<Picture> large = shot(serve, "2", 8192, 8192);
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->width, 8192);
+    EXPECT_EQ(large->height, 8192);
+    expect_colour(*large, 1000, 1000, 255, 0, 0);
+    expect_colour(*large, 7000, 7000, 255, 255, 255);
+    large.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    long after = resident_kib(serve.child().pid());
+    // A frame at 8192 x 8192 alone is 256 MiB. At the monitor's size (5 MiB)
+    // there are the newest frame, the one being made and what the allocator
+    // keeps of those before them.
+    constexpr long monitor_frame_kib = screen_w * screen_h * 4 / 1024;
+    EXPECT_LT(after - before, 6 * monitor_frame_kib) << before << " KiB before, " << after << " KiB after";
+    EXPECT_TRUE(shot(serve, "3", 320, 200));
 }
 
 // Pixels within the box that stand out from a grey 128 background.
@@ -138,10 +163,16 @@ TEST(X11CaptureServerLoss, EndsTheStreamAndTheNextShotFailsCleanly) {
 
     // The stream reports itself stopped: settle finds no running stream.
     EXPECT_EQ(settle_until_stopped(serve, "2"), "2 ok -1");
-    std::string reply = serve.request("3 shot 640 512");
-    EXPECT_TRUE(reply.rfind("3 err ", 0) == 0 || reply.rfind("3 perm ", 0) == 0) << reply;
+    // Nobody refused the screen: there is no desktop to ask.
+    EXPECT_EQ(serve.request("3 shot 640 512"), "3 err X : affichage inaccessible");
     EXPECT_TRUE(serve.child().running());
     EXPECT_EQ(serve.request("4 settle 0 0 0"), "4 ok -1");
+    // The same for a process that never had a stream; info still says false.
+    TracedServe later(":" + std::to_string(number));
+    EXPECT_EQ(later.request("1 shot 640 512"), "1 err X : affichage inaccessible");
+    EXPECT_EQ(later.request("2 info"),
+              R"(2 ok {"width":0,"height":0,"accessibility":false,"screen":false,"serve":true})");
+    EXPECT_EQ(later.child().finish(), 0);
     EXPECT_EQ(serve.child().finish(), 0);
 }
 
@@ -159,15 +190,16 @@ TEST(X11CaptureServerStopsReading, TheFailedWriteEndsTheStreamNotTheProcess) {
 
     EXPECT_EQ(settle_until_stopped(serve, "2"), "2 ok -1");
     // The first shots after that may fail cleanly (the tool's other connection
-    // was cut as well) or carry the stopped stream's last frame; the new
-    // stream, on a connection of its own, soon shows the screen as it is now.
+    // was cut as well: an error, since nothing was refused) or carry the
+    // stopped stream's last frame; the new stream, on a connection of its own,
+    // soon shows the screen as it is now.
     bool grey = false;
     for (int i = 0; i < 20 && !grey; ++i) {
         std::string id = std::to_string(3 + i);
         std::string reply = serve.request(id + " shot 640 512");
         std::optional<std::vector<uint8_t>> jpeg = shot_bytes(reply, id);
         if (!jpeg) {
-            EXPECT_TRUE(reply.rfind(id + " err ", 0) == 0 || reply.rfind(id + " perm ", 0) == 0) << reply;
+            EXPECT_EQ(reply, id + " err X : connexion perdue");
             continue;
         }
         std::optional<Picture> picture = decode_jpeg(*jpeg);
