@@ -106,7 +106,7 @@ void update_configuration(Stream& stream, const StreamConfiguration& configurati
         std::lock_guard<std::mutex> hold(session.lock);
         loop_ended = session.loop_ended;
         if (!loop_ended) {
-            // The loop answers once it captures at the new size.
+            // The loop answers once it has a frame made at the new size.
             session.configuration = configuration;
             session.configuration_changed = true;
             session.pending_updates.push_back(std::move(handler));

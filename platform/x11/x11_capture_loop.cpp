@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 
 #include "image/resample.h"
 #include "platform/posix/serial_queue.h"
@@ -153,6 +154,22 @@ platform::StreamConfiguration current_configuration(CaptureSession& session) {
     return session.configuration;
 }
 
+// A reconfiguration is answered once a frame made with it is in, so that the
+// shot that asked for it does not scale up a smaller frame made before. The
+// first count pending ones were asked for before the frame's configuration
+// was read; later ones wait for the next frame.
+void answer_updates(CaptureSession& session, size_t count) {
+    std::vector<std::function<void(platform::CaptureResult)>> answered;
+    {
+        std::lock_guard<std::mutex> hold(session.lock);
+        auto end = session.pending_updates.begin() +
+                   static_cast<std::ptrdiff_t>(std::min(count, session.pending_updates.size()));
+        std::move(session.pending_updates.begin(), end, std::back_inserter(answered));
+        session.pending_updates.erase(session.pending_updates.begin(), end);
+    }
+    for (auto& handler : answered) handler(std::nullopt);
+}
+
 // Ends the loop; a stream that stopped on its own (stopped_by) tells its delegate.
 void end_loop(const std::shared_ptr<CaptureSession>& session, const platform::CaptureResult& stopped_by) {
     std::vector<std::function<void(platform::CaptureResult)>> unanswered;
@@ -198,23 +215,22 @@ void run_capture(const std::shared_ptr<CaptureSession>& session, std::function<v
 
     bool dirty = false;
     int failed_grabs = 0;  // in a row
+    size_t updates_in_configuration = 0;
     auto take_in = [&](const Changes& changes) {
         if (changes.monitors && follow_main_monitor(capture)) dirty = true;
         if (changes.picture) dirty = true;
     };
     for (;;) {
-        std::vector<std::function<void(platform::CaptureResult)>> applied;
         {
             std::lock_guard<std::mutex> hold(session->lock);
             if (session->stopping) break;
             configuration = session->configuration;
+            updates_in_configuration = session->pending_updates.size();
             if (session->configuration_changed) {
                 session->configuration_changed = false;
-                applied.swap(session->pending_updates);
                 dirty = true;
             }
         }
-        for (auto& handler : applied) handler(std::nullopt);
         if (xcb_connection_has_error(connection)) return end_loop(session, connection_lost());
 
         Clock::time_point now = Clock::now();
@@ -227,6 +243,7 @@ void run_capture(const std::shared_ptr<CaptureSession>& session, std::function<v
                 failed_grabs = 0;
                 session->output->stream_did_output({platform::frame_status_complete, frame},
                                                    platform::OutputType::screen);
+                answer_updates(*session, updates_in_configuration);
             } else if (++failed_grabs >= failed_grab_limit) {
                 // Better no stream than one whose newest frame silently ages.
                 return end_loop(session, screen_unreadable());

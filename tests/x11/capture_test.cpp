@@ -70,6 +70,18 @@ TEST_F(X11Capture, ShotsShowThePaintedPictureAtTheAskedSize) {
     }
 }
 
+TEST_F(X11Capture, AShotThatEnlargesTheStreamShowsAFrameOfTheNewSize) {
+    ASSERT_TRUE(shot(serve, "1", 160, 128));
+    // A frame scaled up from 160 x 128 would blur the edges between the
+    // quarters over eight pixels; these are two from the edges.
+    std::optional<Picture> large = shot(serve, "2", screen_w, screen_h);
+    ASSERT_TRUE(large);
+    expect_colour(*large, screen_w / 2 - 2, screen_h / 4, 255, 0, 0);
+    expect_colour(*large, screen_w / 2 + 1, screen_h / 4, 0, 255, 0);
+    expect_colour(*large, screen_w / 4, screen_h / 2 - 2, 255, 0, 0);
+    expect_colour(*large, screen_w / 4, screen_h / 2 + 1, 0, 0, 255);
+}
+
 TEST_F(X11Capture, ALargeShotLeavesTheStreamAtTheMonitorsSize) {
     // A changing screen keeps the stream making frames all along.
     paint("animate 20");
