@@ -60,7 +60,8 @@ bool shows_colour(const Picture& picture, int x, int y, int red, int green, int 
 }
 
 TEST_P(X11CaptureOtherIpcNamespace, ShotsShowTheScreenAndNoSegmentOfTheServersChanges) {
-    if (geteuid() != 0) GTEST_SKIP() << "unshare --ipc and nsenter need root";
+    if (geteuid() != 0 || run({"unshare", "--ipc", "true"}, environment_with_display("")).exit_status != 0)
+        GTEST_SKIP() << "no IPC namespace can be made here (unshare --ipc and nsenter need root)";
     XvfbServer server(-1, {}, {"unshare", "--ipc"});
     ASSERT_NE(ipc_namespace(server.pid()), ipc_namespace(getpid()));
     std::string id = in_server_namespace(server, "create", foreign_size);
