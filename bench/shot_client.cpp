@@ -26,6 +26,7 @@
 #include "image/jpeg_encode.h"
 #include "image/resample.h"
 #include "tests/support/child_process.h"
+#include "tests/support/process_cpu.h"
 #include "tests/support/resident_memory.h"
 
 namespace {
@@ -42,28 +43,6 @@ std::string request(ChildProcess& serve, const std::string& line) {
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-double cpu_seconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double utime = 0, stime = 0;
-    for (int i = 3; fields >> field; ++i) {
-        if (i == 14) utime = std::stod(field);
-        if (i == 15) {
-            stime = std::stod(field);
-            break;
-        }
-    }
-    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-double cpu_percent_over(pid_t pid, double seconds) {
-    double before = cpu_seconds(pid);
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    return (cpu_seconds(pid) - before) / seconds * 100;
 }
 
 void paint(const char* fifo, const std::string& command) {

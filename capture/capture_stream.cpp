@@ -170,6 +170,11 @@ bool stream_needs_ensuring(int32_t width, int32_t height) {
 
 int ensure_stream(int32_t width, int32_t height, char* error, size_t error_size) {
     if (!platform::screen_capture_allowed()) {
+        // A desktop that is gone did not refuse anything.
+        if (std::optional<std::string> unreachable = platform::screen_unreachable()) {
+            set_error(error, error_size, unreachable);
+            return capture_error;
+        }
         set_error(error, error_size, "permission:ecran");
         return capture_no_permission;
     }

@@ -17,6 +17,12 @@ namespace platform {
 // True where the system has a screen-capture facility at all.
 bool screen_capture_available();
 
+// Asked once reading the screen was refused, to tell a desktop that says no
+// from one that could not be asked: why the screen could not be reached (no
+// display, or the connection was lost on the way), as a French message for the
+// host; none when the desktop answers and refuses.
+std::optional<std::string> screen_unreachable();
+
 // One frame of 4-byte pixels in memory order blue, green, red, ignored byte.
 // Frames are shared between the capture queue and the serve thread, so they
 // are handed around by reference count and never written once delivered.
@@ -59,6 +65,9 @@ uint32_t main_display_id();
 inline constexpr uint32_t pixel_format_bgra = 0x42475241;  // 'BGRA'
 
 struct StreamConfiguration {
+    // The size frames are scaled to, except that a frame is never larger than
+    // the display: in a direction where the display is smaller, the frame has
+    // the display's own size (a larger shot scales up from there).
     int32_t width = 0;
     int32_t height = 0;
     // At most timescale / interval_value frames a second.

@@ -1,5 +1,6 @@
 // The capture services on the simulated desktop: displays, streams and frames
 // as the test scripted them (see sim_capture_script.h), every call logged.
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -87,6 +88,9 @@ void pump_frames(Stream* stream) {
             });
             return;
         }
+        // Frames are never larger than the display.
+        configuration.width = std::min(configuration.width, static_cast<int32_t>(sim::desktop().display.width));
+        configuration.height = std::min(configuration.height, static_cast<int32_t>(sim::desktop().display.height));
         OutputType type = OutputType::screen;
         Sample sample = sample_for(item, configuration, type);
         stream->queue->post([output = stream->output, sample, type] { output->stream_did_output(sample, type); });
@@ -99,6 +103,12 @@ void pump_frames(Stream* stream) {
 }  // namespace
 
 bool screen_capture_available() { return sim::capture_facility(); }
+
+std::optional<std::string> screen_unreachable() {
+    std::optional<std::string> message = sim::unreachable_message();
+    sim::log_line(message ? "screen reachable? no" : "screen reachable? yes");
+    return message;
+}
 
 void get_shareable_displays(std::function<void(std::vector<Display>, CaptureResult)> handler) {
     sim::log_line("displays?");

@@ -153,6 +153,12 @@ bool capture_facility() {
     return text == nullptr || text[0] == '1';
 }
 
+std::optional<std::string> unreachable_message() {
+    const char* text = setting("MORVIK_SIM_UNREACHABLE");
+    if (text == nullptr) return std::nullopt;
+    return text;
+}
+
 std::vector<uint32_t> display_ids() {
     const char* text = setting("MORVIK_SIM_DISPLAYS");
     std::vector<uint32_t> ids;

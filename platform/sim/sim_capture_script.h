@@ -15,10 +15,14 @@
 //         error:DOMAIN:CODE[:DESCRIPTION]   an error; DOMAIN "stream" is the
 //                     stream domain; without DESCRIPTION the error has none
 //         fail        (adding the output only) failure without any error
+//   MORVIK_SIM_UNREACHABLE  the message of a desktop that cannot be reached,
+//                         asked for when reading the screen is refused (with
+//                         MORVIK_SIM_SCREEN=0); none by default: it answers
 //   MORVIK_SIM_FRAMES     what running streams deliver, one item per frame
 //       period, separated by ';'; the last item repeats. The position in the
 //       list is the process's, so a new stream goes on where the last one
-//       stopped. Frames have the size the stream is configured for.
+//       stopped. Frames have the size the stream is configured for, but
+//       never more than the main display's (MORVIK_SIM_DISPLAY) either way.
 //         grey:V      a frame of grey V (0..255)
 //         solid:RRGGBB  a frame of one colour
 //         quads       red, green, blue and white quarters (top left, top
@@ -40,6 +44,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +75,7 @@ FrameItem next_frame_item();
 int frame_period_ms();
 
 bool capture_facility();
+std::optional<std::string> unreachable_message();
 std::vector<uint32_t> display_ids();
 uint32_t main_id();
 

@@ -23,7 +23,8 @@ struct CaptureSession {
 
     std::mutex lock;  // guards what follows
     platform::StreamConfiguration configuration;
-    // Reconfigurations waiting for the loop to take them up, with their handlers.
+    // The handlers of reconfigurations not answered yet: the loop answers them
+    // once it has delivered a frame made with the new configuration.
     std::vector<std::function<void(platform::CaptureResult)>> pending_updates;
     bool configuration_changed = false;
     bool stopping = false;

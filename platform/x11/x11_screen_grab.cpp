@@ -1,60 +1,94 @@
 #include "platform/x11/x11_screen_grab.h"
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
-
 namespace x11 {
-
-ShmSegment::~ShmSegment() {
-    if (connection != nullptr && id != 0) xcb_shm_detach(connection, id);
-    if (memory != nullptr) shmdt(memory);
-}
 
 namespace {
 
-std::unique_ptr<ShmSegment> attach_segment(xcb_connection_t* connection, size_t size) {
-    auto segment = std::make_unique<ShmSegment>();
-    int shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (shmid < 0) return nullptr;
-    void* memory = shmat(shmid, nullptr, 0);
-    if (memory == reinterpret_cast<void*>(-1)) {
-        shmctl(shmid, IPC_RMID, nullptr);
-        return nullptr;
-    }
-    segment->memory = static_cast<uint8_t*>(memory);
-    segment->size = size;
-    segment->id = xcb_generate_id(connection);
-    xcb_void_cookie_t attached = xcb_shm_attach_checked(connection, segment->id, static_cast<uint32_t>(shmid), 0);
-    Reply<xcb_generic_error_t> error(xcb_request_check(connection, attached));
-    // Once the server holds it, the segment goes when both sides let go.
-    shmctl(shmid, IPC_RMID, nullptr);
-    if (error) {
-        segment->id = 0;
-        return nullptr;
-    }
-    segment->connection = connection;
-    return segment;
+using Clock = std::chrono::steady_clock;
+
+// After a failed SHM grab: long enough not to pay for a new segment on every
+// frame while SHM keeps failing, short enough to be back to SHM soon after.
+constexpr auto shm_retry_delay = std::chrono::seconds(1);
+// A check can fail because the screen changed between its two requests; a
+// segment that fails it this often does not show the screen.
+constexpr int mismatch_limit = 3;
+
+void shm_failed(ScreenGrabber& grabber) {
+    grabber.segment.reset();
+    grabber.shm_retry_at = Clock::now() + shm_retry_delay;
 }
 
-uint8_t* grab_with_shm(ScreenGrabber& grabber, const MonitorArea& area, size_t size) {
-    if (!grabber.segment || grabber.segment->size != size) {
-        grabber.segment.reset();
-        grabber.segment = attach_segment(grabber.connection, size);
-        if (!grabber.segment) return nullptr;
+void shm_unusable(ScreenGrabber& grabber) {
+    grabber.segment.reset();
+    grabber.shm = ShmTransport::none;
+}
+
+// A segment for size bytes is attached: the one there, or a new one.
+bool have_segment(ScreenGrabber& grabber, size_t size) {
+    if (grabber.segment && grabber.segment->size == size) return true;
+    grabber.segment.reset();
+    SegmentAttempt attempt = attach_segment(grabber.connection, grabber.screen, grabber.shm, size);
+    if (!attempt.segment && !attempt.foreign && grabber.shm == ShmTransport::file_descriptor) {
+        // The descriptor did not get through (a relay between us and the
+        // server keeps only bytes): a SysV segment, checked, can still work.
+        grabber.shm = ShmTransport::sysv_id;
+        attempt = attach_segment(grabber.connection, grabber.screen, grabber.shm, size);
     }
-    Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
-        grabber.connection,
-        xcb_shm_get_image(grabber.connection, grabber.root, static_cast<int16_t>(area.x), static_cast<int16_t>(area.y),
-                          static_cast<uint16_t>(area.width), static_cast<uint16_t>(area.height), ~0u,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, grabber.segment->id, 0),
-        nullptr));
-    return reply ? grabber.segment->memory : nullptr;
+    if (attempt.foreign) {
+        shm_unusable(grabber);
+        return false;
+    }
+    if (!attempt.segment) {
+        shm_failed(grabber);
+        return false;
+    }
+    grabber.segment = std::move(attempt.segment);
+    grabber.segment_checked = false;
+    grabber.mismatches = 0;
+    return true;
+}
+
+// Until a segment has passed its check, each SHM grab goes out with a
+// GetImage of the area's middle row, whose place in the segment holds random
+// bytes first: the server must overwrite them with what it shows.
+uint8_t* grab_with_shm(ScreenGrabber& grabber, const MonitorArea& area, size_t size) {
+    if (!have_segment(grabber, size)) return nullptr;
+    xcb_connection_t* connection = grabber.connection;
+    auto x = static_cast<int16_t>(area.x), y = static_cast<int16_t>(area.y);
+    auto width = static_cast<uint16_t>(area.width), height = static_cast<uint16_t>(area.height);
+    int32_t check_row = area.height / 2;
+    uint8_t* row_in_segment = grabber.segment->memory + static_cast<size_t>(check_row) * width * 4;
+    bool checking = !grabber.segment_checked;
+    bool row_marked = checking && fill_random(row_in_segment, width * size_t{4});
+
+    xcb_shm_get_image_cookie_t grab = xcb_shm_get_image(connection, grabber.screen->root, x, y, width, height, ~0u,
+                                                        XCB_IMAGE_FORMAT_Z_PIXMAP, grabber.segment->id, 0);
+    xcb_get_image_cookie_t check{};
+    if (checking)
+        check = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, grabber.screen->root, x,
+                              static_cast<int16_t>(area.y + check_row), width, 1, ~0u);
+    Reply<xcb_shm_get_image_reply_t> grabbed(xcb_shm_get_image_reply(connection, grab, nullptr));
+    Reply<xcb_get_image_reply_t> shown(checking ? xcb_get_image_reply(connection, check, nullptr) : nullptr);
+    if (!grabbed) {
+        shm_failed(grabber);
+        return nullptr;
+    }
+    if (checking) {
+        bool same = row_marked && shown && static_cast<size_t>(xcb_get_image_data_length(shown.get())) >= width * size_t{4} &&
+                    same_colours(xcb_get_image_data(shown.get()), row_in_segment, width);
+        if (!same) {
+            if (++grabber.mismatches >= mismatch_limit) shm_unusable(grabber);
+            return nullptr;
+        }
+        grabber.segment_checked = true;
+    }
+    return grabber.segment->memory;
 }
 
 uint8_t* grab_with_get_image(ScreenGrabber& grabber, const MonitorArea& area, size_t size) {
     grabber.last_image.reset(xcb_get_image_reply(
         grabber.connection,
-        xcb_get_image(grabber.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, grabber.root, static_cast<int16_t>(area.x),
+        xcb_get_image(grabber.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, grabber.screen->root, static_cast<int16_t>(area.x),
                       static_cast<int16_t>(area.y), static_cast<uint16_t>(area.width),
                       static_cast<uint16_t>(area.height), ~0u),
         nullptr));
@@ -77,26 +111,16 @@ bool root_is_bgrx(xcb_connection_t* connection, const xcb_screen_t* screen) {
 ScreenGrabber make_grabber(xcb_connection_t* connection, const xcb_screen_t* screen) {
     ScreenGrabber grabber;
     grabber.connection = connection;
-    grabber.root = screen->root;
-    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);
-    if (shm != nullptr && shm->present) {
-        Reply<xcb_shm_query_version_reply_t> version(
-            xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr));
-        grabber.shm_usable = version != nullptr;
-    }
+    grabber.screen = screen;
+    grabber.shm = shm_transport(connection);
     return grabber;
 }
 
 uint8_t* grab_area(ScreenGrabber& grabber, const MonitorArea& area) {
     size_t size = static_cast<size_t>(area.width) * static_cast<size_t>(area.height) * 4;
     if (size == 0) return nullptr;
-    if (grabber.shm_usable) {
+    if (grabber.shm != ShmTransport::none && Clock::now() >= grabber.shm_retry_at)
         if (uint8_t* pixels = grab_with_shm(grabber, area, size)) return pixels;
-        // A server that cannot share memory with us (another host, a full
-        // segment table) will not start to; GetImage from now on.
-        grabber.shm_usable = false;
-        grabber.segment.reset();
-    }
     return grab_with_get_image(grabber, area, size);
 }
 

@@ -1,37 +1,31 @@
 // Reading the pixels of a part of the root window: MIT-SHM when the server
-// offers it, plain GetImage otherwise (and for good after SHM failed once).
+// offers it (see x11_capture_shm.h), plain GetImage otherwise. A segment's
+// first picture is compared with what GetImage shows before any is used. A
+// failed SHM grab means a second of GetImage, then a new segment; SHM ends for
+// good only where the server showed that it cannot share our memory.
 #pragma once
 
-#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "platform/x11/x11_capture_shm.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_main_display.h"
 
 namespace x11 {
 
-// A shared memory segment attached to the server, detached and freed on the way out.
-struct ShmSegment {
-    xcb_connection_t* connection = nullptr;
-    xcb_shm_seg_t id = 0;
-    uint8_t* memory = nullptr;
-    size_t size = 0;
-
-    ShmSegment() = default;
-    ShmSegment(const ShmSegment&) = delete;
-    ShmSegment& operator=(const ShmSegment&) = delete;
-    ~ShmSegment();
-};
-
 struct ScreenGrabber {
     xcb_connection_t* connection = nullptr;
-    xcb_window_t root = 0;
-    bool shm_usable = false;
-    std::unique_ptr<ShmSegment> segment;     // sized for the last area grabbed
+    const xcb_screen_t* screen = nullptr;
+    ShmTransport shm = ShmTransport::none;  // none also once SHM proved unusable here
+    std::unique_ptr<ShmSegment> segment;    // sized for the last area grabbed
+    bool segment_checked = false;           // its picture matched GetImage's
+    int mismatches = 0;                     // checks that this segment failed
+    std::chrono::steady_clock::time_point shm_retry_at{};  // GetImage only until then
     Reply<xcb_get_image_reply_t> last_image;  // holds GetImage's pixels
 };
 

@@ -60,8 +60,21 @@ TEST(CaptureStream, RefusedScreenRecordingIsAPermissionFailureBeforeAnyStreamCal
     setup.set("SCREEN", "0");
     CaptureServe serve(setup);
     EXPECT_EQ(serve.request("1 shot 800 600"), "1 perm permission:ecran");
-    EXPECT_EQ(setup.log(), Lines{"screen? no"});
+    EXPECT_EQ(setup.log(), (Lines{"screen? no", "screen reachable? yes"}));
     EXPECT_EQ(serve.request("2 settle 0 0 100"), "2 ok -1") << "no stream was recorded";
+}
+
+TEST(CaptureStream, ADesktopThatCannotBeReachedIsAnErrorNotAMissingPermission) {
+    SimSetup setup;
+    setup.set("SCREEN", "0").set("UNREACHABLE", "bureau injoignable");
+    CaptureServe serve(setup);
+    EXPECT_EQ(serve.request("1 shot 800 600"), "1 err bureau injoignable");
+    EXPECT_EQ(setup.log(), (Lines{"screen? no", "screen reachable? no"}));
+    EXPECT_EQ(serve.request("2 settle 0 0 100"), "2 ok -1") << "no stream was recorded";
+    // Asked again at the next shot: nothing of the failure was kept.
+    setup.clear_log();
+    EXPECT_EQ(serve.request("3 shot 16 16"), "3 err bureau injoignable");
+    EXPECT_EQ(setup.log(), (Lines{"screen? no", "screen reachable? no"}));
 }
 
 TEST(CaptureStream, WithoutTheMainDisplayTheFirstListedIsCaptured) {

@@ -20,8 +20,10 @@ constexpr int startup_wait_ms = 20000;
 // (it picks a free one itself when none is given). -noreset: a real desktop
 // does not reset when its last client leaves, and neither may ours between two
 // one-shot commands.
-std::vector<std::string> server_command(int display_number, const std::vector<std::string>& more_arguments) {
-    std::vector<std::string> command{"Xvfb"};
+std::vector<std::string> server_command(int display_number, const std::vector<std::string>& more_arguments,
+                                        const std::vector<std::string>& launcher) {
+    std::vector<std::string> command = launcher;
+    command.push_back("Xvfb");
     if (display_number >= 0) command.push_back(":" + std::to_string(display_number));
     command.insert(command.end(), {"-displayfd", std::to_string(ready_fd_in_server), "-screen", "0", "1280x1024x24",
                                    "-nolisten", "tcp", "-noreset"});
@@ -44,10 +46,11 @@ std::string read_display_number(int fd) {
 
 }  // namespace
 
-XvfbServer::XvfbServer(int display_number, const std::vector<std::string>& more_arguments) {
+XvfbServer::XvfbServer(int display_number, const std::vector<std::string>& more_arguments,
+                       const std::vector<std::string>& launcher) {
     Pipe ready = make_pipe();
     Fd quiet(open("/dev/null", O_WRONLY | O_CLOEXEC));
-    pid_ = start_process(server_command(display_number, more_arguments), environment_with_display(""),
+    pid_ = start_process(server_command(display_number, more_arguments, launcher), environment_with_display(""),
                          {{ready.write.get(), ready_fd_in_server}, {quiet.get(), 1}, {quiet.get(), 2}});
     // Only the server may hold the write end: its end of stream tells that it died.
     ready.write.reset();

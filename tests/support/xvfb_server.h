@@ -12,8 +12,11 @@ public:
     // Starts Xvfb on a free display that it picks itself, or on the given one,
     // 1280 x 1024 x 24, with any further arguments given (such as "-extension",
     // "XTEST" to go without one), and returns once the server accepts clients.
-    // Throws (so the test fails) when Xvfb is missing or does not come up.
-    explicit XvfbServer(int display_number = -1, const std::vector<std::string>& more_arguments = {});
+    // A launcher is a command that Xvfb is run by and that becomes it, such as
+    // "unshare", "--ipc". Throws (so the test fails) when Xvfb is missing or
+    // does not come up.
+    explicit XvfbServer(int display_number = -1, const std::vector<std::string>& more_arguments = {},
+                        const std::vector<std::string>& launcher = {});
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
@@ -22,6 +25,7 @@ public:
     void stop();
 
     int number() const { return number_; }
+    pid_t pid() const { return pid_; }
     std::string display() const { return ":" + std::to_string(number_); }
 
 private:

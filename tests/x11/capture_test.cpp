@@ -14,7 +14,9 @@
 #include "tests/case_name.h"
 #include "tests/shot_picture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/resident_memory.h"
 #include "tests/support/xvfb_server.h"
+#include "tests/x11/capture_serve.h"
 #include "tests/x11/x_probe.h"
 #include "tests/x11/x_relay.h"
 
@@ -23,69 +25,19 @@ namespace {
 // The server is 1280 x 1024.
 constexpr int screen_w = 1280, screen_h = 1024;
 
-// A serve session whose standard error (the capture trace) goes to a file.
-class TracedServe {
-public:
-    explicit TracedServe(const std::string& display)
-        : trace_path_(make_trace_path()),
-          environment_(with_trace(environment_with_display(display))),
-          child_({"/bin/sh", "-c", "exec \"$0\" serve 2>\"$1\"", MORVIK_INPUT, trace_path_}, environment_) {}
-    ~TracedServe() { unlink(trace_path_.c_str()); }
-
-    std::string request(const std::string& line, std::chrono::milliseconds wait = std::chrono::seconds(20)) {
-        child_.write_line(line);
-        std::optional<std::string> reply = child_.read_line(wait);
-        return reply ? *reply : "(no reply)";
-    }
-    int trace_count() const {
-        std::ifstream file(trace_path_);
-        int n = 0;
-        for (std::string line; std::getline(file, line);) n += line.rfind("[capture] ", 0) == 0;
-        return n;
-    }
-    ChildProcess& child() { return child_; }
-
-private:
-    static std::string make_trace_path() {
-        char pattern[] = "/tmp/morvik-capture-trace-XXXXXX";
-        int fd = mkstemp(pattern);
-        if (fd >= 0) close(fd);
-        return pattern;
-    }
-    static std::vector<std::string> with_trace(std::vector<std::string> environment) {
-        environment.push_back("MORVIK_CAPTURE_DEBUG=1");
-        return environment;
-    }
-
-    std::string trace_path_;
-    std::vector<std::string> environment_;
-    ChildProcess child_;
-};
+using x11_test::CapturePainter;
+using x11_test::settle_until_stopped;
+using x11_test::shot;
+using x11_test::TracedServe;
 
 class X11Capture : public testing::Test {
 protected:
-    X11Capture() : painter({MORVIK_CAPTURE_PAINTER}, environment_with_display(server.display())) {
-        EXPECT_EQ(painter.read_line(), "ok");
-    }
-    void paint(const std::string& command) {
-        painter.write_line(command);
-        ASSERT_EQ(painter.read_line(), "ok") << command;
-    }
+    void paint(const std::string& command) { painter.paint(command); }
 
     XvfbServer server;
-    ChildProcess painter;
+    CapturePainter painter{server.display()};
     TracedServe serve{server.display()};
 };
-
-std::optional<Picture> shot(TracedServe& serve, const std::string& id, int width, int height) {
-    std::string reply = serve.request(id + " shot " + std::to_string(width) + " " + std::to_string(height));
-    std::optional<std::vector<uint8_t>> jpeg = shot_bytes(reply, id);
-    if (!jpeg) {
-        ADD_FAILURE() << reply.substr(0, 120);
-        return std::nullopt;
-    }
-    return decode_jpeg(*jpeg);
-}
 
 int settle_result(const std::string& reply, const std::string& id) {
     EXPECT_EQ(reply.rfind(id + " ok ", 0), 0u) << reply;
@@ -116,6 +68,42 @@ TEST_F(X11Capture, ShotsShowThePaintedPictureAtTheAskedSize) {
         expect_colour(*picture, size.width / 2 - size.width / 40 - 2, size.height / 4, 255, 0, 0);
         expect_colour(*picture, size.width / 2 + size.width / 40 + 2, size.height / 4, 0, 255, 0);
     }
+}
+
+TEST_F(X11Capture, AShotThatEnlargesTheStreamShowsAFrameOfTheNewSize) {
+    ASSERT_TRUE(shot(serve, "1", 160, 128));
+    // A frame scaled up from 160 x 128 would blur the edges between the
+    // quarters over eight pixels; these are two from the edges.
+    std::optional<Picture> large = shot(serve, "2", screen_w, screen_h);
+    ASSERT_TRUE(large);
+    expect_colour(*large, screen_w / 2 - 2, screen_h / 4, 255, 0, 0);
+    expect_colour(*large, screen_w / 2 + 1, screen_h / 4, 0, 255, 0);
+    expect_colour(*large, screen_w / 4, screen_h / 2 - 2, 255, 0, 0);
+    expect_colour(*large, screen_w / 4, screen_h / 2 + 1, 0, 0, 255);
+}
+
+TEST_F(X11Capture, ALargeShotLeavesTheStreamAtTheMonitorsSize) {
+    // A changing screen keeps the stream making frames all along.
+    paint("animate 20");
+    ASSERT_TRUE(shot(serve, "1", 320, 200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    long before = resident_kib(serve.child().pid());
+
+    std::optional<Picture> large = shot(serve, "2", 8192, 8192);
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->width, 8192);
+    EXPECT_EQ(large->height, 8192);
+    expect_colour(*large, 1000, 1000, 255, 0, 0);
+    expect_colour(*large, 7000, 7000, 255, 255, 255);
+    large.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    long after = resident_kib(serve.child().pid());
+    // A frame at 8192 x 8192 alone is 256 MiB. At the monitor's size (5 MiB)
+    // there are the newest frame, the one being made and what the allocator
+    // keeps of those before them.
+    constexpr long monitor_frame_kib = screen_w * screen_h * 4 / 1024;
+    EXPECT_LT(after - before, 6 * monitor_frame_kib) << before << " KiB before, " << after << " KiB after";
+    EXPECT_TRUE(shot(serve, "3", 320, 200));
 }
 
 // Pixels within the box that stand out from a grey 128 background.
@@ -174,23 +162,12 @@ TEST_F(X11Capture, AStillScreenDeliversNoFrameAfterTheFirst) {
     EXPECT_LE(frames, static_cast<int>(seconds * 20) + 3);
 }
 
-// Asks settle until it finds no running stream; the last reply.
-std::string settle_until_stopped(TracedServe& serve, const std::string& id) {
-    std::string settled;
-    for (int i = 0; i < 100 && settled != id + " ok -1"; ++i) {
-        settled = serve.request(id + " settle 0 0 0");
-        if (settled != id + " ok -1") std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return settled;
-}
-
 TEST(X11CaptureServerLoss, EndsTheStreamAndTheNextShotFailsCleanly) {
     // The number is tried again after the kill: no other test's server may be there.
     std::optional<XvfbServer> server;
     start_outside_picked_numbers(server);
     int number = server->number();
-    ChildProcess painter({MORVIK_CAPTURE_PAINTER}, environment_with_display(server->display()));
-    ASSERT_EQ(painter.read_line(), "ok");
+    CapturePainter painter(server->display());
     TracedServe serve(server->display());
     ASSERT_TRUE(shot(serve, "1", 640, 512));
     server.reset();
@@ -198,10 +175,16 @@ TEST(X11CaptureServerLoss, EndsTheStreamAndTheNextShotFailsCleanly) {
 
     // The stream reports itself stopped: settle finds no running stream.
     EXPECT_EQ(settle_until_stopped(serve, "2"), "2 ok -1");
-    std::string reply = serve.request("3 shot 640 512");
-    EXPECT_TRUE(reply.rfind("3 err ", 0) == 0 || reply.rfind("3 perm ", 0) == 0) << reply;
+    // Nobody refused the screen: there is no desktop to ask.
+    EXPECT_EQ(serve.request("3 shot 640 512"), "3 err X : affichage inaccessible");
     EXPECT_TRUE(serve.child().running());
     EXPECT_EQ(serve.request("4 settle 0 0 0"), "4 ok -1");
+    // The same for a process that never had a stream; info still says false.
+    TracedServe later(":" + std::to_string(number));
+    EXPECT_EQ(later.request("1 shot 640 512"), "1 err X : affichage inaccessible");
+    EXPECT_EQ(later.request("2 info"),
+              R"(2 ok {"width":0,"height":0,"accessibility":false,"screen":false,"serve":true})");
+    EXPECT_EQ(later.child().finish(), 0);
     EXPECT_EQ(serve.child().finish(), 0);
 }
 
@@ -210,26 +193,25 @@ TEST(X11CaptureServerLoss, EndsTheStreamAndTheNextShotFailsCleanly) {
 TEST(X11CaptureServerStopsReading, TheFailedWriteEndsTheStreamNotTheProcess) {
     XvfbServer server;
     x11_test::XRelay relay(server.number());
-    ChildProcess painter({MORVIK_CAPTURE_PAINTER}, environment_with_display(server.display()));
-    ASSERT_EQ(painter.read_line(), "ok");
+    CapturePainter painter(server.display());
     TracedServe serve(relay.display());
     ASSERT_TRUE(shot(serve, "1", 640, 512));
     relay.stop_reading();
     // The damage notice still reaches the loop, which then asks for the picture.
-    painter.write_line("solid 808080");
-    ASSERT_EQ(painter.read_line(), "ok");
+    painter.paint("solid 808080");
 
     EXPECT_EQ(settle_until_stopped(serve, "2"), "2 ok -1");
     // The first shots after that may fail cleanly (the tool's other connection
-    // was cut as well) or carry the stopped stream's last frame; the new
-    // stream, on a connection of its own, soon shows the screen as it is now.
+    // was cut as well: an error, since nothing was refused) or carry the
+    // stopped stream's last frame; the new stream, on a connection of its own,
+    // soon shows the screen as it is now.
     bool grey = false;
     for (int i = 0; i < 20 && !grey; ++i) {
         std::string id = std::to_string(3 + i);
         std::string reply = serve.request(id + " shot 640 512");
         std::optional<std::vector<uint8_t>> jpeg = shot_bytes(reply, id);
         if (!jpeg) {
-            EXPECT_TRUE(reply.rfind(id + " err ", 0) == 0 || reply.rfind(id + " perm ", 0) == 0) << reply;
+            EXPECT_EQ(reply, id + " err X : connexion perdue");
             continue;
         }
         std::optional<Picture> picture = decode_jpeg(*jpeg);
@@ -266,10 +248,8 @@ class X11CaptureWithout : public testing::TestWithParam<ExtensionCase> {};
 
 TEST_P(X11CaptureWithout, ShotsFallBackOrFailCleanly) {
     XvfbServer server(-1, {"-extension", GetParam().extension});
-    ChildProcess painter({MORVIK_CAPTURE_PAINTER}, environment_with_display(server.display()));
-    ASSERT_EQ(painter.read_line(), "ok");
-    painter.write_line("solid 808080");
-    ASSERT_EQ(painter.read_line(), "ok");
+    CapturePainter painter(server.display());
+    painter.paint("solid 808080");
     TracedServe serve(server.display());
     std::string reply = serve.request("1 shot 640 512");
     if (!GetParam().shots) {
