@@ -1,6 +1,7 @@
 #include "input/arguments.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -23,6 +24,12 @@ double read_double(const char* text) {
     if (!decimal) return 0;
     if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) return 0;
     return std::strtod(start, nullptr);
+}
+
+std::optional<platform::Point> read_drag_point(const char* text) {
+    platform::Point at;
+    if (std::sscanf(text, "%lf,%lf", &at.x, &at.y) != 2) return std::nullopt;
+    return at;
 }
 
 bool is_current_position(const char* text) { return text[0] == '-' && text[1] == '\0'; }

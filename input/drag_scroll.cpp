@@ -1,7 +1,7 @@
 #include "input/drag_scroll.h"
 
-#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "front/report.h"
@@ -38,10 +38,9 @@ void cmd_drag(int argc, char** argv) {
     std::vector<platform::Point> path;
     path.reserve(static_cast<size_t>(argc - 3));
     for (int i = 3; i < argc; ++i) {
-        double x = 0;
-        double y = 0;
-        if (std::sscanf(argv[i], "%lf,%lf", &x, &y) != 2) fail("drag : point invalide");
-        path.push_back(clamp_to_display(x, y));
+        std::optional<platform::Point> point = read_drag_point(argv[i]);
+        if (!point) fail("drag : point invalide");
+        path.push_back(clamp_to_display(point->x, point->y));
     }
 
     post_mouse(MouseEventType::moved, 0, mask, 0, path.front());

@@ -1,53 +1,12 @@
 #include "input/key_command.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "front/report.h"
 #include "input/arguments.h"
 #include "input/event_source.h"
+#include "input/key_combination.h"
 #include "input/key_names.h"
-#include "input/modifiers.h"
 
 namespace {
-
-constexpr size_t combination_limit = 255;
-
-struct Combination {
-    uint64_t mask = 0;
-    bool has_key = false;
-    int32_t code = 0;
-};
-
-// Every token is looked at before anything is posted, so a bad one leaves
-// nothing pressed.
-Combination parse_combination(const char* text) {
-    char copy[combination_limit + 1];
-    size_t length = strnlen(text, combination_limit);
-    std::memcpy(copy, text, length);
-    copy[length] = '\0';
-
-    Combination combination;
-    char* rest = copy;
-    while (char* token = strsep(&rest, "+")) {
-        if (token[0] == '\0') continue;
-        uint64_t modifiers = flags_of(token);
-        if (modifiers != 0 && std::strlen(token) >= 2) {
-            combination.mask |= modifiers;
-            continue;
-        }
-        KeyLookup key = keycode_for_name(token);
-        if (key.code < 0) {
-            char message[300];
-            std::snprintf(message, sizeof message, "Touche inconnue : %s", token);
-            fail(message);
-        }
-        combination.has_key = true;
-        combination.code = key.code;
-        if (key.needs_shift) combination.mask |= platform::flag_shift;
-    }
-    return combination;
-}
 
 void post_key(int32_t code, bool down, uint64_t flags) {
     platform::EventRef event = platform::create_key_event(source(), static_cast<uint16_t>(code), down);

@@ -1,0 +1,45 @@
+#include "input/key_combination.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "front/report.h"
+#include "input/key_names.h"
+#include "input/modifiers.h"
+#include "input/platform_events.h"
+
+namespace {
+
+constexpr size_t combination_limit = 255;
+
+}  // namespace
+
+// Every token is looked at before anything is posted, so a bad one leaves
+// nothing pressed.
+Combination parse_combination(const char* text) {
+    char copy[combination_limit + 1];
+    size_t length = strnlen(text, combination_limit);
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+
+    Combination combination;
+    char* rest = copy;
+    while (char* token = strsep(&rest, "+")) {
+        if (token[0] == '\0') continue;
+        uint64_t modifiers = flags_of(token);
+        if (modifiers != 0 && std::strlen(token) >= 2) {
+            combination.mask |= modifiers;
+            continue;
+        }
+        KeyLookup key = keycode_for_name(token);
+        if (key.code < 0) {
+            char message[300];
+            std::snprintf(message, sizeof message, "Touche inconnue : %s", token);
+            fail(message);
+        }
+        combination.has_key = true;
+        combination.code = key.code;
+        if (key.needs_shift) combination.mask |= platform::flag_shift;
+    }
+    return combination;
+}

@@ -1,0 +1,15 @@
+// Key combinations such as cmd+shift+z: the modifiers and the one key they name.
+#pragma once
+
+#include <cstdint>
+
+struct Combination {
+    uint64_t mask = 0;  // event flags
+    bool has_key = false;
+    int32_t code = 0;  // the key's virtual key code, when has_key
+};
+
+// The parts of text's first 255 bytes, split at "+": modifier words and keys,
+// the last key counting. A part that names no key fails the request with
+// "Touche inconnue : PART".
+Combination parse_combination(const char* text);

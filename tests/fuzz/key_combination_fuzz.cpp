@@ -1,0 +1,93 @@
+// Key combinations, looked up on the simulated desktop's US layout: the
+// combination of a text is what its parts (of the first 255 bytes, split at
+// "+") give one by one: the union of their modifiers, the last key, or the
+// failure of the first part that names no key, with that part in the message
+// (a reply's line breaks made spaces).
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "front/report.h"
+#include "input/key_combination.h"
+#include "input/platform_events.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace {
+
+constexpr uint64_t all_flags =
+    platform::flag_shift | platform::flag_control | platform::flag_option | platform::flag_command;
+constexpr size_t combination_limit = 255;
+constexpr std::string_view unknown_key = "Touche inconnue : ";
+
+// The combination, or the message of the failed request.
+struct Outcome {
+    std::optional<Combination> combination;
+    std::string message;
+};
+
+Outcome parse(const std::string& text) {
+    try {
+        return {parse_combination(text.c_str()), ""};
+    } catch (const request_failure& failure) {
+        FUZZ_CHECK(failure.kind == failure_kind::error);
+        return {std::nullopt, serve_error};
+    }
+}
+
+// A reply holds no line break: CR and LF in the part become spaces.
+std::string unknown_key_message(std::string part) {
+    for (char& c : part) c = (c == '\r' || c == '\n') ? ' ' : c;
+    return std::string(unknown_key) + part;
+}
+
+std::vector<std::string> parts_of(std::string_view text) {
+    std::vector<std::string> parts;
+    for (;;) {
+        size_t plus = text.find('+');
+        parts.emplace_back(text.substr(0, plus));
+        if (plus == std::string_view::npos) return parts;
+        text.remove_prefix(plus + 1);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // In serve mode a failure unwinds as an exception instead of ending the process.
+    serving = true;
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::string text(bytes.c_str());
+    Outcome whole = parse(text);
+
+    Combination folded;
+    std::optional<std::string> first_failure;
+    for (const std::string& part : parts_of(std::string_view(text).substr(0, combination_limit))) {
+        if (part.empty()) continue;
+        Outcome alone = parse(part);
+        if (!alone.combination) {
+            FUZZ_CHECK(alone.message == unknown_key_message(part));
+            first_failure = alone.message;
+            break;
+        }
+        folded.mask |= alone.combination->mask;
+        if (alone.combination->has_key) {
+            folded.has_key = true;
+            folded.code = alone.combination->code;
+        }
+    }
+
+    if (first_failure) {
+        FUZZ_CHECK(!whole.combination);
+        FUZZ_CHECK(whole.message == *first_failure);
+        return 0;
+    }
+    FUZZ_CHECK(whole.combination.has_value());
+    const Combination& got = *whole.combination;
+    FUZZ_CHECK((got.mask & ~all_flags) == 0);
+    FUZZ_CHECK(got.mask == folded.mask && got.has_key == folded.has_key);
+    if (got.has_key) FUZZ_CHECK(got.code == folded.code && got.code >= 0 && got.code < 128);
+    return 0;
+}
