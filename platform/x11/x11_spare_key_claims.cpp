@@ -1,0 +1,182 @@
+#include "platform/x11/x11_spare_key_claims.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/x11/x11_connection.h"
+
+namespace x11 {
+
+namespace {
+
+constexpr const char* records_name = "_MORVIK_SPARE_KEYS";
+constexpr const char* user_prefix = "_MORVIK_SPARE_KEYS_USER_";
+// Far more than any display has keys for.
+constexpr uint32_t records_read_limit = 65536;
+
+// No other client's request runs while one lives.
+class ServerGrab {
+public:
+    explicit ServerGrab(xcb_connection_t* connection) : connection_(connection) { xcb_grab_server(connection); }
+    ~ServerGrab() {
+        xcb_ungrab_server(connection_);
+        xcb_flush(connection_);
+    }
+    ServerGrab(const ServerGrab&) = delete;
+    ServerGrab& operator=(const ServerGrab&) = delete;
+
+private:
+    xcb_connection_t* connection_;
+};
+
+// The atoms and the owner window, once per connection.
+bool prepare(const SpareKeyboard& keyboard, SpareKeyClaims& claims) {
+    if (claims.owner != XCB_NONE) return true;
+    xcb_connection_t* connection = keyboard.connection;
+    auto intern = [&](const std::string& name) {
+        return xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str());
+    };
+    // Every name goes out before the first answer is read: one round trip.
+    xcb_intern_atom_cookie_t records = intern(records_name);
+    std::array<xcb_intern_atom_cookie_t, spare_key_users> users{};
+    for (size_t i = 0; i < users.size(); ++i) users[i] = intern(user_prefix + std::to_string(i));
+    auto answer = [&](xcb_intern_atom_cookie_t cookie) {
+        Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(connection, cookie, nullptr));
+        return atom ? atom->atom : xcb_atom_t{XCB_NONE};
+    };
+    claims.records = answer(records);
+    for (size_t i = 0; i < users.size(); ++i) claims.users[i] = answer(users[i]);
+    if (claims.records == XCB_NONE ||
+        std::find(claims.users.begin(), claims.users.end(), xcb_atom_t{XCB_NONE}) != claims.users.end())
+        return false;
+    xcb_window_t owner = xcb_generate_id(connection);
+    uint32_t override_redirect = 1;
+    xcb_create_window(connection, 0, owner, keyboard.root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &override_redirect);
+    claims.owner = owner;
+    return true;
+}
+
+void write_records(const SpareKeyboard& keyboard, const SpareKeyClaims& claims,
+                   const std::vector<SpareKeyRecord>& records) {
+    std::vector<uint32_t> items = encode_records(records);
+    xcb_change_property(keyboard.connection, XCB_PROP_MODE_REPLACE, keyboard.root, claims.records, claims.records,
+                        32, static_cast<uint32_t>(items.size()), items.data());
+}
+
+bool holds_key(const std::vector<SpareKeyRecord>& records, xcb_keycode_t keycode) {
+    return std::any_of(records.begin(), records.end(),
+                       [&](const SpareKeyRecord& record) { return record.keycode == keycode; });
+}
+
+}  // namespace
+
+bool SharedSpareKeys::held_by_others(unsigned keycode) const {
+    return std::any_of(others.begin(), others.end(),
+                       [&](const SpareKeyRecord& record) { return record.keycode == keycode; });
+}
+
+void SharedSpareKeys::write(unsigned keycode, KeySymMap map) {
+    maps.of(keycode) = std::move(map);
+    auto code = static_cast<xcb_keycode_t>(keycode);
+    changed = changed ? std::pair{std::min(changed->first, code), std::max(changed->second, code)}
+                      : std::pair{code, code};
+}
+
+void SharedSpareKeys::put_back(const SpareKeyRecord& record) {
+    if (!maps.holds(record.keycode)) return;
+    const KeySymMap& now = maps.of(record.keycode);
+    if (now != record.original && (now == record.bound || now == record.replaced))
+        write(record.keycode, record.original);
+}
+
+SharedResult change_shared_spare_keys(const SpareKeyboard& keyboard, SpareKeyClaims& claims,
+                                      const std::function<SpareKeyChange(SharedSpareKeys&)>& decide) {
+    if (!prepare(keyboard, claims)) return SharedResult::failed;
+    xcb_connection_t* connection = keyboard.connection;
+    ServerGrab grab(connection);
+
+    // Everything is asked at once: one round trip.
+    xcb_get_property_cookie_t records_cookie =
+        xcb_get_property(connection, 0, keyboard.root, claims.records, claims.records, 0, records_read_limit);
+    std::array<xcb_get_selection_owner_cookie_t, spare_key_users> owner_cookies{};
+    for (size_t i = 0; i < spare_key_users; ++i) owner_cookies[i] = xcb_get_selection_owner(connection, claims.users[i]);
+    std::optional<KeySymMaps> maps = get_key_sym_maps(connection, keyboard.device, keyboard.first, keyboard.last);
+    Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(connection, records_cookie, nullptr));
+    std::array<xcb_window_t, spare_key_users> owners{};
+    for (size_t i = 0; i < spare_key_users; ++i) {
+        Reply<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(connection, owner_cookies[i], nullptr));
+        owners[i] = owner ? owner->owner : xcb_window_t{XCB_NONE};
+    }
+    if (!maps || !property) return SharedResult::failed;
+
+    // Anything else than our own kind of property reads as no records.
+    std::vector<SpareKeyRecord> before;
+    if (property->format == 32 && property->type == claims.records)
+        before = decode_records(static_cast<const uint32_t*>(xcb_get_property_value(property.get())),
+                                static_cast<size_t>(xcb_get_property_value_length(property.get())) / 4);
+
+    SharedSpareKeys shared;
+    shared.maps = std::move(*maps);
+    for (SpareKeyRecord& record : before) {
+        bool live = record.user < spare_key_users && owners[record.user] != XCB_NONE;
+        if (claims.user >= 0 && record.user == claims.user)
+            shared.mine.push_back(record);
+        else if (live || record.device != keyboard.device)
+            shared.others.push_back(record);
+        else
+            shared.leftovers.push_back(record);
+    }
+    if (claims.user < 0) {
+        auto free_user = std::find(owners.begin(), owners.end(), xcb_window_t{XCB_NONE});
+        if (free_user != owners.end()) {
+            claims.user = static_cast<int>(free_user - owners.begin());
+            *free_user = claims.owner;
+            xcb_set_selection_owner(connection, claims.owner, claims.users[static_cast<size_t>(claims.user)],
+                                    XCB_CURRENT_TIME);
+        }
+    }
+    shared.users = static_cast<unsigned>(std::count_if(owners.begin(), owners.end(),
+                                                       [](xcb_window_t owner) { return owner != XCB_NONE; }));
+    const KeySymMaps found = shared.maps;
+
+    SpareKeyChange change = decide(shared);
+    std::vector<SpareKeyRecord> after = shared.others;
+    for (SpareKeyRecord record : change.ours) {
+        record.user = static_cast<uint8_t>(std::max(claims.user, 0));
+        record.device = static_cast<uint16_t>(keyboard.device);
+        record.replaced = found.of(record.keycode);
+        after.push_back(std::move(record));
+    }
+    // Keys given back keep their records until their maps are back.
+    std::vector<SpareKeyRecord> given_back;
+    for (const std::vector<SpareKeyRecord>* list : {&shared.mine, &shared.leftovers}) {
+        for (const SpareKeyRecord& record : *list)
+            if (!holds_key(change.ours, record.keycode)) given_back.push_back(record);
+    }
+
+    SharedResult result = SharedResult::unchanged;
+    if (shared.changed) {
+        std::vector<SpareKeyRecord> meanwhile = after;
+        meanwhile.insert(meanwhile.end(), given_back.begin(), given_back.end());
+        if (meanwhile != before) write_records(keyboard, claims, meanwhile);
+        result = set_key_sym_maps(connection, keyboard.device, shared.maps, shared.changed->first,
+                                  shared.changed->second)
+                     ? SharedResult::written
+                     : SharedResult::failed;
+        // Refused: the keys keep their records, and the next process to look
+        // puts back whatever is still bound.
+        if (result == SharedResult::written && !given_back.empty()) write_records(keyboard, claims, after);
+    } else if (after != before) {
+        write_records(keyboard, claims, after);
+    }
+    if (change.leave && claims.user >= 0) {
+        xcb_set_selection_owner(connection, XCB_NONE, claims.users[static_cast<size_t>(claims.user)],
+                                XCB_CURRENT_TIME);
+        claims.user = -1;
+    }
+    return result;
+}
+
+}  // namespace x11
