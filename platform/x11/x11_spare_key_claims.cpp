@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_server_grab.h"
 
 namespace x11 {
 
@@ -13,21 +14,6 @@ constexpr const char* records_name = "_MORVIK_SPARE_KEYS";
 constexpr const char* user_prefix = "_MORVIK_SPARE_KEYS_USER_";
 // Far more than any display has keys for.
 constexpr uint32_t records_read_limit = 65536;
-
-// No other client's request runs while one lives.
-class ServerGrab {
-public:
-    explicit ServerGrab(xcb_connection_t* connection) : connection_(connection) { xcb_grab_server(connection); }
-    ~ServerGrab() {
-        xcb_ungrab_server(connection_);
-        xcb_flush(connection_);
-    }
-    ServerGrab(const ServerGrab&) = delete;
-    ServerGrab& operator=(const ServerGrab&) = delete;
-
-private:
-    xcb_connection_t* connection_;
-};
 
 // The atoms and the owner window, once per connection.
 bool prepare(const SpareKeyboard& keyboard, SpareKeyClaims& claims) {

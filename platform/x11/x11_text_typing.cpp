@@ -11,6 +11,7 @@
 #include "platform/x11/x11_key_codes.h"
 #include "platform/x11/x11_keyboard_state.h"
 #include "platform/x11/x11_keymap_restore.h"
+#include "platform/x11/x11_server_grab.h"
 #include "platform/x11/x11_unicode.h"
 
 namespace x11 {
@@ -105,12 +106,42 @@ std::vector<xkb_keysym_t> spare_keysyms(std::vector<Stroke>::const_iterator begi
     return keysyms;
 }
 
-void press(Desktop& desktop, xcb_keycode_t keycode, bool shift) {
-    xcb_connection_t* connection = desktop.connection();
-    hold_flag_keys(connection, desktop.keyboard, desktop.flag_keys, shift ? platform::flag_shift : 0);
-    send_key(connection, keycode, true);
-    send_key(connection, keycode, false);
-}
+// Keys typed with Shift go out under a server grab with the Shift press and
+// release: no key that another process types lands in between, to be read
+// with our Shift, and none of ours lands within their Shift. Nothing waits
+// while the grab lasts.
+struct KeySender {
+    Desktop& desktop;
+    bool shifted = false;
+
+    explicit KeySender(Desktop& on) : desktop(on) {}
+
+    void press(xcb_keycode_t keycode, bool shift) {
+        if (shift && !shifted) {
+            grab_server(desktop.connection());
+            shifted = true;
+            hold_flag_keys(desktop.connection(), desktop.keyboard, desktop.flag_keys, platform::flag_shift);
+        } else if (!shift) {
+            end_shift();
+        }
+        send_key(desktop.connection(), keycode, true);
+        send_key(desktop.connection(), keycode, false);
+    }
+    void end_shift() {
+        if (!shifted) return;
+        hold_flag_keys(desktop.connection(), desktop.keyboard, desktop.flag_keys, 0);
+        ungrab_server(desktop.connection());
+        shifted = false;
+    }
+    void wait_until(SteadyTime time) {
+        end_shift();
+        xcb_flush(desktop.connection());
+        std::this_thread::sleep_until(time);
+    }
+    ~KeySender() { end_shift(); }
+    KeySender(const KeySender&) = delete;
+    KeySender& operator=(const KeySender&) = delete;
+};
 
 }  // namespace
 
@@ -125,11 +156,13 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
     SpareKeys& spare = desktop.spare_keys;
 
     SteadyTime give_up{};  // while waiting for a spare key
+    KeySender keys(desktop);
     auto next = strokes.cbegin();
     while (next != strokes.cend()) {
         std::vector<xkb_keysym_t> wanted = spare_keysyms(next, strokes.cend());
         auto end = strokes.cend();
         if (!wanted.empty()) {
+            keys.end_shift();
             Binding binding = bind_keysyms(keyboard, spare, wanted, levels.reachable);
             if (binding.impossible) return no_spare_key_message;
             if (binding.bound < wanted.size())
@@ -142,33 +175,25 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
                 SteadyTime now = std::chrono::steady_clock::now();
                 if (give_up == SteadyTime{}) give_up = now + spare_key_wait;
                 if (now >= give_up) {
-                    hold_flag_keys(connection, desktop.keyboard, desktop.flag_keys, 0);
                     restore_spare_keys(keyboard, spare);
                     return no_spare_key_message;
                 }
-                // Holding nothing down meanwhile.
-                hold_flag_keys(connection, desktop.keyboard, desktop.flag_keys, 0);
-                xcb_flush(connection);
-                std::this_thread::sleep_until(std::min(binding.retry_at, give_up));
+                keys.wait_until(std::min(binding.retry_at, give_up));
                 continue;
             }
             give_up = {};
         }
         for (; next != end; ++next) {
             if (next->key.keycode != 0) {
-                press(desktop, next->key.keycode, next->key.shift);
+                keys.press(next->key.keycode, next->key.shift);
                 continue;
             }
             SparePlace place = spare.place_of(next->keysym, levels.reachable);
-            if (std::chrono::steady_clock::now() < place.usable_from) {
-                xcb_flush(connection);
-                std::this_thread::sleep_until(place.usable_from);
-            }
-            press(desktop, place.keycode, levels.shift_for(place.level));
+            if (std::chrono::steady_clock::now() < place.usable_from) keys.wait_until(place.usable_from);
+            keys.press(place.keycode, levels.shift_for(place.level));
             note_pressed(spare, place, std::chrono::steady_clock::now());
         }
     }
-    hold_flag_keys(connection, desktop.keyboard, desktop.flag_keys, 0);
     return std::nullopt;
 }
 
