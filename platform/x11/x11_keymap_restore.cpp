@@ -53,7 +53,8 @@ void restore_if_quiet(Desktop& desktop) {
 }  // namespace
 
 SpareKeyboard spare_keyboard(Desktop& desktop) {
-    SpareKeyboard keyboard{desktop.connection(), desktop.display.screen->root, desktop.keyboard.device_id, 8, 255};
+    SpareKeyboard keyboard{desktop.connection(), desktop.display.screen->root, desktop.keyboard.device_id,
+                           desktop.keyboard.core_id, 8, 255};
     if (xkb_keymap* keymap = xtest_keymap(desktop.connection(), desktop.keyboard)) {
         keyboard.first = static_cast<xcb_keycode_t>(xkb_keymap_min_keycode(keymap));
         keyboard.last = static_cast<xcb_keycode_t>(std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255));

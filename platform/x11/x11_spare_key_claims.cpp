@@ -4,6 +4,8 @@
 #include <string>
 
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_fake_keys.h"
+#include "platform/x11/x11_key_codes.h"
 #include "platform/x11/x11_server_grab.h"
 
 namespace x11 {
@@ -53,6 +55,34 @@ void write_records(const SpareKeyboard& keyboard, const SpareKeyClaims& claims,
 bool holds_key(const std::vector<SpareKeyRecord>& records, xcb_keycode_t keycode) {
     return std::any_of(records.begin(), records.end(),
                        [&](const SpareKeyRecord& record) { return record.keycode == keycode; });
+}
+
+// Whether the core keyboard has our keys as the device has them. It has the
+// keymap of the keyboard used last: when that was another one, our next key
+// event brings the device's keymap to clients, late for some of them.
+bool core_follows(const SpareKeyboard& keyboard, const KeySymMaps& maps, const std::vector<SpareKeyRecord>& ours) {
+    if (keyboard.core < 0 || ours.empty()) return true;
+    auto [low, high] = std::minmax_element(ours.begin(), ours.end(), [](const SpareKeyRecord& a, const SpareKeyRecord& b) {
+        return a.keycode < b.keycode;
+    });
+    std::optional<KeySymMaps> core = get_key_sym_maps(keyboard.connection, keyboard.core, low->keycode, high->keycode);
+    return !core || std::all_of(ours.begin(), ours.end(), [&](const SpareKeyRecord& record) {
+        return core->of(record.keycode) == maps.of(record.keycode);
+    });
+}
+
+// Makes the core keyboard take the device's keymap now, with a key event of a
+// key that types nothing and that nobody holds. Under the grab, nobody can
+// bind it before the server has handled the event.
+void bring_keymap_to_core(const SpareKeyboard& keyboard, const KeySymMaps& maps,
+                          const std::vector<SpareKeyRecord>& held) {
+    for (unsigned keycode = keyboard.first; keycode <= keyboard.last; ++keycode) {
+        auto code = static_cast<xcb_keycode_t>(keycode);
+        if (keycode_has_virtual_key(code) || !types_nothing(maps.of(code)) || holds_key(held, code)) continue;
+        send_key(keyboard.connection, code, true);
+        send_key(keyboard.connection, code, false);
+        return;
+    }
 }
 
 }  // namespace
@@ -156,6 +186,10 @@ SharedResult change_shared_spare_keys(const SpareKeyboard& keyboard, SpareKeyCla
         if (result == SharedResult::written && !given_back.empty()) write_records(keyboard, claims, after);
     } else if (after != before) {
         write_records(keyboard, claims, after);
+    }
+    if (result != SharedResult::failed && !core_follows(keyboard, shared.maps, change.ours)) {
+        bring_keymap_to_core(keyboard, shared.maps, after);
+        result = SharedResult::brought_to_core;
     }
     if (change.leave && claims.user >= 0) {
         xcb_set_selection_owner(connection, XCB_NONE, claims.users[static_cast<size_t>(claims.user)],

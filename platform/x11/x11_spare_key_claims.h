@@ -28,11 +28,14 @@ namespace x11 {
 inline constexpr size_t spare_key_users = 32;
 
 // Where spare keys are bound: the keyboard whose keymap changes, with its
-// keycodes, and the root window that holds the records.
+// keycodes, and the root window that holds the records. The core keyboard
+// that clients read has the keymap of whichever of its keyboards was used
+// last, and takes our keyboard's at our first key event after another one's.
 struct SpareKeyboard {
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = XCB_NONE;
     int32_t device = -1;
+    int32_t core = -1;  // the core keyboard above device, if device is not that one
     xcb_keycode_t first = 0;
     xcb_keycode_t last = 0;
 };
@@ -72,13 +75,21 @@ struct SpareKeyChange {
     bool leave = false;
 };
 
-enum class SharedResult { written, unchanged, failed };
+enum class SharedResult {
+    unchanged,
+    written,          // the keymap changed
+    brought_to_core,  // the core keyboard took the device's keymap: all of our keys are new to clients
+    failed,
+};
 
 // Grabs the server, reads the spare keys of keyboard (becoming a user first
 // when there is room), lets decide edit the maps (with write and put_back), and writes the records and
 // the edited maps in an order that leaves a consistent state on the server
 // after any of its requests: records of new keys before their binding, records
-// of given-back keys after. failed when the server does not answer or refuses
+// of given-back keys after. When the core keyboard has another keyboard's
+// keymap, it is made to take the device's in the same grab, so that clients
+// know of our keys before their first press, which would otherwise bring
+// the keymap to them only with that press. failed when the server does not answer or refuses
 // the keymap change.
 SharedResult change_shared_spare_keys(const SpareKeyboard& keyboard, SpareKeyClaims& claims,
                                       const std::function<SpareKeyChange(SharedSpareKeys&)>& decide);

@@ -228,9 +228,11 @@ Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std:
         return binding;
     }
     SteadyTime usable = std::chrono::steady_clock::now() + binding_settle;
-    for (const auto& [keycode, level] : newly_bound) {
-        for (SpareKey& key : spare.keys) {
-            if (key.keycode == keycode) key.levels[level].usable_from = usable;
+    for (SpareKey& key : spare.keys) {
+        for (unsigned level = 0; level < spare_levels; ++level) {
+            bool new_here = std::find(newly_bound.begin(), newly_bound.end(), std::pair{key.keycode, level}) !=
+                            newly_bound.end();
+            if (new_here || result == SharedResult::brought_to_core) key.levels[level].usable_from = usable;
         }
     }
     return binding;

@@ -109,12 +109,15 @@ std::vector<xkb_keysym_t> spare_keysyms(std::vector<Stroke>::const_iterator begi
 // Keys typed with Shift go out under a server grab with the Shift press and
 // release: no key that another process types lands in between, to be read
 // with our Shift, and none of ours lands within their Shift. Nothing waits
-// while the grab lasts.
+// while the grab lasts. A press of a spare key counts from the moment it
+// leaves for the server.
 struct KeySender {
     Desktop& desktop;
+    SpareKeys& spare;
     bool shifted = false;
+    std::vector<SparePlace> unsent;
 
-    explicit KeySender(Desktop& on) : desktop(on) {}
+    KeySender(Desktop& on, SpareKeys& keys) : desktop(on), spare(keys) {}
 
     void press(xcb_keycode_t keycode, bool shift) {
         if (shift && !shifted) {
@@ -127,18 +130,28 @@ struct KeySender {
         send_key(desktop.connection(), keycode, true);
         send_key(desktop.connection(), keycode, false);
     }
+    void press_spare(const SparePlace& place, bool shift) {
+        press(place.keycode, shift);
+        unsent.push_back(place);
+    }
     void end_shift() {
         if (!shifted) return;
         hold_flag_keys(desktop.connection(), desktop.keyboard, desktop.flag_keys, 0);
         ungrab_server(desktop.connection());
         shifted = false;
     }
-    void wait_until(SteadyTime time) {
+    void flush() {
         end_shift();
         xcb_flush(desktop.connection());
+        SteadyTime now = std::chrono::steady_clock::now();
+        for (const SparePlace& place : unsent) note_pressed(spare, place, now);
+        unsent.clear();
+    }
+    void wait_until(SteadyTime time) {
+        flush();
         std::this_thread::sleep_until(time);
     }
-    ~KeySender() { end_shift(); }
+    ~KeySender() { flush(); }
     KeySender(const KeySender&) = delete;
     KeySender& operator=(const KeySender&) = delete;
 };
@@ -156,13 +169,13 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
     SpareKeys& spare = desktop.spare_keys;
 
     SteadyTime give_up{};  // while waiting for a spare key
-    KeySender keys(desktop);
+    KeySender keys(desktop, spare);
     auto next = strokes.cbegin();
     while (next != strokes.cend()) {
         std::vector<xkb_keysym_t> wanted = spare_keysyms(next, strokes.cend());
         auto end = strokes.cend();
         if (!wanted.empty()) {
-            keys.end_shift();
+            keys.flush();
             Binding binding = bind_keysyms(keyboard, spare, wanted, levels.reachable);
             if (binding.impossible) return no_spare_key_message;
             if (binding.bound < wanted.size())
@@ -190,8 +203,7 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
             }
             SparePlace place = spare.place_of(next->keysym, levels.reachable);
             if (std::chrono::steady_clock::now() < place.usable_from) keys.wait_until(place.usable_from);
-            keys.press(place.keycode, levels.shift_for(place.level));
-            note_pressed(spare, place, std::chrono::steady_clock::now());
+            keys.press_spare(place, levels.shift_for(place.level));
         }
     }
     return std::nullopt;

@@ -18,7 +18,7 @@ inline constexpr const char* no_spare_key_message = "X : aucune touche libre pou
 // into the focused window: a character that a key of the layout types in the
 // present state, with no modifier or with Shift, goes out on that key (Shift
 // held by the flag keys where it is needed); any other on a spare key bound to
-// it. The keys are sent without a final flush. Characters that X has no keysym
+// it. Characters that X has no keysym
 // for (Unicode noncharacters) cannot be typed and are left out. Returns why the
 // characters from some point on could not be typed (those before it went out).
 platform::PostFailure type_characters(Desktop& desktop, const std::u16string& units);

@@ -1,6 +1,6 @@
 // A small X client for the tests: a window that logs the input it receives.
 //
-//   morvik-x11-recorder X Y WIDTH HEIGHT
+//   morvik-x11-recorder X Y WIDTH HEIGHT [LAG]
 //
 // Opens an override-redirect window at that root geometry (no window manager
 // moves it), takes the keyboard focus, and writes one line per event on
@@ -20,6 +20,11 @@
 // state: text is UTF-8, with \\, \" and bytes up to 0x20 (space) or 0x7f
 // written as \xNN, so that no field holds a space.
 //
+// With LAG (milliseconds), keys are decoded as by a client that applies
+// keymap changes LAG late (LAG > 0), or that reads its key events -LAG late,
+// with the keymap changes that came meanwhile (LAG < 0): a key of server time
+// t gets the keymap in effect at t - LAG.
+//
 // "ready" comes once the window is mapped and focused. "sync" answers a client
 // message sent to the window: every event that the server generated before
 // that message has been logged above it. The recorder runs until it is killed
@@ -32,10 +37,14 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,16 +117,76 @@ std::string escaped(const char* text) {
     return out;
 }
 
-void log_key(const char* what, const xcb_key_press_event_t& key, Keyboard& keyboard) {
+void log_key(const xcb_key_press_event_t& key, xkb_state* state) {
+    const char* what = (key.response_type & 0x7f) == XCB_KEY_PRESS ? "key-press" : "key-release";
     xkb_keysym_t keysym = XKB_KEY_NoSymbol;
     char text[64] = "";
-    if (keyboard.state) {
-        xkb_state_update_mask(keyboard.state.get(), key.state & 0xff, 0, 0, 0, 0, (key.state >> 13) & 3);
-        keysym = xkb_state_key_get_one_sym(keyboard.state.get(), key.detail);
-        xkb_state_key_get_utf8(keyboard.state.get(), key.detail, text, sizeof text);
+    if (state) {
+        xkb_state_update_mask(state, key.state & 0xff, 0, 0, 0, 0, (key.state >> 13) & 3);
+        keysym = xkb_state_key_get_one_sym(state, key.detail);
+        xkb_state_key_get_utf8(state, key.detail, text, sizeof text);
     }
     std::printf("%s keycode=%u keysym=0x%x state=0x%x text=\"%s\"\n", what, key.detail, keysym, key.state,
                 escaped(text).c_str());
+}
+
+// Keys decoded with the keymap in effect lag milliseconds before them.
+struct LaggedKeys {
+    struct TimedKeymap {
+        int64_t from;  // server time of the change
+        std::unique_ptr<xkb_keymap, KeymapDeleter> keymap;
+    };
+    int64_t lag = 0;
+    std::deque<TimedKeymap> keymaps;             // in time order
+    std::deque<xcb_key_press_event_t> waiting;  // keys whose keymap may still come
+    int64_t seen_until = 0;                     // no change before this one is still to come
+
+    void note_keymap(xcb_connection_t* connection, Keyboard& keyboard, int64_t time) {
+        keymaps.push_back({time, std::unique_ptr<xkb_keymap, KeymapDeleter>(xkb_x11_keymap_new_from_device(
+                                     keyboard.context.get(), connection, keyboard.device,
+                                     XKB_KEYMAP_COMPILE_NO_FLAGS))});
+        seen_until = std::max(seen_until, time);
+        log_decided();
+    }
+    void note_key(const xcb_key_press_event_t& key) {
+        waiting.push_back(key);
+        seen_until = std::max<int64_t>(seen_until, key.time);
+        log_decided();
+    }
+    // Before anything else is logged, and at a sync: all of them, with what has come.
+    void log_all() {
+        while (!waiting.empty()) log_first();
+    }
+
+private:
+    void log_decided() {
+        while (!waiting.empty() && waiting.front().time - lag <= seen_until) log_first();
+    }
+    void log_first() {
+        // Keys come in time order: a keymap replaced before this key is no later key's.
+        int64_t at = static_cast<int64_t>(waiting.front().time) - lag;
+        while (keymaps.size() > 1 && keymaps[1].from <= at) keymaps.erase(keymaps.begin());
+        xkb_keymap* keymap = keymaps.front().keymap.get();
+        std::unique_ptr<xkb_state, StateDeleter> state(keymap ? xkb_state_new(keymap) : nullptr);
+        log_key(waiting.front(), state.get());
+        waiting.pop_front();
+    }
+};
+
+// Keys and keymap changes go to lagged; anything else logs the keys still
+// waiting first, and is not taken.
+bool taken_by(LaggedKeys& lagged, xcb_connection_t* connection, Keyboard& keyboard, xcb_generic_event_t* event) {
+    uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+        lagged.note_key(*reinterpret_cast<xcb_key_press_event_t*>(event));
+    } else if (type == keyboard.first_event) {
+        // Every XKB event has its time at the same place.
+        lagged.note_keymap(connection, keyboard, reinterpret_cast<xcb_xkb_map_notify_event_t*>(event)->time);
+    } else if (type != XCB_MAPPING_NOTIFY) {  // the XKB notices tell the same, with a time
+        lagged.log_all();
+        return false;
+    }
+    return true;
 }
 
 void log_button(const char* what, const xcb_button_press_event_t& e) {
@@ -133,7 +202,7 @@ void log_motion(const xcb_motion_notify_event_t& e) {
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s X Y WIDTH HEIGHT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s X Y WIDTH HEIGHT [LAG]\n", argv[0]);
         return 2;
     }
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -143,6 +212,12 @@ int main(int argc, char** argv) {
     }
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     Keyboard keyboard = open_keyboard(connection);
+    std::optional<LaggedKeys> lagged;
+    if (argc > 5 && keyboard.context) {
+        lagged.emplace();
+        lagged->lag = std::atol(argv[5]);
+        lagged->note_keymap(connection, keyboard, 0);
+    }
 
     xcb_window_t window = xcb_generate_id(connection);
     uint32_t values[] = {
@@ -158,6 +233,10 @@ int main(int argc, char** argv) {
 
     while (Owned<xcb_generic_event_t> event{xcb_wait_for_event(connection)}) {
         uint8_t type = event->response_type & 0x7f;
+        if (lagged && taken_by(*lagged, connection, keyboard, event.get())) {
+            std::fflush(stdout);
+            continue;
+        }
         switch (type) {
             case XCB_MAP_NOTIFY: {
                 xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
@@ -176,8 +255,7 @@ int main(int argc, char** argv) {
                 break;
             case XCB_KEY_PRESS:
             case XCB_KEY_RELEASE:
-                log_key(type == XCB_KEY_PRESS ? "key-press" : "key-release",
-                        *reinterpret_cast<xcb_key_press_event_t*>(event.get()), keyboard);
+                log_key(*reinterpret_cast<xcb_key_press_event_t*>(event.get()), keyboard.state.get());
                 break;
             case XCB_CLIENT_MESSAGE:
                 std::printf("sync\n");

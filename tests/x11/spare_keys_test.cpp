@@ -1,6 +1,7 @@
 // Spare keys shared by the processes on one display: several typing at once
 // into one window, one holding keys while another types, one killed while it
-// typed and the next one putting its keys back.
+// typed and the next one putting its keys back; and clients that apply
+// keymap changes late.
 #include <signal.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/x11/x11_spare_keys.h"
 #include "tests/x11/keyboard_harness.h"
 #include "tests/x11/x11_desktop_fixture.h"
 
@@ -141,6 +143,33 @@ TEST_F(SpareKeysTest, TextFailsClearlyWhileAnotherProcessHoldsEverySpareKey) {
     EXPECT_EQ(holder.finish(), 0);
     EXPECT_EQ(keymaps(), before);
 }
+
+// A client that applies keymap changes late (a positive lag), or that reads
+// its keys late with the keymaps that came meanwhile (a negative one), as a
+// browser under load does, by less than the times that the typing allows for.
+class LateClient : public X11DesktopTest, public ::testing::WithParamInterface<int> {
+protected:
+    RecorderSession recorder{server.display(), 0, 0, 640, 480, GetParam()};
+};
+
+TEST_P(LateClient, GetsEveryCharacterOffTheKeymapRight) {
+    // All different, so that spare keys are rebound all along.
+    const std::string text = code_point_run(0x4e00, 120) + code_point_run(0x410, 64) + code_point_run(0x3b1, 24);
+    ChildProcess serve({morvik_input, "serve"}, environment_with_display(server.display()));
+    serve.write_line("1 type " + base64_of(text));
+    EXPECT_EQ(serve.read_line(30s), "1 ok ");
+    EXPECT_EQ(typed_text(recorder.events_so_far(probe)), text);
+    EXPECT_EQ(serve.finish(), 0);
+}
+
+std::string lag_name(const ::testing::TestParamInfo<int>& lag) {
+    return lag.param > 0 ? "AppliesChangesLate" : "ReadsKeysLate";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lags, LateClient,
+                         ::testing::Values(static_cast<int>(x11::binding_settle.count() * 3 / 4),
+                                           -static_cast<int>(x11::rebind_guard.count() * 3 / 4)),
+                         lag_name);
 
 }  // namespace
 }  // namespace x11_test
