@@ -1,6 +1,7 @@
 #include "platform/x11/x11_spare_keys.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/x11/x11_key_codes.h"
 
@@ -163,22 +164,36 @@ Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std:
         size_t users = std::max(shared.users, 1u);
         size_t share = (display.count + users - 1) / users;
 
-        auto is_wanted = [&](xkb_keysym_t keysym) {
-            return std::find(wanted.begin(), wanted.end(), keysym) != wanted.end();
+        auto position = [&](xkb_keysym_t keysym) {
+            return static_cast<size_t>(std::find(wanted.begin(), wanted.end(), keysym) - wanted.begin());
         };
         size_t missing = 0;
-        for (xkb_keysym_t keysym : wanted) missing += spare.place_of(keysym, levels).keycode == 0;
+        size_t first_missing = wanted.size();
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            if (spare.place_of(wanted[i], levels).keycode != 0) continue;
+            ++missing;
+            first_missing = std::min(first_missing, i);
+        }
 
         std::vector<Candidate> now_free;
         std::vector<Candidate> later;
         auto offer = [&](const Candidate& candidate) {
             (candidate.free_from <= now ? now_free : later).push_back(candidate);
         };
+        // Last resort: the level of a character wanted after the first missing one.
+        std::optional<Candidate> last_resort;
+        size_t last_resort_position = 0;
         for (const SpareKey& key : spare.keys) {
             for (unsigned level = 0; level < spare_levels; ++level) {
                 const SpareLevel& in = key.levels[level];
-                if (!reachable(levels, level) || is_wanted(in.keysym)) continue;
-                offer({key.keycode, level, guard_end(in), in.keysym == XKB_KEY_NoSymbol ? 0 : 2});
+                if (!reachable(levels, level)) continue;
+                size_t at = position(in.keysym);
+                if (at == wanted.size()) {
+                    offer({key.keycode, level, guard_end(in), in.keysym == XKB_KEY_NoSymbol ? 0 : 2});
+                } else if (at > first_missing && at >= last_resort_position) {
+                    last_resort = Candidate{key.keycode, level, guard_end(in), 3};
+                    last_resort_position = at;
+                }
             }
         }
         size_t new_keys = spare.claims.user < 0 || share <= spare.keys.size() ? 0 : share - spare.keys.size();
@@ -202,8 +217,13 @@ Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std:
             binding.retry_at = later[missing - now_free.size() - 1].free_from;
         } else if (!now_free.empty()) {
             take = now_free.size();
+        } else if (!later.empty()) {
+            binding.retry_at = later.front().free_from;
+        } else if (last_resort && last_resort->free_from <= now) {
+            now_free.push_back(*last_resort);
+            take = 1;
         } else {
-            binding.retry_at = later.empty() ? now + retry_wait : later.front().free_from;
+            binding.retry_at = last_resort ? last_resort->free_from : now + retry_wait;
         }
         size_t taken = 0;
         binding.bound = wanted.size();

@@ -144,6 +144,31 @@ TEST_F(SpareKeysTest, TextFailsClearlyWhileAnotherProcessHoldsEverySpareKey) {
     EXPECT_EQ(keymaps(), before);
 }
 
+// Under a held Shift a spare key has one level to offer. With its share of
+// the keys all bound to characters that the text wants, and none free, a
+// character that is missing takes the key of the one wanted last.
+TEST_F(SpareKeysTest, AMissingCharacterTakesTheKeyOfOneWantedLaterWhenNoOtherCanBeHad) {
+    ChildProcess holder({morvik_input, "serve"}, environment);
+    holder.write_line("1 type " + base64_of(code_point_run(0x430, 18)));  // nine keys of two levels
+    ASSERT_EQ(holder.read_line(), "1 ok ");
+    holder.send_signal(SIGSTOP);
+    ASSERT_EQ(tool({"keydown", "shift"}).exit_status, 0);
+    events();
+
+    // Ten keys, all there is and its share beside the holder: then one more.
+    const std::string bound = code_point_run(0x3b1, 10);
+    ChildProcess typist({morvik_input, "serve"}, environment);
+    typist.write_line("1 type " + base64_of(bound));
+    EXPECT_EQ(typist.read_line(), "1 ok ");
+    typist.write_line("2 type " + base64_of("\xe4\xb8\xad" + bound));
+    EXPECT_EQ(typist.read_line(), "2 ok ");
+    EXPECT_EQ(typed_text(events()), bound + "\xe4\xb8\xad" + bound);
+    EXPECT_EQ(typist.finish(), 0);
+    ASSERT_EQ(tool({"keyup", "shift"}).exit_status, 0);
+    holder.send_signal(SIGCONT);
+    EXPECT_EQ(holder.finish(), 0);
+}
+
 // A client that applies keymap changes late (a positive lag), or that reads
 // its keys late with the keymaps that came meanwhile (a negative one), as a
 // browser under load does, by less than the times that the typing allows for.
