@@ -136,6 +136,20 @@ TEST_F(KeyboardTest, TextUnderAHeldShiftStaysAsWritten) {
     EXPECT_FALSE(probe.any_key_down());
 }
 
+// Under Caps Lock the second character of a spare key comes without Shift
+// and the first with it; the layout's small letters come with Shift too.
+TEST_F(KeyboardTest, TextUnderCapsLockStaysAsWritten) {
+    ASSERT_EQ(tool({"key", "Caps_Lock"}).exit_status, 0);
+    const std::string text = "aB1!" + code_point_run(0x3b1, 12) + "xY" + code_point_run(0x430, 12);
+    ChildProcess type({morvik_input, "type"}, display_environment());
+    type.write_line(text);
+    EXPECT_EQ(type.finish(), 0);
+    ASSERT_EQ(tool({"key", "Caps_Lock"}).exit_status, 0);
+    std::string typed = typed_text(recorder.events_so_far(probe));
+    EXPECT_EQ(typed, text + "\r");
+    EXPECT_FALSE(probe.any_key_down());
+}
+
 struct LayoutCase {
     std::string layout;
     std::vector<long> keycodes;  // where a, q, z, y and m are on it
