@@ -25,6 +25,16 @@ Alarm& alarm() {
     return *the_alarm;
 }
 
+// Once the client has handled our last key (for as long as it answers), the
+// keys may be put back.
+void restore_once_handled(Desktop& desktop) {
+    SpareKeys& spare = desktop.spare_keys;
+    SpareKeyboard keyboard = spare_keyboard(desktop);
+    wait_until_handled(desktop.connection(), keyboard.root, spare.client, spare.last_press,
+                       [&](const xcb_generic_event_t& event) { note_keyboard_event(desktop.keyboard, event); });
+    restore_spare_keys(keyboard, spare);
+}
+
 void restore_if_quiet(Desktop& desktop) {
     SpareKeys& spare = desktop.spare_keys;
     if (!spare.any_held()) return;
@@ -32,7 +42,7 @@ void restore_if_quiet(Desktop& desktop) {
         restore_spare_keys_when_quiet(spare.restore_due);
         return;
     }
-    restore_spare_keys(spare_keyboard(desktop), spare);
+    restore_once_handled(desktop);
 }
 
 [[noreturn]] void run_alarm() {
@@ -78,7 +88,7 @@ void restore_spare_keys_now(Desktop& desktop) {
     SpareKeys& spare = desktop.spare_keys;
     if (!spare.any_held()) return;
     std::this_thread::sleep_until(spare.restore_due);
-    restore_spare_keys(spare_keyboard(desktop), spare);
+    restore_once_handled(desktop);
 }
 
 }  // namespace x11

@@ -71,18 +71,13 @@ bool core_follows(const SpareKeyboard& keyboard, const KeySymMaps& maps, const s
     });
 }
 
-// Makes the core keyboard take the device's keymap now, with a key event of a
-// key that types nothing and that nobody holds. Under the grab, nobody can
-// bind it before the server has handled the event.
-void bring_keymap_to_core(const SpareKeyboard& keyboard, const KeySymMaps& maps,
-                          const std::vector<SpareKeyRecord>& held) {
+// A key that types nothing and that nobody holds, 0 for none.
+xcb_keycode_t free_key(const SpareKeyboard& keyboard, const KeySymMaps& maps, const std::vector<SpareKeyRecord>& held) {
     for (unsigned keycode = keyboard.first; keycode <= keyboard.last; ++keycode) {
         auto code = static_cast<xcb_keycode_t>(keycode);
-        if (keycode_has_virtual_key(code) || !types_nothing(maps.of(code)) || holds_key(held, code)) continue;
-        send_key(keyboard.connection, code, true);
-        send_key(keyboard.connection, code, false);
-        return;
+        if (!keycode_has_virtual_key(code) && types_nothing(maps.of(code)) && !holds_key(held, code)) return code;
     }
+    return 0;
 }
 
 }  // namespace
@@ -93,6 +88,7 @@ bool SharedSpareKeys::held_by_others(unsigned keycode) const {
 }
 
 void SharedSpareKeys::write(unsigned keycode, KeySymMap map) {
+    if (maps.of(keycode) == map) return;
     maps.of(keycode) = std::move(map);
     auto code = static_cast<xcb_keycode_t>(keycode);
     changed = changed ? std::pair{std::min(changed->first, code), std::max(changed->second, code)}
@@ -102,13 +98,12 @@ void SharedSpareKeys::write(unsigned keycode, KeySymMap map) {
 void SharedSpareKeys::put_back(const SpareKeyRecord& record) {
     if (!maps.holds(record.keycode)) return;
     const KeySymMap& now = maps.of(record.keycode);
-    if (now != record.original && (now == record.bound || now == record.replaced))
-        write(record.keycode, record.original);
+    if (now == record.bound || now == record.replaced) write(record.keycode, record.original);
 }
 
-SharedResult change_shared_spare_keys(const SpareKeyboard& keyboard, SpareKeyClaims& claims,
-                                      const std::function<SpareKeyChange(SharedSpareKeys&)>& decide) {
-    if (!prepare(keyboard, claims)) return SharedResult::failed;
+SharedOutcome change_shared_spare_keys(const SpareKeyboard& keyboard, SpareKeyClaims& claims,
+                                       const std::function<SpareKeyChange(SharedSpareKeys&)>& decide) {
+    if (!prepare(keyboard, claims)) return {};
     xcb_connection_t* connection = keyboard.connection;
     ServerGrab grab(connection);
 
@@ -125,7 +120,7 @@ SharedResult change_shared_spare_keys(const SpareKeyboard& keyboard, SpareKeyCla
             xcb_get_selection_owner_reply(connection, owner_cookies[i], nullptr));
         owners[i] = owner ? owner->owner : xcb_window_t{XCB_NONE};
     }
-    if (!maps || !property) return SharedResult::failed;
+    if (!maps || !property) return {};
 
     // Anything else than our own kind of property reads as no records.
     std::vector<SpareKeyRecord> before;
@@ -187,16 +182,28 @@ SharedResult change_shared_spare_keys(const SpareKeyboard& keyboard, SpareKeyCla
     } else if (after != before) {
         write_records(keyboard, claims, after);
     }
+    SharedOutcome outcome{result, 0, {}};
     if (result != SharedResult::failed && !core_follows(keyboard, shared.maps, change.ours)) {
-        bring_keymap_to_core(keyboard, shared.maps, after);
-        result = SharedResult::brought_to_core;
+        // The core keyboard takes the device's keymap at a key event of a key
+        // that types nothing. It becomes ours, so that nobody rebinds it
+        // while a client may still read that event.
+        outcome.pressed = free_key(keyboard, shared.maps, after);
+        if (outcome.pressed != 0) {
+            outcome.pressed_map = shared.maps.of(outcome.pressed);
+            const KeySymMap& nothing = outcome.pressed_map;
+            after.push_back({outcome.pressed, static_cast<uint8_t>(std::max(claims.user, 0)),
+                             static_cast<uint16_t>(keyboard.device), nothing, nothing, nothing});
+            write_records(keyboard, claims, after);
+            send_key(connection, outcome.pressed, true);
+            send_key(connection, outcome.pressed, false);
+        }
     }
     if (change.leave && claims.user >= 0) {
         xcb_set_selection_owner(connection, XCB_NONE, claims.users[static_cast<size_t>(claims.user)],
                                 XCB_CURRENT_TIME);
         claims.user = -1;
     }
-    return result;
+    return outcome;
 }
 
 }  // namespace x11

@@ -61,7 +61,7 @@ struct SharedSpareKeys {
     // Gives the key of record its original map back, unless someone else has
     // changed it since (a new layout): then it stays as it is.
     void put_back(const SpareKeyRecord& record);
-    // Sets the map of a key, noting the change.
+    // Sets the map of a key, noting the change if it is one.
     void write(unsigned keycode, KeySymMap map);
 
     std::optional<std::pair<xcb_keycode_t, xcb_keycode_t>> changed;  // the keys written
@@ -75,11 +75,14 @@ struct SpareKeyChange {
     bool leave = false;
 };
 
-enum class SharedResult {
-    unchanged,
-    written,          // the keymap changed
-    brought_to_core,  // the core keyboard took the device's keymap: all of our keys are new to clients
-    failed,
+enum class SharedResult { unchanged, written, failed };
+
+struct SharedOutcome {
+    SharedResult result = SharedResult::failed;
+    // A key that types nothing, pressed to bring the device's keymap to the
+    // core keyboard, and ours from now on; 0 when the core keyboard had it.
+    xcb_keycode_t pressed = 0;
+    KeySymMap pressed_map;
 };
 
 // Grabs the server, reads the spare keys of keyboard (becoming a user first
@@ -87,11 +90,11 @@ enum class SharedResult {
 // the edited maps in an order that leaves a consistent state on the server
 // after any of its requests: records of new keys before their binding, records
 // of given-back keys after. When the core keyboard has another keyboard's
-// keymap, it is made to take the device's in the same grab, so that clients
-// know of our keys before their first press, which would otherwise bring
-// the keymap to them only with that press. failed when the server does not answer or refuses
+// keymap for our keys, it is made to take the device's in the same grab, so
+// that clients know of our keys before their first press, which would
+// otherwise bring the keymap to them only with that press. failed when the server does not answer or refuses
 // the keymap change.
-SharedResult change_shared_spare_keys(const SpareKeyboard& keyboard, SpareKeyClaims& claims,
-                                      const std::function<SpareKeyChange(SharedSpareKeys&)>& decide);
+SharedOutcome change_shared_spare_keys(const SpareKeyboard& keyboard, SpareKeyClaims& claims,
+                                       const std::function<SpareKeyChange(SharedSpareKeys&)>& decide);
 
 }  // namespace x11

@@ -49,14 +49,20 @@ std::vector<SpareKeyRecord> records_of(const SpareKeys& spare) {
     return records;
 }
 
-SteadyTime guard_end(const SpareLevel& level) { return level.last_pressed + rebind_guard; }
+// When a level may be rebound: once the client has handled its last press,
+// or for a client that does not tell, once the press is old enough.
+SteadyTime free_from(const SpareLevel& level, const ClientPing& client) {
+    if (level.last_pressed == SteadyTime{}) return {};
+    if (!client.answers()) return level.last_pressed + rebind_guard;
+    return level.last_pressed < client.handled_until ? SteadyTime{} : SteadyTime::max();
+}
 
 // A level that a missing keysym may take.
 struct Candidate {
     xcb_keycode_t keycode;
     unsigned level;
-    SteadyTime free_from;  // the end of its rebind guard
-    int rank;              // 0: a free level of ours, 1: a free key, 2: a level of ours in use
+    SteadyTime free_from;
+    int rank;  // 0: a free level of ours, 1: a free key, 2: a level of ours in use, 3: in use later on
 };
 
 // A free key, and when its map was last changed by someone who may have
@@ -110,7 +116,7 @@ void give_back_beyond(SpareKeys& spare, SharedSpareKeys& shared, size_t share,
     std::vector<const SpareKey*> unused;
     for (const SpareKey& key : spare.keys) {
         bool in_use = std::any_of(key.levels.begin(), key.levels.end(), [&](const SpareLevel& level) {
-            return level.usable_from > now || guard_end(level) > now ||
+            return level.usable_from > now || free_from(level, spare.client) > now ||
                    std::find(wanted.begin(), wanted.end(), level.keysym) != wanted.end();
         });
         if (!in_use) unused.push_back(&key);
@@ -134,6 +140,7 @@ void give_back_beyond(SpareKeys& spare, SharedSpareKeys& shared, size_t share,
 }  // namespace
 
 KeySymMap SpareKey::map() const {
+    if (levels[0].keysym == XKB_KEY_NoSymbol && levels[1].keysym == XKB_KEY_NoSymbol) return original;
     xkb_keysym_t first = levels[0].keysym != XKB_KEY_NoSymbol ? levels[0].keysym : levels[1].keysym;
     xkb_keysym_t second = levels[1].keysym != XKB_KEY_NoSymbol ? levels[1].keysym : levels[0].keysym;
     return spare_key_map(first, second);
@@ -189,9 +196,9 @@ Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std:
                 if (!reachable(levels, level)) continue;
                 size_t at = position(in.keysym);
                 if (at == wanted.size()) {
-                    offer({key.keycode, level, guard_end(in), in.keysym == XKB_KEY_NoSymbol ? 0 : 2});
+                    offer({key.keycode, level, free_from(in, spare.client), in.keysym == XKB_KEY_NoSymbol ? 0 : 2});
                 } else if (at > first_missing && at >= last_resort_position) {
-                    last_resort = Candidate{key.keycode, level, guard_end(in), 3};
+                    last_resort = Candidate{key.keycode, level, free_from(in, spare.client), 3};
                     last_resort_position = at;
                 }
             }
@@ -242,18 +249,28 @@ Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std:
         if (shared.users > 1 && spare.keys.size() > share) give_back_beyond(spare, shared, share, wanted, now);
         return SpareKeyChange{records_of(spare), false};
     };
-    SharedResult result = change_shared_spare_keys(keyboard, spare.claims, decide);
-    if (result == SharedResult::failed) {
+    SharedOutcome outcome = change_shared_spare_keys(keyboard, spare.claims, decide);
+    if (outcome.result == SharedResult::failed) {
         binding.impossible = true;
         return binding;
     }
-    SteadyTime usable = std::chrono::steady_clock::now() + binding_settle;
+    SteadyTime now = std::chrono::steady_clock::now();
+    SteadyTime usable = now + binding_settle;
     for (SpareKey& key : spare.keys) {
         for (unsigned level = 0; level < spare_levels; ++level) {
             bool new_here = std::find(newly_bound.begin(), newly_bound.end(), std::pair{key.keycode, level}) !=
                             newly_bound.end();
-            if (new_here || result == SharedResult::brought_to_core) key.levels[level].usable_from = usable;
+            // Brought to the core keyboard just now, all of them are new to clients.
+            if (new_here || outcome.pressed != 0) key.levels[level].usable_from = usable;
         }
+    }
+    if (outcome.pressed != 0) {
+        SpareKey pressed;
+        pressed.keycode = outcome.pressed;
+        pressed.original = outcome.pressed_map;
+        for (SpareLevel& level : pressed.levels) level.last_pressed = now;
+        spare.keys.push_back(std::move(pressed));
+        spare.last_press = now;
     }
     return binding;
 }
@@ -262,6 +279,7 @@ void note_pressed(SpareKeys& spare, const SparePlace& place, SteadyTime now) {
     for (SpareKey& key : spare.keys) {
         if (key.keycode == place.keycode) key.levels[place.level].last_pressed = now;
     }
+    spare.last_press = now;
     spare.restore_due = now + restore_delay;
 }
 

@@ -8,9 +8,10 @@
 // chunk's missing characters are bound in one change, made on the server
 // before its keys go out; a key bound in a change is pressed only once clients
 // have had the time to apply it; keys stay bound from one chunk to the next (a
-// repeated character costs no change); a level is rebound only once its last
-// press is old enough to have been decoded; and the keymap is put back once,
-// after the typing has been quiet for a while. Each key has two levels (the
+// repeated character costs no change); a level is rebound only once the
+// focused client has handled its last press (it says so, see
+// x11_client_ping.h, or that press is old enough); and the keymap is put back
+// once, after the typing has been quiet for a while. Each key has two levels (the
 // second with Shift), so it holds two characters.
 #pragma once
 
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/x11/x11_client_ping.h"
 #include "platform/x11/x11_key_sym_maps.h"
 #include "platform/x11/x11_spare_key_claims.h"
 
@@ -30,12 +32,14 @@ namespace x11 {
 using SteadyTime = std::chrono::steady_clock::time_point;
 
 // A client has applied a keymap change by this time after it was made. A
-// browser with every core busy was seen decoding with the old map up to 6 ms
-// after the change; this leaves a wide margin.
-inline constexpr std::chrono::milliseconds binding_settle{40};
-// A client has decoded a key event by this time after it was sent. The same
-// browser decoded a press with the next binding of its key when that came up
-// to 9 ms later; never at 10 ms or more.
+// browser with every core busy decoded the first key after a change with the
+// old map up to 7.7 ms after it, never from 10 ms on (nor did a text entry or
+// a terminal).
+inline constexpr std::chrono::milliseconds binding_settle{20};
+// A client that keeps up has decoded a key event by this time after it was
+// sent: the same browser read a key with the next binding of its key when that
+// came up to 16.6 ms later, never from 20 ms on. For clients that take no
+// pings.
 inline constexpr std::chrono::milliseconds rebind_guard{40};
 // How long the keymap stays changed after the last press of a spare key.
 inline constexpr std::chrono::milliseconds restore_delay{150};
@@ -71,6 +75,8 @@ struct SparePlace {
 struct SpareKeys {
     std::vector<SpareKey> keys;  // held by this process, each with a level bound
     SpareKeyClaims claims;
+    ClientPing client;
+    SteadyTime last_press{};
     SteadyTime restore_due{};  // meaningful while keys are held
 
     // Whether anything is to be put back or given up.
@@ -81,7 +87,7 @@ struct SpareKeys {
 
 struct Binding {
     size_t bound = 0;        // wanted[0, bound) have a place now
-    SteadyTime retry_at{};   // when nothing was bound: the time to try again
+    SteadyTime retry_at{};   // when nothing was bound: the time to try again (never: once the client has answered)
     bool impossible = false; // no spare key on the display, or the server refused the change
 };
 
@@ -92,7 +98,7 @@ struct Binding {
 // (as many keys as this process's share of the display's spare keys allows),
 // then from levels of ours pressed longest ago. Nothing is bound while levels
 // of ours would free up soon enough to bind all at once, nor on a level still
-// within its rebind guard. Keys held beyond the share while other processes
+// whose last press the client may not have handled. Keys held beyond the share while other processes
 // wait are given back. Leftovers of dead processes are put back on the way.
 Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std::vector<xkb_keysym_t>& wanted,
                      LevelMask levels);

@@ -168,7 +168,11 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
     const SpareKeyboard keyboard = spare_keyboard(desktop);
     SpareKeys& spare = desktop.spare_keys;
 
+    const OtherEvent keyboard_events = [&](const xcb_generic_event_t& event) {
+        note_keyboard_event(desktop.keyboard, event);
+    };
     SteadyTime give_up{};  // while waiting for a spare key
+    bool spare_pressed = false;
     KeySender keys(desktop, spare);
     auto next = strokes.cbegin();
     while (next != strokes.cend()) {
@@ -176,6 +180,7 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
         auto end = strokes.cend();
         if (!wanted.empty()) {
             keys.flush();
+            take_ping_answers(connection, spare.client, keyboard_events);
             Binding binding = bind_keysyms(keyboard, spare, wanted, levels.reachable);
             if (binding.impossible) return no_spare_key_message;
             if (binding.bound < wanted.size())
@@ -191,7 +196,10 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
                     restore_spare_keys(keyboard, spare);
                     return no_spare_key_message;
                 }
-                keys.wait_until(std::min(binding.retry_at, give_up));
+                if (binding.retry_at == SteadyTime::max())
+                    wait_until_handled(connection, keyboard.root, spare.client, spare.last_press, keyboard_events);
+                else
+                    keys.wait_until(std::min(binding.retry_at, give_up));
                 continue;
             }
             give_up = {};
@@ -204,8 +212,13 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
             SparePlace place = spare.place_of(next->keysym, levels.reachable);
             if (std::chrono::steady_clock::now() < place.usable_from) keys.wait_until(place.usable_from);
             keys.press_spare(place, levels.shift_for(place.level));
+            spare_pressed = true;
         }
     }
+    // The answer comes while the next piece is on its way, in time to rebind
+    // its keys without waiting.
+    keys.flush();
+    if (spare_pressed) ping_focused_client(connection, keyboard.root, spare.client);
     return std::nullopt;
 }
 

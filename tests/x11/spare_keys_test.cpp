@@ -171,10 +171,17 @@ TEST_F(SpareKeysTest, AMissingCharacterTakesTheKeyOfOneWantedLaterWhenNoOtherCan
 
 // A client that applies keymap changes late (a positive lag), or that reads
 // its keys late with the keymaps that came meanwhile (a negative one), as a
-// browser under load does, by less than the times that the typing allows for.
-class LateClient : public X11DesktopTest, public ::testing::WithParamInterface<int> {
+// browser under load does, by less than the times that the typing allows for;
+// or one that has fallen far behind, which says when it has caught up.
+struct Lateness {
+    int lag;
+    bool answers_pings;
+    const char* name;
+};
+
+class LateClient : public X11DesktopTest, public ::testing::WithParamInterface<Lateness> {
 protected:
-    RecorderSession recorder{server.display(), 0, 0, 640, 480, GetParam()};
+    RecorderSession recorder{server.display(), 0, 0, 640, 480, GetParam().lag, GetParam().answers_pings};
 };
 
 TEST_P(LateClient, GetsEveryCharacterOffTheKeymapRight) {
@@ -184,17 +191,22 @@ TEST_P(LateClient, GetsEveryCharacterOffTheKeymapRight) {
     serve.write_line("1 type " + base64_of(text));
     EXPECT_EQ(serve.read_line(30s), "1 ok ");
     EXPECT_EQ(typed_text(recorder.events_so_far(probe)), text);
+    // The keymap put back at the end only once the client has read the last keys.
+    const std::string last = code_point_run(0x4f00, 40);
+    serve.write_line("2 type " + base64_of(last));
+    EXPECT_EQ(serve.read_line(30s), "2 ok ");
     EXPECT_EQ(serve.finish(), 0);
+    EXPECT_EQ(typed_text(recorder.events_so_far(probe)), last);
 }
 
-std::string lag_name(const ::testing::TestParamInfo<int>& lag) {
-    return lag.param > 0 ? "AppliesChangesLate" : "ReadsKeysLate";
-}
+std::string lateness_name(const ::testing::TestParamInfo<Lateness>& lateness) { return lateness.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(Lags, LateClient,
-                         ::testing::Values(static_cast<int>(x11::binding_settle.count() * 3 / 4),
-                                           -static_cast<int>(x11::rebind_guard.count() * 3 / 4)),
-                         lag_name);
+INSTANTIATE_TEST_SUITE_P(
+    Lags, LateClient,
+    ::testing::Values(Lateness{static_cast<int>(x11::binding_settle.count() * 3 / 4), false, "AppliesChangesLate"},
+                      Lateness{-static_cast<int>(x11::rebind_guard.count() * 3 / 4), false, "ReadsKeysLate"},
+                      Lateness{-300, true, "ReadsKeysFarBehindAndAnswersPings"}),
+    lateness_name);
 
 }  // namespace
 }  // namespace x11_test

@@ -1,0 +1,62 @@
+// Whether the focused client has handled the keys that we sent it.
+//
+// A toplevel window that lists _NET_WM_PING in its WM_PROTOCOLS answers a
+// ping (sent to it, answered to the root window) once its client has handled
+// every event queued before the ping, our key events included. That tells
+// when a key's meaning has been read far better than a time does: a client
+// that has fallen behind (a text entry laying out a long line again for each
+// character on a busy machine) reads keys hundreds of milliseconds late.
+// Clients that take no pings (xterm) are given a fixed time instead.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace x11 {
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// How long an answer may take before the client counts as one that takes no
+// pings (until the focus moves): a browser on a busy machine answered within
+// 37 ms, a text entry within 65 ms.
+inline constexpr std::chrono::milliseconds ping_answer_wait{500};
+
+using OtherEvent = std::function<void(const xcb_generic_event_t&)>;
+
+// One per connection.
+struct ClientPing {
+    xcb_atom_t protocols = XCB_NONE;
+    xcb_atom_t ping = XCB_NONE;
+    bool listening = false;          // answers to the root window reach us
+    xcb_window_t focus = XCB_NONE;   // the focus window looked at last
+    xcb_window_t target = XCB_NONE;  // its toplevel, when that takes pings
+    struct Sent {
+        uint32_t serial;
+        SteadyTime at;
+    };
+    std::vector<Sent> unanswered;
+    uint32_t next_serial = 0;
+    SteadyTime handled_until{};  // what we sent before this, the client has handled
+
+    bool answers() const { return target != XCB_NONE; }
+};
+
+// Asks the focused client, if it takes pings, to answer once it has handled
+// what we have sent so far; false when it takes none.
+bool ping_focused_client(xcb_connection_t* connection, xcb_window_t root, ClientPing& client);
+
+// Takes the answers that have come, without waiting; other events go to other.
+void take_ping_answers(xcb_connection_t* connection, ClientPing& client, const OtherEvent& other);
+
+// Waits until the focused client has handled what we sent before sent_before,
+// pinging it unless a ping sent since is on its way. True once it has; false
+// at once when it takes no pings, and after ping_answer_wait without an
+// answer.
+bool wait_until_handled(xcb_connection_t* connection, xcb_window_t root, ClientPing& client, SteadyTime sent_before,
+                        const OtherEvent& other);
+
+}  // namespace x11
