@@ -71,6 +71,7 @@ bool take_answer(ClientPing& client, const xcb_generic_event_t& event) {
     });
     if (sent == client.unanswered.end()) return false;
     client.handled_until = std::max(client.handled_until, sent->at);
+    client.answered = true;
     client.unanswered.erase(client.unanswered.begin(), sent + 1);
     return true;
 }
@@ -85,6 +86,7 @@ bool ping_focused_client(xcb_connection_t* connection, xcb_window_t root, Client
     if (focus->focus != client.focus) {
         client.focus = focus->focus;
         client.target = ping_target(connection, root, client, focus->focus);
+        client.answered = false;
         client.unanswered.clear();
     }
     if (!client.answers()) return false;
@@ -125,9 +127,11 @@ bool wait_until_handled(xcb_connection_t* connection, xcb_window_t root, ClientP
         if (left.count() <= 0) break;
         poll(&socket, 1, static_cast<int>(left.count()) + 1);
     }
-    // No answer: a client that takes no pings after all, until the focus moves.
-    client.target = XCB_NONE;
-    client.unanswered.clear();
+    // Never an answer: a client that takes no pings after all.
+    if (!client.answered) {
+        client.target = XCB_NONE;
+        client.unanswered.clear();
+    }
     return false;
 }
 

@@ -20,10 +20,12 @@ namespace x11 {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-// How long an answer may take before the client counts as one that takes no
-// pings (until the focus moves): a browser on a busy machine answered within
-// 37 ms, a text entry within 65 ms.
-inline constexpr std::chrono::milliseconds ping_answer_wait{500};
+// How long to wait for an answer at a time. A browser on a busy machine
+// answered within 37 ms, a text entry within 65 ms while it kept up, and
+// seconds late once it had fallen behind (laying out a long line again for
+// each key): a client that has answered once is waited for again, one that
+// never has counts as one that takes no pings (until the focus moves).
+inline constexpr std::chrono::milliseconds ping_answer_wait{1000};
 
 using OtherEvent = std::function<void(const xcb_generic_event_t&)>;
 
@@ -34,6 +36,7 @@ struct ClientPing {
     bool listening = false;          // answers to the root window reach us
     xcb_window_t focus = XCB_NONE;   // the focus window looked at last
     xcb_window_t target = XCB_NONE;  // its toplevel, when that takes pings
+    bool answered = false;           // the target has answered a ping
     struct Sent {
         uint32_t serial;
         SteadyTime at;
