@@ -21,18 +21,28 @@ xcb_atom_t intern(xcb_connection_t* connection, const char* name) {
     return atom ? atom->atom : xcb_atom_t{XCB_NONE};
 }
 
-bool prepare(xcb_connection_t* connection, xcb_window_t root, ClientPing& client) {
-    if (client.listening) return true;
+bool prepare(ClientPing& client) {
+    if (client.connection) return true;
+    Display display = connect_display();
+    if (!display.connection) return false;
+    xcb_connection_t* connection = display.connection.get();
     client.protocols = intern(connection, "WM_PROTOCOLS");
     client.ping = intern(connection, "_NET_WM_PING");
     if (client.protocols == XCB_NONE || client.ping == XCB_NONE) return false;
-    // Answers go to the root window for whoever hears its children's changes.
-    uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &events);
     // Distinct from the serials of other processes, whose answers we hear too.
     client.next_serial = static_cast<uint32_t>(getpid()) << 12;
-    client.listening = true;
+    client.connection = std::move(display.connection);
     return true;
+}
+
+// Answers go to the root window, for whoever hears its children's changes:
+// heard while pings are out only, so that nothing piles up meanwhile.
+void listen_on_root(ClientPing& client, bool listen) {
+    if (client.listening == listen) return;
+    uint32_t events = listen ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : 0;
+    xcb_change_window_attributes(client.connection.get(), client.root, XCB_CW_EVENT_MASK, &events);
+    xcb_flush(client.connection.get());
+    client.listening = listen;
 }
 
 bool takes_pings(xcb_connection_t* connection, const ClientPing& client, xcb_window_t window) {
@@ -59,37 +69,39 @@ xcb_window_t ping_target(xcb_connection_t* connection, xcb_window_t root, const 
     return XCB_NONE;
 }
 
-// Whether the event answers one of our pings: then the client has handled
-// everything we sent before that one.
-bool take_answer(ClientPing& client, const xcb_generic_event_t& event) {
-    if ((event.response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+// An answer to one of our pings: the client has handled everything we sent
+// before that one. Anything else is of no interest.
+void take_answer(ClientPing& client, const xcb_generic_event_t& event) {
+    if ((event.response_type & 0x7f) != XCB_CLIENT_MESSAGE) return;
     const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
-    if (message.type != client.protocols || message.format != 32 || message.data.data32[0] != client.ping)
-        return false;
+    if (message.type != client.protocols || message.format != 32 || message.data.data32[0] != client.ping) return;
     auto sent = std::find_if(client.unanswered.begin(), client.unanswered.end(), [&](const ClientPing::Sent& s) {
         return s.serial == message.data.data32[1];
     });
-    if (sent == client.unanswered.end()) return false;
+    if (sent == client.unanswered.end()) return;
     client.handled_until = std::max(client.handled_until, sent->at);
     client.answered = true;
     client.unanswered.erase(client.unanswered.begin(), sent + 1);
-    return true;
 }
 
 }  // namespace
 
-bool ping_focused_client(xcb_connection_t* connection, xcb_window_t root, ClientPing& client) {
-    if (!prepare(connection, root, client)) return false;
+bool ping_focused_client(xcb_connection_t* desktop, xcb_window_t root, ClientPing& client) {
+    if (!prepare(client)) return false;
+    // Its answer comes after the server has handled all that desktop sent.
     Reply<xcb_get_input_focus_reply_t> focus(
-        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        xcb_get_input_focus_reply(desktop, xcb_get_input_focus(desktop), nullptr));
     if (!focus) return false;
     if (focus->focus != client.focus) {
         client.focus = focus->focus;
-        client.target = ping_target(connection, root, client, focus->focus);
+        client.target = ping_target(desktop, root, client, focus->focus);
         client.answered = false;
         client.unanswered.clear();
     }
     if (!client.answers()) return false;
+    xcb_connection_t* connection = client.connection.get();
+    client.root = root;
+    listen_on_root(client, true);
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -104,23 +116,23 @@ bool ping_focused_client(xcb_connection_t* connection, xcb_window_t root, Client
     return true;
 }
 
-void take_ping_answers(xcb_connection_t* connection, ClientPing& client, const OtherEvent& other) {
-    while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection)}) {
-        if (!take_answer(client, *event)) other(*event);
-    }
+void take_ping_answers(ClientPing& client) {
+    if (!client.connection) return;
+    while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(client.connection.get())}) take_answer(client, *event);
+    if (client.unanswered.empty()) listen_on_root(client, false);
 }
 
-bool wait_until_handled(xcb_connection_t* connection, xcb_window_t root, ClientPing& client, SteadyTime sent_before,
-                        const OtherEvent& other) {
-    take_ping_answers(connection, client, other);
+bool wait_until_handled(xcb_connection_t* desktop, xcb_window_t root, ClientPing& client, SteadyTime sent_before) {
+    take_ping_answers(client);
     if (client.handled_until >= sent_before) return true;
     bool on_its_way = std::any_of(client.unanswered.begin(), client.unanswered.end(),
                                   [&](const ClientPing::Sent& sent) { return sent.at >= sent_before; });
-    if (!on_its_way && !ping_focused_client(connection, root, client)) return false;
+    if (!on_its_way && !ping_focused_client(desktop, root, client)) return false;
+    xcb_connection_t* connection = client.connection.get();
     SteadyTime give_up = std::chrono::steady_clock::now() + ping_answer_wait;
     pollfd socket{xcb_get_file_descriptor(connection), POLLIN, 0};
     for (;;) {
-        take_ping_answers(connection, client, other);
+        take_ping_answers(client);
         if (client.handled_until >= sent_before) return true;
         if (xcb_connection_has_error(connection) != 0) return false;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());

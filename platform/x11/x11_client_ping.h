@@ -5,16 +5,21 @@
 // every event queued before the ping, our key events included. That tells
 // when a key's meaning has been read far better than a time does: a client
 // that has fallen behind (a text entry laying out a long line again for each
-// character on a busy machine) reads keys hundreds of milliseconds late.
-// Clients that take no pings (xterm) are given a fixed time instead.
+// key on a busy machine) reads keys seconds late. Clients that take no pings
+// (xterm) are given a fixed time instead.
+//
+// Pings go out and answers come in on a connection of their own, whose
+// events nobody else reads; a ping leaves it only once the server has
+// handled everything sent before on the desktop connection.
 #pragma once
 
 #include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <vector>
+
+#include "platform/x11/x11_connection.h"
 
 namespace x11 {
 
@@ -22,18 +27,18 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 
 // How long to wait for an answer at a time. A browser on a busy machine
 // answered within 37 ms, a text entry within 65 ms while it kept up, and
-// seconds late once it had fallen behind (laying out a long line again for
-// each key): a client that has answered once is waited for again, one that
-// never has counts as one that takes no pings (until the focus moves).
+// seconds late once it had fallen behind: a client that has answered once is
+// waited for again, one that never has counts as one that takes no pings
+// (until the focus moves).
 inline constexpr std::chrono::milliseconds ping_answer_wait{1000};
 
-using OtherEvent = std::function<void(const xcb_generic_event_t&)>;
-
-// One per connection.
+// One per desktop connection.
 struct ClientPing {
+    ConnectionRef connection;  // opened at the first ping
+    xcb_window_t root = XCB_NONE;
+    bool listening = false;  // to the root window, for answers
     xcb_atom_t protocols = XCB_NONE;
     xcb_atom_t ping = XCB_NONE;
-    bool listening = false;          // answers to the root window reach us
     xcb_window_t focus = XCB_NONE;   // the focus window looked at last
     xcb_window_t target = XCB_NONE;  // its toplevel, when that takes pings
     bool answered = false;           // the target has answered a ping
@@ -49,17 +54,16 @@ struct ClientPing {
 };
 
 // Asks the focused client, if it takes pings, to answer once it has handled
-// what we have sent so far; false when it takes none.
-bool ping_focused_client(xcb_connection_t* connection, xcb_window_t root, ClientPing& client);
+// what desktop has sent so far; false when it takes none.
+bool ping_focused_client(xcb_connection_t* desktop, xcb_window_t root, ClientPing& client);
 
-// Takes the answers that have come, without waiting; other events go to other.
-void take_ping_answers(xcb_connection_t* connection, ClientPing& client, const OtherEvent& other);
+// Takes the answers that have come, without waiting.
+void take_ping_answers(ClientPing& client);
 
 // Waits until the focused client has handled what we sent before sent_before,
 // pinging it unless a ping sent since is on its way. True once it has; false
 // at once when it takes no pings, and after ping_answer_wait without an
 // answer.
-bool wait_until_handled(xcb_connection_t* connection, xcb_window_t root, ClientPing& client, SteadyTime sent_before,
-                        const OtherEvent& other);
+bool wait_until_handled(xcb_connection_t* desktop, xcb_window_t root, ClientPing& client, SteadyTime sent_before);
 
 }  // namespace x11

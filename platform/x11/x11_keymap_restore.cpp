@@ -30,8 +30,7 @@ Alarm& alarm() {
 void restore_once_handled(Desktop& desktop) {
     SpareKeys& spare = desktop.spare_keys;
     SpareKeyboard keyboard = spare_keyboard(desktop);
-    wait_until_handled(desktop.connection(), keyboard.root, spare.client, spare.last_press,
-                       [&](const xcb_generic_event_t& event) { note_keyboard_event(desktop.keyboard, event); });
+    wait_until_handled(desktop.connection(), keyboard.root, spare.client, spare.last_press);
     restore_spare_keys(keyboard, spare);
 }
 

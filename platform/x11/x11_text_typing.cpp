@@ -168,9 +168,6 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
     const SpareKeyboard keyboard = spare_keyboard(desktop);
     SpareKeys& spare = desktop.spare_keys;
 
-    const OtherEvent keyboard_events = [&](const xcb_generic_event_t& event) {
-        note_keyboard_event(desktop.keyboard, event);
-    };
     SteadyTime give_up{};  // while waiting for a spare key
     bool spare_pressed = false;
     KeySender keys(desktop, spare);
@@ -180,7 +177,7 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
         auto end = strokes.cend();
         if (!wanted.empty()) {
             keys.flush();
-            take_ping_answers(connection, spare.client, keyboard_events);
+            take_ping_answers(spare.client);
             Binding binding = bind_keysyms(keyboard, spare, wanted, levels.reachable);
             if (binding.impossible) return no_spare_key_message;
             if (binding.bound < wanted.size())
@@ -197,7 +194,7 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
                     return no_spare_key_message;
                 }
                 if (binding.retry_at == SteadyTime::max())
-                    wait_until_handled(connection, keyboard.root, spare.client, spare.last_press, keyboard_events);
+                    wait_until_handled(connection, keyboard.root, spare.client, spare.last_press);
                 else
                     keys.wait_until(std::min(binding.retry_at, give_up));
                 continue;
