@@ -62,7 +62,8 @@ xcb_window_t ping_target(xcb_connection_t* connection, xcb_window_t root, const 
                         window != root;
          ++depth) {
         if (takes_pings(connection, client, window)) return window;
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
         if (!tree) break;
         window = tree->parent;
     }

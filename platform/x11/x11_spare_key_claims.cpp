@@ -62,9 +62,8 @@ bool holds_key(const std::vector<SpareKeyRecord>& records, xcb_keycode_t keycode
 // event brings the device's keymap to clients, late for some of them.
 bool core_follows(const SpareKeyboard& keyboard, const KeySymMaps& maps, const std::vector<SpareKeyRecord>& ours) {
     if (keyboard.core < 0 || ours.empty()) return true;
-    auto [low, high] = std::minmax_element(ours.begin(), ours.end(), [](const SpareKeyRecord& a, const SpareKeyRecord& b) {
-        return a.keycode < b.keycode;
-    });
+    auto by_keycode = [](const SpareKeyRecord& a, const SpareKeyRecord& b) { return a.keycode < b.keycode; };
+    auto [low, high] = std::minmax_element(ours.begin(), ours.end(), by_keycode);
     std::optional<KeySymMaps> core = get_key_sym_maps(keyboard.connection, keyboard.core, low->keycode, high->keycode);
     return !core || std::all_of(ours.begin(), ours.end(), [&](const SpareKeyRecord& record) {
         return core->of(record.keycode) == maps.of(record.keycode);
@@ -78,6 +77,113 @@ xcb_keycode_t free_key(const SpareKeyboard& keyboard, const KeySymMaps& maps, co
         if (!keycode_has_virtual_key(code) && types_nothing(maps.of(code)) && !holds_key(held, code)) return code;
     }
     return 0;
+}
+
+// The records of the root window, as they were.
+std::vector<SpareKeyRecord> records_in(const SpareKeyClaims& claims, const xcb_get_property_reply_t& property) {
+    // Anything else than our own kind of property reads as no records.
+    if (property.format != 32 || property.type != claims.records) return {};
+    return decode_records(static_cast<const uint32_t*>(xcb_get_property_value(&property)),
+                          static_cast<size_t>(xcb_get_property_value_length(&property)) / 4);
+}
+
+// Reads everything at once (one round trip) and becomes a user if it is not
+// one and there is room.
+std::optional<SharedSpareKeys> read_shared(const SpareKeyboard& keyboard, SpareKeyClaims& claims,
+                                           std::vector<SpareKeyRecord>& before) {
+    xcb_connection_t* connection = keyboard.connection;
+    xcb_get_property_cookie_t records_cookie =
+        xcb_get_property(connection, 0, keyboard.root, claims.records, claims.records, 0, records_read_limit);
+    std::array<xcb_get_selection_owner_cookie_t, spare_key_users> owner_cookies{};
+    for (size_t i = 0; i < spare_key_users; ++i)
+        owner_cookies[i] = xcb_get_selection_owner(connection, claims.users[i]);
+    std::optional<KeySymMaps> maps = get_key_sym_maps(connection, keyboard.device, keyboard.first, keyboard.last);
+    Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(connection, records_cookie, nullptr));
+    std::array<xcb_window_t, spare_key_users> owners{};
+    for (size_t i = 0; i < spare_key_users; ++i) {
+        Reply<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(connection, owner_cookies[i], nullptr));
+        owners[i] = owner ? owner->owner : xcb_window_t{XCB_NONE};
+    }
+    if (!maps || !property) return std::nullopt;
+
+    before = records_in(claims, *property);
+    SharedSpareKeys shared;
+    shared.maps = std::move(*maps);
+    for (const SpareKeyRecord& record : before) {
+        bool live = record.user < spare_key_users && owners[record.user] != XCB_NONE;
+        if (claims.user >= 0 && record.user == claims.user)
+            shared.mine.push_back(record);
+        else if (live || record.device != keyboard.device)
+            shared.others.push_back(record);
+        else
+            shared.leftovers.push_back(record);
+    }
+    // Records of a user that nobody held are leftovers, also if we take it now.
+    auto free_user = std::find(owners.begin(), owners.end(), xcb_window_t{XCB_NONE});
+    if (claims.user < 0 && free_user != owners.end()) {
+        claims.user = static_cast<int>(free_user - owners.begin());
+        *free_user = claims.owner;
+        xcb_set_selection_owner(connection, claims.owner, claims.users[static_cast<size_t>(claims.user)],
+                                XCB_CURRENT_TIME);
+    }
+    shared.users = static_cast<unsigned>(
+        std::count_if(owners.begin(), owners.end(), [](xcb_window_t owner) { return owner != XCB_NONE; }));
+    return shared;
+}
+
+// Writes the records and the maps; returns the records left on the root.
+std::vector<SpareKeyRecord> write_change(const SpareKeyboard& keyboard, const SpareKeyClaims& claims,
+                                         const SharedSpareKeys& shared, const KeySymMaps& found,
+                                         const std::vector<SpareKeyRecord>& before, const SpareKeyChange& change,
+                                         SharedResult& result) {
+    std::vector<SpareKeyRecord> after = shared.others;
+    for (SpareKeyRecord record : change.ours) {
+        record.user = static_cast<uint8_t>(std::max(claims.user, 0));
+        record.device = static_cast<uint16_t>(keyboard.device);
+        record.replaced = found.of(record.keycode);
+        after.push_back(std::move(record));
+    }
+    // Keys given back keep their records until their maps are back.
+    std::vector<SpareKeyRecord> given_back;
+    for (const std::vector<SpareKeyRecord>* list : {&shared.mine, &shared.leftovers}) {
+        for (const SpareKeyRecord& record : *list)
+            if (!holds_key(change.ours, record.keycode)) given_back.push_back(record);
+    }
+    result = SharedResult::unchanged;
+    if (!shared.changed) {
+        if (after != before) write_records(keyboard, claims, after);
+        return after;
+    }
+    std::vector<SpareKeyRecord> meanwhile = after;
+    meanwhile.insert(meanwhile.end(), given_back.begin(), given_back.end());
+    if (meanwhile != before) write_records(keyboard, claims, meanwhile);
+    if (!set_key_sym_maps(keyboard.connection, keyboard.device, shared.maps, shared.changed->first,
+                          shared.changed->second)) {
+        // Refused: the keys keep their records, and the next process to look
+        // puts back whatever is still bound.
+        result = SharedResult::failed;
+        return meanwhile;
+    }
+    result = SharedResult::written;
+    if (!given_back.empty()) write_records(keyboard, claims, after);
+    return after;
+}
+
+// The core keyboard takes the device's keymap at a key event of a key that
+// types nothing. That key becomes ours, so that nobody rebinds it while a
+// client may still read the event.
+void bring_keymap_to_core(const SpareKeyboard& keyboard, const SpareKeyClaims& claims, const KeySymMaps& maps,
+                          std::vector<SpareKeyRecord>& held, SharedOutcome& outcome) {
+    outcome.pressed = free_key(keyboard, maps, held);
+    if (outcome.pressed == 0) return;
+    outcome.pressed_map = maps.of(outcome.pressed);
+    const KeySymMap& nothing = outcome.pressed_map;
+    held.push_back({outcome.pressed, static_cast<uint8_t>(std::max(claims.user, 0)),
+                    static_cast<uint16_t>(keyboard.device), nothing, nothing, nothing});
+    write_records(keyboard, claims, held);
+    send_key(keyboard.connection, outcome.pressed, true);
+    send_key(keyboard.connection, outcome.pressed, false);
 }
 
 }  // namespace
@@ -104,102 +210,18 @@ void SharedSpareKeys::put_back(const SpareKeyRecord& record) {
 SharedOutcome change_shared_spare_keys(const SpareKeyboard& keyboard, SpareKeyClaims& claims,
                                        const std::function<SpareKeyChange(SharedSpareKeys&)>& decide) {
     if (!prepare(keyboard, claims)) return {};
-    xcb_connection_t* connection = keyboard.connection;
-    ServerGrab grab(connection);
-
-    // Everything is asked at once: one round trip.
-    xcb_get_property_cookie_t records_cookie =
-        xcb_get_property(connection, 0, keyboard.root, claims.records, claims.records, 0, records_read_limit);
-    std::array<xcb_get_selection_owner_cookie_t, spare_key_users> owner_cookies{};
-    for (size_t i = 0; i < spare_key_users; ++i) owner_cookies[i] = xcb_get_selection_owner(connection, claims.users[i]);
-    std::optional<KeySymMaps> maps = get_key_sym_maps(connection, keyboard.device, keyboard.first, keyboard.last);
-    Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(connection, records_cookie, nullptr));
-    std::array<xcb_window_t, spare_key_users> owners{};
-    for (size_t i = 0; i < spare_key_users; ++i) {
-        Reply<xcb_get_selection_owner_reply_t> owner(
-            xcb_get_selection_owner_reply(connection, owner_cookies[i], nullptr));
-        owners[i] = owner ? owner->owner : xcb_window_t{XCB_NONE};
-    }
-    if (!maps || !property) return {};
-
-    // Anything else than our own kind of property reads as no records.
+    ServerGrab grab(keyboard.connection);
     std::vector<SpareKeyRecord> before;
-    if (property->format == 32 && property->type == claims.records)
-        before = decode_records(static_cast<const uint32_t*>(xcb_get_property_value(property.get())),
-                                static_cast<size_t>(xcb_get_property_value_length(property.get())) / 4);
-
-    SharedSpareKeys shared;
-    shared.maps = std::move(*maps);
-    for (SpareKeyRecord& record : before) {
-        bool live = record.user < spare_key_users && owners[record.user] != XCB_NONE;
-        if (claims.user >= 0 && record.user == claims.user)
-            shared.mine.push_back(record);
-        else if (live || record.device != keyboard.device)
-            shared.others.push_back(record);
-        else
-            shared.leftovers.push_back(record);
-    }
-    if (claims.user < 0) {
-        auto free_user = std::find(owners.begin(), owners.end(), xcb_window_t{XCB_NONE});
-        if (free_user != owners.end()) {
-            claims.user = static_cast<int>(free_user - owners.begin());
-            *free_user = claims.owner;
-            xcb_set_selection_owner(connection, claims.owner, claims.users[static_cast<size_t>(claims.user)],
-                                    XCB_CURRENT_TIME);
-        }
-    }
-    shared.users = static_cast<unsigned>(std::count_if(owners.begin(), owners.end(),
-                                                       [](xcb_window_t owner) { return owner != XCB_NONE; }));
-    const KeySymMaps found = shared.maps;
-
-    SpareKeyChange change = decide(shared);
-    std::vector<SpareKeyRecord> after = shared.others;
-    for (SpareKeyRecord record : change.ours) {
-        record.user = static_cast<uint8_t>(std::max(claims.user, 0));
-        record.device = static_cast<uint16_t>(keyboard.device);
-        record.replaced = found.of(record.keycode);
-        after.push_back(std::move(record));
-    }
-    // Keys given back keep their records until their maps are back.
-    std::vector<SpareKeyRecord> given_back;
-    for (const std::vector<SpareKeyRecord>* list : {&shared.mine, &shared.leftovers}) {
-        for (const SpareKeyRecord& record : *list)
-            if (!holds_key(change.ours, record.keycode)) given_back.push_back(record);
-    }
-
-    SharedResult result = SharedResult::unchanged;
-    if (shared.changed) {
-        std::vector<SpareKeyRecord> meanwhile = after;
-        meanwhile.insert(meanwhile.end(), given_back.begin(), given_back.end());
-        if (meanwhile != before) write_records(keyboard, claims, meanwhile);
-        result = set_key_sym_maps(connection, keyboard.device, shared.maps, shared.changed->first,
-                                  shared.changed->second)
-                     ? SharedResult::written
-                     : SharedResult::failed;
-        // Refused: the keys keep their records, and the next process to look
-        // puts back whatever is still bound.
-        if (result == SharedResult::written && !given_back.empty()) write_records(keyboard, claims, after);
-    } else if (after != before) {
-        write_records(keyboard, claims, after);
-    }
-    SharedOutcome outcome{result, 0, {}};
-    if (result != SharedResult::failed && !core_follows(keyboard, shared.maps, change.ours)) {
-        // The core keyboard takes the device's keymap at a key event of a key
-        // that types nothing. It becomes ours, so that nobody rebinds it
-        // while a client may still read that event.
-        outcome.pressed = free_key(keyboard, shared.maps, after);
-        if (outcome.pressed != 0) {
-            outcome.pressed_map = shared.maps.of(outcome.pressed);
-            const KeySymMap& nothing = outcome.pressed_map;
-            after.push_back({outcome.pressed, static_cast<uint8_t>(std::max(claims.user, 0)),
-                             static_cast<uint16_t>(keyboard.device), nothing, nothing, nothing});
-            write_records(keyboard, claims, after);
-            send_key(connection, outcome.pressed, true);
-            send_key(connection, outcome.pressed, false);
-        }
-    }
+    std::optional<SharedSpareKeys> shared = read_shared(keyboard, claims, before);
+    if (!shared) return {};
+    const KeySymMaps found = shared->maps;
+    SpareKeyChange change = decide(*shared);
+    SharedOutcome outcome;
+    std::vector<SpareKeyRecord> after = write_change(keyboard, claims, *shared, found, before, change, outcome.result);
+    if (outcome.result != SharedResult::failed && !core_follows(keyboard, shared->maps, change.ours))
+        bring_keymap_to_core(keyboard, claims, shared->maps, after, outcome);
     if (change.leave && claims.user >= 0) {
-        xcb_set_selection_owner(connection, XCB_NONE, claims.users[static_cast<size_t>(claims.user)],
+        xcb_set_selection_owner(keyboard.connection, XCB_NONE, claims.users[static_cast<size_t>(claims.user)],
                                 XCB_CURRENT_TIME);
         claims.user = -1;
     }

@@ -137,6 +137,99 @@ void give_back_beyond(SpareKeys& spare, SharedSpareKeys& shared, size_t share,
     });
 }
 
+// The levels that missing keysyms may take, usable now or later, and the
+// last resort.
+struct Offer {
+    size_t missing = 0;
+    std::vector<Candidate> now_free;  // best first
+    std::vector<Candidate> later;     // soonest first
+    std::optional<Candidate> last_resort;
+};
+
+Offer offer_levels(const SpareKeys& spare, const DisplaySpareKeys& display, size_t share,
+                   const std::vector<xkb_keysym_t>& wanted, LevelMask levels, SteadyTime now) {
+    Offer offer;
+    size_t first_missing = wanted.size();
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (spare.place_of(wanted[i], levels).keycode != 0) continue;
+        ++offer.missing;
+        first_missing = std::min(first_missing, i);
+    }
+    auto add = [&](const Candidate& candidate) {
+        (candidate.free_from <= now ? offer.now_free : offer.later).push_back(candidate);
+    };
+    // Last resort: the level of the character wanted last, after the first missing one.
+    size_t last_resort_position = 0;
+    for (const SpareKey& key : spare.keys) {
+        for (unsigned level = 0; level < spare_levels; ++level) {
+            const SpareLevel& in = key.levels[level];
+            if (!reachable(levels, level)) continue;
+            auto at = static_cast<size_t>(std::find(wanted.begin(), wanted.end(), in.keysym) - wanted.begin());
+            if (at == wanted.size()) {
+                add({key.keycode, level, free_from(in, spare.client), in.keysym == XKB_KEY_NoSymbol ? 0 : 2});
+            } else if (at > first_missing && at >= last_resort_position) {
+                offer.last_resort = Candidate{key.keycode, level, free_from(in, spare.client), 3};
+                last_resort_position = at;
+            }
+        }
+    }
+    size_t new_keys = spare.claims.user < 0 || share <= spare.keys.size() ? 0 : share - spare.keys.size();
+    for (size_t i = 0; i < std::min(new_keys, display.free.size()); ++i) {
+        for (unsigned level = 0; level < spare_levels; ++level) {
+            if (reachable(levels, level)) add({display.free[i].keycode, level, display.free[i].free_from, 1});
+        }
+    }
+    std::stable_sort(offer.now_free.begin(), offer.now_free.end(), [](const Candidate& a, const Candidate& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.free_from < b.free_from;
+    });
+    std::stable_sort(offer.later.begin(), offer.later.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.free_from < b.free_from; });
+    return offer;
+}
+
+// How many of the levels free now to take: all that are missing if there
+// are enough; none while our own levels would free up in time for all; else
+// as many as there are. When none, binding says when to look again.
+size_t how_many_now(Offer& offer, Binding& binding, SteadyTime now) {
+    if (offer.now_free.size() >= offer.missing) return offer.missing;
+    if (offer.now_free.size() + offer.later.size() >= offer.missing) {
+        binding.retry_at = offer.later[offer.missing - offer.now_free.size() - 1].free_from;
+        return 0;
+    }
+    if (!offer.now_free.empty()) return offer.now_free.size();
+    if (!offer.later.empty()) {
+        binding.retry_at = offer.later.front().free_from;
+        return 0;
+    }
+    if (offer.last_resort && offer.last_resort->free_from <= now) {
+        offer.now_free.push_back(*offer.last_resort);
+        return 1;
+    }
+    binding.retry_at = offer.last_resort ? offer.last_resort->free_from : now + retry_wait;
+    return 0;
+}
+
+// After the server has made the change: clients have its bindings by
+// binding_settle from now, and all of our keys if the core keyboard was just
+// brought our keymap, by pressing a key that is ours from now on.
+void note_binding(SpareKeys& spare, const std::vector<std::pair<xcb_keycode_t, unsigned>>& newly_bound,
+                  const SharedOutcome& outcome, SteadyTime now) {
+    for (SpareKey& key : spare.keys) {
+        for (unsigned level = 0; level < spare_levels; ++level) {
+            bool bound_now = std::find(newly_bound.begin(), newly_bound.end(), std::pair{key.keycode, level}) !=
+                             newly_bound.end();
+            if (bound_now || outcome.pressed != 0) key.levels[level].usable_from = now + binding_settle;
+        }
+    }
+    if (outcome.pressed == 0) return;
+    SpareKey pressed;
+    pressed.keycode = outcome.pressed;
+    pressed.original = outcome.pressed_map;
+    for (SpareLevel& level : pressed.levels) level.last_pressed = now;
+    spare.keys.push_back(std::move(pressed));
+    spare.last_press = now;
+}
+
 }  // namespace
 
 KeySymMap SpareKey::map() const {
@@ -171,67 +264,8 @@ Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std:
         size_t users = std::max(shared.users, 1u);
         size_t share = (display.count + users - 1) / users;
 
-        auto position = [&](xkb_keysym_t keysym) {
-            return static_cast<size_t>(std::find(wanted.begin(), wanted.end(), keysym) - wanted.begin());
-        };
-        size_t missing = 0;
-        size_t first_missing = wanted.size();
-        for (size_t i = 0; i < wanted.size(); ++i) {
-            if (spare.place_of(wanted[i], levels).keycode != 0) continue;
-            ++missing;
-            first_missing = std::min(first_missing, i);
-        }
-
-        std::vector<Candidate> now_free;
-        std::vector<Candidate> later;
-        auto offer = [&](const Candidate& candidate) {
-            (candidate.free_from <= now ? now_free : later).push_back(candidate);
-        };
-        // Last resort: the level of a character wanted after the first missing one.
-        std::optional<Candidate> last_resort;
-        size_t last_resort_position = 0;
-        for (const SpareKey& key : spare.keys) {
-            for (unsigned level = 0; level < spare_levels; ++level) {
-                const SpareLevel& in = key.levels[level];
-                if (!reachable(levels, level)) continue;
-                size_t at = position(in.keysym);
-                if (at == wanted.size()) {
-                    offer({key.keycode, level, free_from(in, spare.client), in.keysym == XKB_KEY_NoSymbol ? 0 : 2});
-                } else if (at > first_missing && at >= last_resort_position) {
-                    last_resort = Candidate{key.keycode, level, free_from(in, spare.client), 3};
-                    last_resort_position = at;
-                }
-            }
-        }
-        size_t new_keys = spare.claims.user < 0 || share <= spare.keys.size() ? 0 : share - spare.keys.size();
-        for (size_t i = 0; i < std::min(new_keys, display.free.size()); ++i) {
-            for (unsigned level = 0; level < spare_levels; ++level) {
-                if (reachable(levels, level)) offer({display.free[i].keycode, level, display.free[i].free_from, 1});
-            }
-        }
-        std::stable_sort(now_free.begin(), now_free.end(), [](const Candidate& a, const Candidate& b) {
-            return a.rank != b.rank ? a.rank < b.rank : a.free_from < b.free_from;
-        });
-        std::stable_sort(later.begin(), later.end(),
-                         [](const Candidate& a, const Candidate& b) { return a.free_from < b.free_from; });
-
-        // All at once if possible; else wait for our own levels if they would
-        // make it possible; else as many as there are.
-        size_t take = 0;
-        if (now_free.size() >= missing) {
-            take = missing;
-        } else if (now_free.size() + later.size() >= missing) {
-            binding.retry_at = later[missing - now_free.size() - 1].free_from;
-        } else if (!now_free.empty()) {
-            take = now_free.size();
-        } else if (!later.empty()) {
-            binding.retry_at = later.front().free_from;
-        } else if (last_resort && last_resort->free_from <= now) {
-            now_free.push_back(*last_resort);
-            take = 1;
-        } else {
-            binding.retry_at = last_resort ? last_resort->free_from : now + retry_wait;
-        }
+        Offer offer = offer_levels(spare, display, share, wanted, levels, now);
+        size_t take = how_many_now(offer, binding, now);
         size_t taken = 0;
         binding.bound = wanted.size();
         for (size_t i = 0; i < wanted.size(); ++i) {
@@ -240,7 +274,7 @@ Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std:
                 binding.bound = i;
                 break;
             }
-            const Candidate& place = now_free[taken++];
+            const Candidate& place = offer.now_free[taken++];
             key_to_bind(spare, shared, place.keycode).levels[place.level].keysym = wanted[i];
             newly_bound.emplace_back(place.keycode, place.level);
         }
@@ -254,24 +288,7 @@ Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std:
         binding.impossible = true;
         return binding;
     }
-    SteadyTime now = std::chrono::steady_clock::now();
-    SteadyTime usable = now + binding_settle;
-    for (SpareKey& key : spare.keys) {
-        for (unsigned level = 0; level < spare_levels; ++level) {
-            bool new_here = std::find(newly_bound.begin(), newly_bound.end(), std::pair{key.keycode, level}) !=
-                            newly_bound.end();
-            // Brought to the core keyboard just now, all of them are new to clients.
-            if (new_here || outcome.pressed != 0) key.levels[level].usable_from = usable;
-        }
-    }
-    if (outcome.pressed != 0) {
-        SpareKey pressed;
-        pressed.keycode = outcome.pressed;
-        pressed.original = outcome.pressed_map;
-        for (SpareLevel& level : pressed.levels) level.last_pressed = now;
-        spare.keys.push_back(std::move(pressed));
-        spare.last_press = now;
-    }
+    note_binding(spare, newly_bound, outcome, std::chrono::steady_clock::now());
     return binding;
 }
 
