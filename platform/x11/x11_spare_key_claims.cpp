@@ -136,7 +136,7 @@ std::optional<SharedSpareKeys> read_shared(const SpareKeyboard& keyboard, SpareK
 std::vector<SpareKeyRecord> write_change(const SpareKeyboard& keyboard, const SpareKeyClaims& claims,
                                          const SharedSpareKeys& shared, const KeySymMaps& found,
                                          const std::vector<SpareKeyRecord>& before, const SpareKeyChange& change,
-                                         SharedResult& result) {
+                                         bool& done) {
     std::vector<SpareKeyRecord> after = shared.others;
     for (SpareKeyRecord record : change.ours) {
         record.user = static_cast<uint8_t>(std::max(claims.user, 0));
@@ -150,7 +150,7 @@ std::vector<SpareKeyRecord> write_change(const SpareKeyboard& keyboard, const Sp
         for (const SpareKeyRecord& record : *list)
             if (!holds_key(change.ours, record.keycode)) given_back.push_back(record);
     }
-    result = SharedResult::unchanged;
+    done = true;
     if (!shared.changed) {
         if (after != before) write_records(keyboard, claims, after);
         return after;
@@ -162,10 +162,9 @@ std::vector<SpareKeyRecord> write_change(const SpareKeyboard& keyboard, const Sp
                           shared.changed->second)) {
         // Refused: the keys keep their records, and the next process to look
         // puts back whatever is still bound.
-        result = SharedResult::failed;
+        done = false;
         return meanwhile;
     }
-    result = SharedResult::written;
     if (!given_back.empty()) write_records(keyboard, claims, after);
     return after;
 }
@@ -217,8 +216,8 @@ SharedOutcome change_shared_spare_keys(const SpareKeyboard& keyboard, SpareKeyCl
     const KeySymMaps found = shared->maps;
     SpareKeyChange change = decide(*shared);
     SharedOutcome outcome;
-    std::vector<SpareKeyRecord> after = write_change(keyboard, claims, *shared, found, before, change, outcome.result);
-    if (outcome.result != SharedResult::failed && !core_follows(keyboard, shared->maps, change.ours))
+    std::vector<SpareKeyRecord> after = write_change(keyboard, claims, *shared, found, before, change, outcome.done);
+    if (outcome.done && !core_follows(keyboard, shared->maps, change.ours))
         bring_keymap_to_core(keyboard, claims, shared->maps, after, outcome);
     if (change.leave && claims.user >= 0) {
         xcb_set_selection_owner(keyboard.connection, XCB_NONE, claims.users[static_cast<size_t>(claims.user)],

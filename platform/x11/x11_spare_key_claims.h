@@ -75,10 +75,8 @@ struct SpareKeyChange {
     bool leave = false;
 };
 
-enum class SharedResult { unchanged, written, failed };
-
 struct SharedOutcome {
-    SharedResult result = SharedResult::failed;
+    bool done = false;  // the server answered, and made the change
     // A key that types nothing, pressed to bring the device's keymap to the
     // core keyboard, and ours from now on; 0 when the core keyboard had it.
     xcb_keycode_t pressed = 0;
@@ -86,14 +84,14 @@ struct SharedOutcome {
 };
 
 // Grabs the server, reads the spare keys of keyboard (becoming a user first
-// when there is room), lets decide edit the maps (with write and put_back), and writes the records and
-// the edited maps in an order that leaves a consistent state on the server
-// after any of its requests: records of new keys before their binding, records
-// of given-back keys after. When the core keyboard has another keyboard's
-// keymap for our keys, it is made to take the device's in the same grab, so
-// that clients know of our keys before their first press, which would
-// otherwise bring the keymap to them only with that press. failed when the server does not answer or refuses
-// the keymap change.
+// when there is room), lets decide edit the maps (with write and put_back),
+// and writes the records and the edited maps in an order that leaves a
+// consistent state on the server after any of its requests: records of new
+// keys before their binding, records of given-back keys after. When the core
+// keyboard has another keyboard's keymap for our keys, it is made to take the
+// device's in the same grab, so that clients know of our keys before their
+// first press, which would otherwise bring the keymap to them only with that
+// press. Not done when the server does not answer or refuses the change.
 SharedOutcome change_shared_spare_keys(const SpareKeyboard& keyboard, SpareKeyClaims& claims,
                                        const std::function<SpareKeyChange(SharedSpareKeys&)>& decide);
 

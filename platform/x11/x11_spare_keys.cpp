@@ -284,7 +284,7 @@ Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std:
         return SpareKeyChange{records_of(spare), false};
     };
     SharedOutcome outcome = change_shared_spare_keys(keyboard, spare.claims, decide);
-    if (outcome.result == SharedResult::failed) {
+    if (!outcome.done) {
         binding.impossible = true;
         return binding;
     }
