@@ -10,7 +10,6 @@
 #include <signal.h>
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -26,7 +25,7 @@
 
 #include "image/base64_encode.h"
 #include "tests/support/child_process.h"
-#include "tests/support/unicode_text.h"
+#include "tests/support/text_compare.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
@@ -128,24 +127,6 @@ private:
     int syncs_ = 0;
     std::string text_;
 };
-
-// Characters that arrived wrong, missing or extra: the edit distance.
-size_t wrong_characters(const std::string& asked, const std::string& arrived) {
-    std::u32string a = code_points_of(asked);
-    std::u32string b = code_points_of(arrived);
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
 
 std::string text_from(const std::u32string& alphabet, size_t characters, unsigned seed) {
     std::mt19937 random(seed);

@@ -2,7 +2,7 @@
 
 #include "image/base64_encode.h"
 #include "tests/support/child_process.h"
-#include "tests/support/unicode_text.h"
+#include "tests/support/text_compare.h"
 #include "tests/x11/x11_desktop_fixture.h"
 
 namespace x11_test {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/unicode_text.h"
+#include "tests/support/text_compare.h"
 #include "tests/x11/recorder_session.h"
 
 namespace x11_test {

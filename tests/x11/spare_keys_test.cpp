@@ -47,7 +47,7 @@ TEST_F(SpareKeysTest, AKilledProcessesKeysArePutBackByTheNextOneWhichTypesIntact
     std::this_thread::sleep_for(300ms);
     killed.send_signal(SIGKILL);
     EXPECT_EQ(killed.finish(), ended_by_signal);
-    ASSERT_LT(code_points_of(typed_text(events())).size(), 300u) << "killed once done";
+    ASSERT_LT(code_points(typed_text(events())).size(), 300u) << "killed once done";
     ASSERT_NE(keymaps(), before) << "its keys are still bound";
 
     Outcome next = run({morvik_input, "type"}, environment, text);
@@ -79,13 +79,13 @@ TEST_F(SpareKeysTest, FourProcessesTypingAtOnceEachGetEveryCharacterInOrder) {
     for (auto& typist : typists)
         for (int r = 0; r < requests; ++r) EXPECT_EQ(typist->read_line(30s), std::to_string(r) + " ok ");
 
-    std::u32string received = code_points_of(typed_text(events()));
+    std::u32string received = code_points(typed_text(events()));
     size_t accounted = 0;
     for (const Script& script : scripts) {
         std::u32string own;
         for (char32_t c : received)
             if (c >= script.first && c < script.first + script.count) own += c;
-        std::u32string all = code_points_of(code_point_run(script.first, script.count));
+        std::u32string all = code_points(code_point_run(script.first, script.count));
         EXPECT_EQ(own, all + all) << "script from U+" << std::hex << static_cast<uint32_t>(script.first);
         accounted += own.size();
     }
