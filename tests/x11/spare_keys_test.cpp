@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -178,6 +179,8 @@ struct Lateness {
     bool answers_pings;
     const char* name;
 };
+
+void PrintTo(const Lateness& lateness, std::ostream* out) { *out << lateness.name; }
 
 class LateClient : public X11DesktopTest, public ::testing::WithParamInterface<Lateness> {
 protected:
