@@ -14,9 +14,9 @@ platform::PostFailure send_key_action(Desktop& desktop, xcb_keycode_t keycode, b
         return std::nullopt;
     }
     if (!down) return std::nullopt;
-    type_characters(connection, desktop.keyboard, desktop.flag_keys, desktop.spare_keys, *text);
-    if (desktop.spare_keys.any_bound()) restore_spare_keys_when_quiet(desktop.spare_keys.restore_due);
-    return std::nullopt;
+    platform::PostFailure failure = type_characters(desktop, *text);
+    if (desktop.spare_keys.any_held()) restore_spare_keys_when_quiet(desktop.spare_keys.restore_due);
+    return failure;
 }
 
 }  // namespace x11

@@ -9,9 +9,9 @@
 
 namespace x11 {
 
-// Sends the press or release of keycode, or for a press with text, the keys
-// that type the text (and arranges for spare keys bound on the way to be put
-// back later). Nothing is flushed. Returns why the text could not be typed, if so.
+// Sends the press or release of keycode without flushing, or for a press with
+// text, the keys that type the text (and arranges for spare keys bound on the
+// way to be put back later). Returns why the text could not be typed, if so.
 platform::PostFailure send_key_action(Desktop& desktop, xcb_keycode_t keycode, bool down,
                                       const std::optional<std::u16string>& text);
 

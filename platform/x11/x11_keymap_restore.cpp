@@ -1,5 +1,6 @@
 #include "platform/x11/x11_keymap_restore.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -24,14 +25,23 @@ Alarm& alarm() {
     return *the_alarm;
 }
 
+// Once the client has handled our last key (for as long as it answers), the
+// keys may be put back.
+void restore_once_handled(Desktop& desktop) {
+    SpareKeys& spare = desktop.spare_keys;
+    SpareKeyboard keyboard = spare_keyboard(desktop);
+    wait_until_handled(desktop.connection(), keyboard.root, spare.client, spare.last_press);
+    restore_spare_keys(keyboard, spare);
+}
+
 void restore_if_quiet(Desktop& desktop) {
     SpareKeys& spare = desktop.spare_keys;
-    if (!spare.any_bound()) return;
+    if (!spare.any_held()) return;
     if (std::chrono::steady_clock::now() < spare.restore_due) {
         restore_spare_keys_when_quiet(spare.restore_due);
         return;
     }
-    restore_spare_keys(desktop.connection(), desktop.keyboard.device_id, spare);
+    restore_once_handled(desktop);
 }
 
 [[noreturn]] void run_alarm() {
@@ -51,6 +61,16 @@ void restore_if_quiet(Desktop& desktop) {
 
 }  // namespace
 
+SpareKeyboard spare_keyboard(Desktop& desktop) {
+    SpareKeyboard keyboard{desktop.connection(), desktop.display.screen->root, desktop.keyboard.device_id,
+                           desktop.keyboard.core_id, 8, 255};
+    if (xkb_keymap* keymap = xtest_keymap(desktop.connection(), desktop.keyboard)) {
+        keyboard.first = static_cast<xcb_keycode_t>(xkb_keymap_min_keycode(keymap));
+        keyboard.last = static_cast<xcb_keycode_t>(std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255));
+    }
+    return keyboard;
+}
+
 void restore_spare_keys_when_quiet(SteadyTime due) {
     Alarm& a = alarm();
     std::lock_guard<std::mutex> hold(a.lock);
@@ -65,9 +85,9 @@ void restore_spare_keys_when_quiet(SteadyTime due) {
 
 void restore_spare_keys_now(Desktop& desktop) {
     SpareKeys& spare = desktop.spare_keys;
-    if (!spare.any_bound()) return;
+    if (!spare.any_held()) return;
     std::this_thread::sleep_until(spare.restore_due);
-    restore_spare_keys(desktop.connection(), desktop.keyboard.device_id, spare);
+    restore_once_handled(desktop);
 }
 
 }  // namespace x11

@@ -1,11 +1,15 @@
-// Putting the spare keys back: at the first quiet moment while the process
-// runs, and always before it ends.
+// The desktop's spare keys: where they are bound, and putting them back at
+// the first quiet moment while the process runs, and always before it ends.
 #pragma once
 
 #include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_spare_key_claims.h"
 #include "platform/x11/x11_spare_keys.h"
 
 namespace x11 {
+
+// The keyboard of the desktop whose keymap the spare keys change.
+SpareKeyboard spare_keyboard(Desktop& desktop);
 
 // From any thread: the spare keys of the desktop connection are put back once
 // due has passed without a newer press (a later press moves the time on).

@@ -1,221 +1,316 @@
 #include "platform/x11/x11_spare_keys.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
-#include <thread>
 
-#include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_key_codes.h"
-#include "platform/x11/x11_xkb_protocol.h"
 
 namespace x11 {
 
 namespace {
 
-// One key's keysym map as the XKB protocol carries it: four type indices, the
-// group count, the width, the keysym count, then the keysyms.
-using KeySymMap = std::vector<uint8_t>;
-constexpr size_t key_sym_map_header = 8;
+// How soon to look again when only other processes can free a key.
+constexpr std::chrono::milliseconds retry_wait{10};
 
-// The keysym maps of a run of keys of a device.
-struct KeySymMaps {
-    xcb_keycode_t min_key_code = 0;  // of the device: every change must name them
-    xcb_keycode_t max_key_code = 0;
-    xcb_keycode_t first = 0;
-    std::vector<KeySymMap> maps;
+bool reachable(LevelMask levels, unsigned level) { return ((levels >> level) & 1u) != 0; }
 
-    KeySymMap& of(xcb_keycode_t keycode) { return maps[keycode - first]; }
+bool holds(const SpareKeys& spare, unsigned keycode) {
+    return std::any_of(spare.keys.begin(), spare.keys.end(),
+                       [&](const SpareKey& key) { return key.keycode == keycode; });
+}
+
+// Our keys as the server has them: one that someone else changed since is
+// theirs now (a new layout), and not ours to put back.
+void keep_unchanged_keys(SpareKeys& spare, const SharedSpareKeys& shared) {
+    std::erase_if(spare.keys, [&](const SpareKey& key) {
+        return !shared.maps.holds(key.keycode) || shared.maps.of(key.keycode) != key.map();
+    });
+}
+
+// Puts back the keys of dead processes, and those of ours that we do not know
+// of (bound in a change that the server refused); returns their keycodes.
+std::vector<xcb_keycode_t> put_back_leftovers(SharedSpareKeys& shared, const SpareKeys& spare) {
+    std::vector<xcb_keycode_t> put_back;
+    for (const SpareKeyRecord& record : shared.leftovers) {
+        shared.put_back(record);
+        put_back.push_back(record.keycode);
+    }
+    for (const SpareKeyRecord& record : shared.mine) {
+        if (holds(spare, record.keycode)) continue;
+        shared.put_back(record);
+        put_back.push_back(record.keycode);
+    }
+    return put_back;
+}
+
+std::vector<SpareKeyRecord> records_of(const SpareKeys& spare) {
+    std::vector<SpareKeyRecord> records;
+    for (const SpareKey& key : spare.keys) records.push_back({key.keycode, 0, 0, key.original, key.map(), {}});
+    return records;
+}
+
+// When a level may be rebound: once the client has handled its last press,
+// or for a client that does not tell, once the press is old enough.
+SteadyTime free_from(const SpareLevel& level, const ClientPing& client) {
+    if (level.last_pressed == SteadyTime{}) return {};
+    if (!client.answers()) return level.last_pressed + rebind_guard;
+    return level.last_pressed < client.handled_until ? SteadyTime{} : SteadyTime::max();
+}
+
+// A level that a missing keysym may take.
+struct Candidate {
+    xcb_keycode_t keycode;
+    unsigned level;
+    SteadyTime free_from;
+    int rank;  // 0: a free level of ours, 1: a free key, 2: a level of ours in use, 3: in use later on
 };
 
-uint16_t sym_count(const uint8_t* map) {
-    uint16_t count = 0;
-    std::memcpy(&count, map + 6, sizeof count);
-    return count;
-}
+// A free key, and when its map was last changed by someone who may have
+// pressed it: a key put back just now may still be read with its old map.
+struct FreeKey {
+    xcb_keycode_t keycode;
+    SteadyTime free_from;
+};
 
-bool types_nothing(const KeySymMap& map) { return sym_count(map.data()) == 0; }
+// The display's spare keys for this keyboard: how many there are (held by
+// anyone or free), and the free ones, those put back just now last.
+struct DisplaySpareKeys {
+    size_t count = 0;
+    std::vector<FreeKey> free;
+};
 
-// The key types keysym whatever the Shift and Lock state: the canonical
-// two-level ALPHABETIC type (index 2 in every XKB keymap) with the keysym on
-// both levels consumes both modifiers, so no client upper-cases it.
-KeySymMap binding_of(xkb_keysym_t keysym) {
-    KeySymMap map(key_sym_map_header + 2 * sizeof keysym);
-    map[0] = 2;  // type of group 1
-    map[4] = 1;  // one group
-    map[5] = 2;  // width
-    uint16_t count = 2;
-    std::memcpy(map.data() + 6, &count, sizeof count);
-    std::memcpy(map.data() + 8, &keysym, sizeof keysym);
-    std::memcpy(map.data() + 12, &keysym, sizeof keysym);
-    return map;
-}
-
-std::optional<KeySymMaps> get_key_sym_maps(xcb_connection_t* connection, int32_t device, xcb_keycode_t first,
-                                           xcb_keycode_t last) {
-    auto count = static_cast<uint8_t>(last - first + 1);
-    Reply<xcb_xkb_get_map_reply_t> reply(xcb_xkb_get_map_reply(
-        connection,
-        xcb_xkb_get_map(connection, static_cast<xcb_xkb_device_spec_t>(device), 0, XCB_XKB_MAP_PART_KEY_SYMS, 0, 0,
-                        first, count, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-        nullptr));
-    if (!reply || reply->present != XCB_XKB_MAP_PART_KEY_SYMS || reply->firstKeySym != first ||
-        reply->nKeySyms != count)
-        return std::nullopt;
-    const auto* data = reinterpret_cast<const uint8_t*>(reply.get() + 1);
-    size_t size = 32 + size_t{4} * reply->length - sizeof(xcb_xkb_get_map_reply_t);
-    KeySymMaps result{reply->minKeyCode, reply->maxKeyCode, first, {}};
-    size_t at = 0;
-    for (unsigned k = 0; k < count; ++k) {
-        if (size - at < key_sym_map_header) return std::nullopt;
-        size_t length = key_sym_map_header + size_t{4} * sym_count(data + at);
-        if (size - at < length) return std::nullopt;
-        result.maps.emplace_back(data + at, data + at + length);
-        at += length;
+DisplaySpareKeys display_spare_keys(const SpareKeyboard& keyboard, const SpareKeys& spare,
+                                    const SharedSpareKeys& shared, const std::vector<xcb_keycode_t>& put_back,
+                                    SteadyTime now) {
+    DisplaySpareKeys found;
+    for (unsigned keycode = keyboard.first; keycode <= keyboard.last; ++keycode) {
+        auto code = static_cast<xcb_keycode_t>(keycode);
+        if (keycode_has_virtual_key(code)) continue;
+        if (holds(spare, code) || shared.held_by_others(code)) {
+            ++found.count;
+        } else if (types_nothing(shared.maps.of(code))) {
+            ++found.count;
+            bool recent = std::find(put_back.begin(), put_back.end(), code) != put_back.end();
+            found.free.push_back({code, recent ? now + rebind_guard : SteadyTime{}});
+        }
     }
-    return result;
+    std::stable_partition(found.free.begin(), found.free.end(),
+                          [](const FreeKey& key) { return key.free_from == SteadyTime{}; });
+    return found;
 }
 
-// One keymap change for the keys first..last; true once the server has made it.
-bool set_key_sym_maps(xcb_connection_t* connection, int32_t device, KeySymMaps& maps, xcb_keycode_t first,
-                      xcb_keycode_t last) {
-    std::vector<uint8_t> values;
-    uint16_t total_syms = 0;
-    for (unsigned keycode = first; keycode <= last; ++keycode) {
-        const KeySymMap& map = maps.of(static_cast<xcb_keycode_t>(keycode));
-        values.insert(values.end(), map.begin(), map.end());
-        total_syms = static_cast<uint16_t>(total_syms + sym_count(map.data()));
+SpareKey& key_to_bind(SpareKeys& spare, const SharedSpareKeys& shared, xcb_keycode_t keycode) {
+    auto key = std::find_if(spare.keys.begin(), spare.keys.end(),
+                            [&](const SpareKey& k) { return k.keycode == keycode; });
+    if (key != spare.keys.end()) return *key;
+    SpareKey taken;
+    taken.keycode = keycode;
+    taken.original = shared.maps.of(keycode);
+    return spare.keys.emplace_back(std::move(taken));
+}
+
+// Gives back keys beyond our share that this binding does not use, longest
+// unused first, once their guards are over; other processes are waiting.
+void give_back_beyond(SpareKeys& spare, SharedSpareKeys& shared, size_t share,
+                      const std::vector<xkb_keysym_t>& wanted, SteadyTime now) {
+    std::vector<const SpareKey*> unused;
+    for (const SpareKey& key : spare.keys) {
+        bool in_use = std::any_of(key.levels.begin(), key.levels.end(), [&](const SpareLevel& level) {
+            return level.usable_from > now || free_from(level, spare.client) > now ||
+                   std::find(wanted.begin(), wanted.end(), level.keysym) != wanted.end();
+        });
+        if (!in_use) unused.push_back(&key);
     }
-    xcb_void_cookie_t cookie = xcb_xkb_set_map_checked(
-        connection, static_cast<xcb_xkb_device_spec_t>(device), XCB_XKB_MAP_PART_KEY_SYMS, 0, maps.min_key_code,
-        maps.max_key_code, 0, 0, first, static_cast<uint8_t>(last - first + 1), total_syms, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0, 0, 0, 0, 0, 0, 0, values.data());
-    // The answer comes after the server has handled the change, and so before
-    // any key that we send next.
-    Reply<xcb_generic_error_t> error(xcb_request_check(connection, cookie));
-    return error == nullptr && xcb_connection_has_error(connection) == 0;
-}
-
-template <typename Keys>
-std::pair<xcb_keycode_t, xcb_keycode_t> span_of(const Keys& keys) {
-    auto [low, high] = std::minmax_element(keys.begin(), keys.end(), [](const SpareKey* a, const SpareKey* b) {
-        return a->keycode < b->keycode;
+    auto last_press = [](const SpareKey* key) {
+        return std::max(key->levels[0].last_pressed, key->levels[1].last_pressed);
+    };
+    std::stable_sort(unused.begin(), unused.end(),
+                     [&](const SpareKey* a, const SpareKey* b) { return last_press(a) < last_press(b); });
+    std::vector<xcb_keycode_t> given;
+    for (const SpareKey* key : unused) {
+        if (spare.keys.size() - given.size() <= share) break;
+        shared.write(key->keycode, key->original);
+        given.push_back(key->keycode);
+    }
+    std::erase_if(spare.keys, [&](const SpareKey& key) {
+        return std::find(given.begin(), given.end(), key.keycode) != given.end();
     });
-    return {(*low)->keycode, (*high)->keycode};
+}
+
+// The levels that missing keysyms may take, usable now or later, and the
+// last resort.
+struct Offer {
+    size_t missing = 0;
+    std::vector<Candidate> now_free;  // best first
+    std::vector<Candidate> later;     // soonest first
+    std::optional<Candidate> last_resort;
+};
+
+Offer offer_levels(const SpareKeys& spare, const DisplaySpareKeys& display, size_t share,
+                   const std::vector<xkb_keysym_t>& wanted, LevelMask levels, SteadyTime now) {
+    Offer offer;
+    size_t first_missing = wanted.size();
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (spare.place_of(wanted[i], levels).keycode != 0) continue;
+        ++offer.missing;
+        first_missing = std::min(first_missing, i);
+    }
+    auto add = [&](const Candidate& candidate) {
+        (candidate.free_from <= now ? offer.now_free : offer.later).push_back(candidate);
+    };
+    // Last resort: the level of the character wanted last, after the first missing one.
+    size_t last_resort_position = 0;
+    for (const SpareKey& key : spare.keys) {
+        for (unsigned level = 0; level < spare_levels; ++level) {
+            const SpareLevel& in = key.levels[level];
+            if (!reachable(levels, level)) continue;
+            auto at = static_cast<size_t>(std::find(wanted.begin(), wanted.end(), in.keysym) - wanted.begin());
+            if (at == wanted.size()) {
+                add({key.keycode, level, free_from(in, spare.client), in.keysym == XKB_KEY_NoSymbol ? 0 : 2});
+            } else if (at > first_missing && at >= last_resort_position) {
+                offer.last_resort = Candidate{key.keycode, level, free_from(in, spare.client), 3};
+                last_resort_position = at;
+            }
+        }
+    }
+    size_t new_keys = spare.claims.user < 0 || share <= spare.keys.size() ? 0 : share - spare.keys.size();
+    for (size_t i = 0; i < std::min(new_keys, display.free.size()); ++i) {
+        for (unsigned level = 0; level < spare_levels; ++level) {
+            if (reachable(levels, level)) add({display.free[i].keycode, level, display.free[i].free_from, 1});
+        }
+    }
+    std::stable_sort(offer.now_free.begin(), offer.now_free.end(), [](const Candidate& a, const Candidate& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.free_from < b.free_from;
+    });
+    std::stable_sort(offer.later.begin(), offer.later.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.free_from < b.free_from; });
+    return offer;
+}
+
+// How many of the levels free now to take: all that are missing if there
+// are enough; none while our own levels would free up in time for all; else
+// as many as there are. When none, binding says when to look again.
+size_t how_many_now(Offer& offer, Binding& binding, SteadyTime now) {
+    if (offer.now_free.size() >= offer.missing) return offer.missing;
+    if (offer.now_free.size() + offer.later.size() >= offer.missing) {
+        binding.retry_at = offer.later[offer.missing - offer.now_free.size() - 1].free_from;
+        return 0;
+    }
+    if (!offer.now_free.empty()) return offer.now_free.size();
+    if (!offer.later.empty()) {
+        binding.retry_at = offer.later.front().free_from;
+        return 0;
+    }
+    if (offer.last_resort && offer.last_resort->free_from <= now) {
+        offer.now_free.push_back(*offer.last_resort);
+        return 1;
+    }
+    binding.retry_at = offer.last_resort ? offer.last_resort->free_from : now + retry_wait;
+    return 0;
+}
+
+// After the server has made the change: clients have its bindings by
+// binding_settle from now, and all of our keys if the core keyboard was just
+// brought our keymap, by pressing a key that is ours from now on.
+void note_binding(SpareKeys& spare, const std::vector<std::pair<xcb_keycode_t, unsigned>>& newly_bound,
+                  const SharedOutcome& outcome, SteadyTime now) {
+    for (SpareKey& key : spare.keys) {
+        for (unsigned level = 0; level < spare_levels; ++level) {
+            bool bound_now = std::find(newly_bound.begin(), newly_bound.end(), std::pair{key.keycode, level}) !=
+                             newly_bound.end();
+            if (bound_now || outcome.pressed != 0) key.levels[level].usable_from = now + binding_settle;
+        }
+    }
+    if (outcome.pressed == 0) return;
+    SpareKey pressed;
+    pressed.keycode = outcome.pressed;
+    pressed.original = outcome.pressed_map;
+    for (SpareLevel& level : pressed.levels) level.last_pressed = now;
+    spare.keys.push_back(std::move(pressed));
+    spare.last_press = now;
 }
 
 }  // namespace
 
-bool SpareKeys::any_bound() const {
-    return std::any_of(keys.begin(), keys.end(), [](const SpareKey& key) { return key.bound != XKB_KEY_NoSymbol; });
+KeySymMap SpareKey::map() const {
+    if (levels[0].keysym == XKB_KEY_NoSymbol && levels[1].keysym == XKB_KEY_NoSymbol) return original;
+    xkb_keysym_t first = levels[0].keysym != XKB_KEY_NoSymbol ? levels[0].keysym : levels[1].keysym;
+    xkb_keysym_t second = levels[1].keysym != XKB_KEY_NoSymbol ? levels[1].keysym : levels[0].keysym;
+    return spare_key_map(first, second);
 }
 
-xcb_keycode_t SpareKeys::key_of(xkb_keysym_t keysym) const {
-    auto key = std::find_if(keys.begin(), keys.end(), [&](const SpareKey& k) { return k.bound == keysym; });
-    return key != keys.end() ? key->keycode : 0;
-}
-
-bool SpareKeys::is_spare(xcb_keycode_t keycode) const {
-    return std::any_of(keys.begin(), keys.end(), [&](const SpareKey& key) { return key.keycode == keycode; });
-}
-
-void find_spare_keys(xkb_keymap* keymap, SpareKeys& spare) {
-    if (spare.any_bound()) return;
-    spare.keys.clear();
-    xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255);
-    for (xkb_keycode_t keycode = xkb_keymap_min_keycode(keymap); keycode <= last; ++keycode) {
-        auto code = static_cast<xcb_keycode_t>(keycode);
-        if (xkb_keymap_num_layouts_for_key(keymap, keycode) != 0 || keycode_has_virtual_key(code)) continue;
-        SpareKey key;
-        key.keycode = code;
-        spare.keys.push_back(key);
+SparePlace SpareKeys::place_of(xkb_keysym_t keysym, LevelMask levels) const {
+    for (const SpareKey& key : keys) {
+        for (unsigned level = 0; level < spare_levels; ++level) {
+            if (reachable(levels, level) && key.levels[level].keysym == keysym)
+                return {key.keycode, level, key.levels[level].usable_from};
+        }
     }
+    return {};
 }
 
-bool bind_keysyms(xcb_connection_t* connection, int32_t device, SpareKeys& spare,
-                  const std::vector<xkb_keysym_t>& needed) {
-    std::vector<xkb_keysym_t> missing;
-    for (xkb_keysym_t keysym : needed) {
-        if (spare.key_of(keysym) == 0) missing.push_back(keysym);
+Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std::vector<xkb_keysym_t>& wanted,
+                     LevelMask levels) {
+    Binding binding;
+    binding.impossible = true;  // until the server has answered
+    std::vector<std::pair<xcb_keycode_t, unsigned>> newly_bound;
+    auto decide = [&](SharedSpareKeys& shared) {
+        SteadyTime now = std::chrono::steady_clock::now();
+        keep_unchanged_keys(spare, shared);
+        std::vector<xcb_keycode_t> put_back = put_back_leftovers(shared, spare);
+        DisplaySpareKeys display = display_spare_keys(keyboard, spare, shared, put_back, now);
+        binding.impossible = display.count == 0;
+        if (binding.impossible) return SpareKeyChange{{}, true};
+        size_t users = std::max(shared.users, 1u);
+        size_t share = (display.count + users - 1) / users;
+
+        Offer offer = offer_levels(spare, display, share, wanted, levels, now);
+        size_t take = how_many_now(offer, binding, now);
+        size_t taken = 0;
+        binding.bound = wanted.size();
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            if (spare.place_of(wanted[i], levels).keycode != 0) continue;
+            if (taken == take) {
+                binding.bound = i;
+                break;
+            }
+            const Candidate& place = offer.now_free[taken++];
+            key_to_bind(spare, shared, place.keycode).levels[place.level].keysym = wanted[i];
+            newly_bound.emplace_back(place.keycode, place.level);
+        }
+        for (const auto& [keycode, level] : newly_bound)
+            shared.write(keycode, key_to_bind(spare, shared, keycode).map());
+        if (shared.users > 1 && spare.keys.size() > share) give_back_beyond(spare, shared, share, wanted, now);
+        return SpareKeyChange{records_of(spare), false};
+    };
+    SharedOutcome outcome = change_shared_spare_keys(keyboard, spare.claims, decide);
+    if (!outcome.done) {
+        binding.impossible = true;
+        return binding;
     }
-    if (missing.empty()) return true;
-    if (spare.keys.empty()) return false;
+    note_binding(spare, newly_bound, outcome, std::chrono::steady_clock::now());
+    return binding;
+}
 
-    std::vector<SpareKey*> all;
-    for (SpareKey& key : spare.keys) all.push_back(&key);
-    auto [first, last] = span_of(all);
-    std::optional<KeySymMaps> maps = get_key_sym_maps(connection, device, first, last);
-    if (!maps) return false;
-    // A key that someone else gave keysyms meanwhile is theirs now.
-    std::erase_if(spare.keys, [&](const SpareKey& key) {
-        const KeySymMap& now = maps->of(key.keycode);
-        return key.bound == XKB_KEY_NoSymbol ? !types_nothing(now) : now != binding_of(key.bound);
-    });
-
-    // Free keys first, then the ones pressed longest ago; never one that this
-    // change keeps.
-    std::vector<SpareKey*> candidates;
+void note_pressed(SpareKeys& spare, const SparePlace& place, SteadyTime now) {
     for (SpareKey& key : spare.keys) {
-        if (std::find(needed.begin(), needed.end(), key.bound) == needed.end()) candidates.push_back(&key);
+        if (key.keycode == place.keycode) key.levels[place.level].last_pressed = now;
     }
-    if (candidates.size() < missing.size()) return false;
-    std::stable_sort(candidates.begin(), candidates.end(), [](const SpareKey* a, const SpareKey* b) {
-        bool a_free = a->bound == XKB_KEY_NoSymbol;
-        bool b_free = b->bound == XKB_KEY_NoSymbol;
-        if (a_free != b_free) return a_free;
-        return a->last_pressed < b->last_pressed;
-    });
-    candidates.resize(missing.size());
-
-    SteadyTime decoded{};
-    for (const SpareKey* key : candidates) {
-        if (key->bound != XKB_KEY_NoSymbol) decoded = std::max(decoded, key->last_pressed + rebind_guard);
-    }
-    std::this_thread::sleep_until(decoded);
-
-    std::vector<KeySymMap> found(candidates.size());
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        KeySymMap& map = maps->of(candidates[i]->keycode);
-        found[i] = map;
-        map = binding_of(missing[i]);
-    }
-    auto [low, high] = span_of(candidates);
-    if (!set_key_sym_maps(connection, device, *maps, low, high)) return false;
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        // A key rebound from one character to another keeps what it was first.
-        if (candidates[i]->bound == XKB_KEY_NoSymbol) candidates[i]->original = std::move(found[i]);
-        candidates[i]->bound = missing[i];
-    }
-    return true;
-}
-
-void note_pressed(SpareKeys& spare, xcb_keycode_t keycode, SteadyTime now) {
-    for (SpareKey& key : spare.keys) {
-        if (key.keycode == keycode) key.last_pressed = now;
-    }
+    spare.last_press = now;
     spare.restore_due = now + restore_delay;
 }
 
-void restore_spare_keys(xcb_connection_t* connection, int32_t device, SpareKeys& spare) {
-    std::vector<SpareKey*> bound;
-    for (SpareKey& key : spare.keys) {
-        if (key.bound != XKB_KEY_NoSymbol) bound.push_back(&key);
-    }
-    if (!bound.empty()) {
-        auto [first, last] = span_of(bound);
-        std::optional<KeySymMaps> maps = get_key_sym_maps(connection, device, first, last);
-        bool changed = false;
-        for (SpareKey* key : bound) {
-            if (!maps) break;
-            KeySymMap& map = maps->of(key->keycode);
-            // Someone else's change since ours stays.
-            if (map != binding_of(key->bound)) continue;
-            map = key->original;
-            changed = true;
-        }
-        if (changed) set_key_sym_maps(connection, device, *maps, first, last);
-    }
-    // Looked for afresh at the next binding: the layout may have changed by then.
+void restore_spare_keys(const SpareKeyboard& keyboard, SpareKeys& spare) {
+    if (!spare.any_held()) return;
+    change_shared_spare_keys(keyboard, spare.claims, [&](SharedSpareKeys& shared) {
+        keep_unchanged_keys(spare, shared);
+        for (const SpareKey& key : spare.keys) shared.write(key.keycode, key.original);
+        spare.keys.clear();
+        put_back_leftovers(shared, spare);
+        return SpareKeyChange{{}, true};
+    });
+    // Whatever the server said: a key that it did not put back is a leftover
+    // for the next process.
     spare.keys.clear();
 }
 

@@ -1,67 +1,115 @@
 // Spare keys: keycodes that type nothing, bound for a while to characters that
-// the keymap lacks.
+// the keymap lacks, shared with the other processes of the display (see
+// x11_spare_key_claims.h).
 //
-// Every keymap change makes each client reload its keymap, and a client that
-// reloads after a second change decodes the keys sent before it with the wrong
-// map. So a chunk's missing characters are bound in one change, made on the
-// server before its keys go out; keys stay bound from one chunk to the next
-// (a repeated character costs no change); a key is rebound only once its last
-// press is old enough to have been decoded; and the keymap is put back once,
-// after the typing has been quiet for a while.
+// Every keymap change makes each client reload its keymap, and some clients
+// (a browser under load) go on decoding with the old map for a while, or
+// decode a key that they read late with a map newer than the key. So a
+// chunk's missing characters are bound in one change, made on the server
+// before its keys go out; a key bound in a change is pressed only once clients
+// have had the time to apply it; keys stay bound from one chunk to the next (a
+// repeated character costs no change); a level is rebound only once the
+// focused client has handled its last press (it says so, see
+// x11_client_ping.h, or that press is old enough); and the keymap is put back
+// once, after the typing has been quiet for a while. Each key has two levels (the
+// second with Shift), so it holds two characters.
 #pragma once
 
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <vector>
+
+#include "platform/x11/x11_client_ping.h"
+#include "platform/x11/x11_key_sym_maps.h"
+#include "platform/x11/x11_spare_key_claims.h"
 
 namespace x11 {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-// A receiving client has decoded a key event by this time after it was sent.
-inline constexpr std::chrono::milliseconds rebind_guard{20};
-// How long the keymap stays changed after the last press of a bound key.
+// A client has applied a keymap change by this time after it was made. A
+// browser with every core busy decoded the first key after a change with the
+// old map up to 7.7 ms after it, never from 10 ms on (nor did a text entry or
+// a terminal).
+inline constexpr std::chrono::milliseconds binding_settle{20};
+// A client that keeps up has decoded a key event by this time after it was
+// sent: the same browser read a key with the next binding of its key when that
+// came up to 16.6 ms later, never from 20 ms on. For clients that take no
+// pings.
+inline constexpr std::chrono::milliseconds rebind_guard{40};
+// How long the keymap stays changed after the last press of a spare key.
 inline constexpr std::chrono::milliseconds restore_delay{150};
+static_assert(restore_delay >= rebind_guard, "putting a key back rebinds it");
+
+inline constexpr unsigned spare_levels = 2;
+// Levels of spare keys that a press can reach now: bit 0 the first, bit 1
+// the second.
+using LevelMask = unsigned;
+
+struct SpareLevel {
+    xkb_keysym_t keysym = XKB_KEY_NoSymbol;  // NoSymbol: free
+    SteadyTime usable_from{};                // clients have applied its binding
+    SteadyTime last_pressed{};
+};
 
 struct SpareKey {
     xcb_keycode_t keycode = 0;
-    xkb_keysym_t bound = XKB_KEY_NoSymbol;  // what it types now; NoSymbol: free
-    std::vector<uint8_t> original;          // its keysym map as found, to put back
-    SteadyTime last_pressed{};
+    std::array<SpareLevel, spare_levels> levels;
+    KeySymMap original;  // as found, to put back
+
+    // As we wrote it: a free level types what the other one does.
+    KeySymMap map() const;
+};
+
+struct SparePlace {
+    xcb_keycode_t keycode = 0;  // 0: none
+    unsigned level = 0;
+    SteadyTime usable_from{};
 };
 
 // One per connection.
 struct SpareKeys {
-    std::vector<SpareKey> keys;  // looked for while nothing is bound, kept while anything is
-    SteadyTime restore_due{};    // meaningful while anything is bound
+    std::vector<SpareKey> keys;  // held by this process, each with a level bound
+    SpareKeyClaims claims;
+    ClientPing client;
+    SteadyTime last_press{};
+    SteadyTime restore_due{};  // meaningful while keys are held
 
-    bool any_bound() const;
-    // The key bound to keysym, or 0.
-    xcb_keycode_t key_of(xkb_keysym_t keysym) const;
-    bool is_spare(xcb_keycode_t keycode) const;
+    // Whether anything is to be put back or given up.
+    bool any_held() const { return !keys.empty() || claims.user >= 0; }
+    // Where keysym is bound on a level of levels; keycode 0 when nowhere.
+    SparePlace place_of(xkb_keysym_t keysym, LevelMask levels) const;
 };
 
-// Looks for the spare keys of keymap: keycodes with no keysym at all that no
-// virtual key names. Does nothing while keys are bound.
-void find_spare_keys(xkb_keymap* keymap, SpareKeys& spare);
+struct Binding {
+    size_t bound = 0;        // wanted[0, bound) have a place now
+    SteadyTime retry_at{};   // when nothing was bound: the time to try again (never: once the client has answered)
+    bool impossible = false; // no spare key on the display, or the server refused the change
+};
 
-// Makes every keysym of needed (distinct) type on some spare key, in at most one
-// keymap change of device, and returns once the server has made it. Keys bound
-// already stay as they are; others are taken free first, then least recently
-// pressed. At most as many keysyms as there are spare keys. False when no change
-// could be made (no spare keys, or the server refused); nothing changed then.
-bool bind_keysyms(xcb_connection_t* connection, int32_t device, SpareKeys& spare,
-                  const std::vector<xkb_keysym_t>& needed);
+// Gives the keysyms of wanted (distinct, in typing order) places on levels of
+// spare keys, in at most one keymap change made on the server before it
+// returns, and as many of them from the start as can be had now. Places
+// already bound stay; others are taken first from free levels and free keys
+// (as many keys as this process's share of the display's spare keys allows),
+// then from levels of ours pressed longest ago. Nothing is bound while levels
+// of ours would free up soon enough to bind all at once, nor on a level still
+// whose last press the client may not have handled. Keys held beyond the share while other processes
+// wait are given back. Leftovers of dead processes are put back on the way.
+Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std::vector<xkb_keysym_t>& wanted,
+                     LevelMask levels);
 
-// Records a press of a spare key: it is not rebound too soon after, and the
-// keymap is put back only restore_delay after the last one.
-void note_pressed(SpareKeys& spare, xcb_keycode_t keycode, SteadyTime now);
+// Records a press: its level is not rebound too soon after, and the keymap is
+// put back only restore_delay after the last one.
+void note_pressed(SpareKeys& spare, const SparePlace& place, SteadyTime now);
 
-// Puts every bound key back as it was found, in one keymap change, leaving out
-// any that someone else changed meanwhile; afterwards nothing is bound.
-void restore_spare_keys(xcb_connection_t* connection, int32_t device, SpareKeys& spare);
+// Puts every key we hold back as it was found, in one keymap change, leaving
+// out any that someone else changed meanwhile, and stops being a user of
+// spare keys.
+void restore_spare_keys(const SpareKeyboard& keyboard, SpareKeys& spare);
 
 }  // namespace x11

@@ -3,12 +3,15 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
-#include "input/platform_events.h"
 #include "platform/x11/x11_fake_keys.h"
+#include "platform/x11/x11_key_codes.h"
 #include "platform/x11/x11_keyboard_state.h"
+#include "platform/x11/x11_keymap_restore.h"
+#include "platform/x11/x11_server_grab.h"
 #include "platform/x11/x11_unicode.h"
 
 namespace x11 {
@@ -27,15 +30,21 @@ struct Stroke {
 
 using KeyIndex = std::unordered_map<xkb_keysym_t, KeyChoice>;
 
-// Which key gives which keysym in the server's present state, as a receiving
-// client decodes it (locked Caps or Num Lock and the group included): first
-// every key with no further modifier, then with Shift; the lowest keycode
-// wins. Modifiers that the user holds count as they are, so a held Shift
-// makes letters capitals and the small ones come from spare keys.
-KeyIndex index_keys(xkb_keymap* keymap, const KeyboardState& server, const SpareKeys& spare) {
+xkb_mod_mask_t mask_of(xkb_keymap* keymap, const char* name) {
+    xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, name);
+    return index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t{1} << index;
+}
+
+// Which key of the layout gives which keysym in the server's present state, as
+// a receiving client decodes it (locked Caps or Num Lock and the group
+// included): first every key with no further modifier, then with Shift; the
+// lowest keycode wins. Modifiers that the user holds count as they are, so a
+// held Shift makes letters capitals and the small ones come from spare keys.
+// Only keys that a virtual key names count: any other may be a spare key that
+// another process binds and rebinds.
+KeyIndex index_keys(xkb_keymap* keymap, const KeyboardState& server) {
     KeyIndex index;
-    xkb_mod_index_t shift_index = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
-    xkb_mod_mask_t shift_mask = shift_index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t{1} << shift_index;
+    xkb_mod_mask_t shift_mask = mask_of(keymap, XKB_MOD_NAME_SHIFT);
     xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255);
     for (bool shift : {false, true}) {
         if (shift && (shift_mask == 0 || (server.depressed & shift_mask) != 0)) break;
@@ -45,12 +54,34 @@ KeyIndex index_keys(xkb_keymap* keymap, const KeyboardState& server, const Spare
         if (!state) break;
         for (xkb_keycode_t keycode = xkb_keymap_min_keycode(keymap); keycode <= last; ++keycode) {
             auto code = static_cast<xcb_keycode_t>(keycode);
-            if (spare.is_spare(code)) continue;
+            if (!keycode_has_virtual_key(code)) continue;
             xkb_keysym_t keysym = xkb_state_key_get_one_sym(state.get(), keycode);
             if (keysym != XKB_KEY_NoSymbol) index.try_emplace(keysym, KeyChoice{code, shift});
         }
     }
     return index;
+}
+
+// How the levels of spare keys are reached in the present state. Their type
+// gives level 2 with Shift or Lock, but not both. A Shift that the user holds
+// (or a keymap without one) leaves a single level, and the flag keys alone.
+struct SpareLevels {
+    LevelMask reachable = 0;
+    bool lock = false;
+    bool shift_free = false;  // ours to press or not
+
+    bool shift_for(unsigned level) const { return shift_free && (level == 1) != lock; }
+};
+
+SpareLevels spare_levels_in(xkb_keymap* keymap, const KeyboardState& server) {
+    xkb_mod_mask_t shift_mask = mask_of(keymap, XKB_MOD_NAME_SHIFT);
+    xkb_mod_mask_t effective = server.depressed | server.latched | server.locked;
+    SpareLevels levels;
+    levels.lock = (effective & mask_of(keymap, XKB_MOD_NAME_CAPS)) != 0;
+    levels.shift_free = shift_mask != 0 && (server.depressed & shift_mask) == 0;
+    bool shift_held = (server.depressed & shift_mask) != 0;
+    levels.reachable = levels.shift_free ? 0b11u : 1u << (shift_held != levels.lock ? 1 : 0);
+    return levels;
 }
 
 std::vector<Stroke> plan_strokes(const std::u16string& units, const KeyIndex& index) {
@@ -64,53 +95,128 @@ std::vector<Stroke> plan_strokes(const std::u16string& units, const KeyIndex& in
     return strokes;
 }
 
-// Binds the spare keysyms of the strokes, then sends them all.
-void send_strokes(xcb_connection_t* connection, XtestKeyboard& keyboard, FlagKeys& flag_keys, SpareKeys& spare,
-                  std::vector<Stroke>::const_iterator begin, std::vector<Stroke>::const_iterator end) {
-    std::vector<xkb_keysym_t> needed;
+// The characters off the layout, once each, in typing order.
+std::vector<xkb_keysym_t> spare_keysyms(std::vector<Stroke>::const_iterator begin,
+                                        std::vector<Stroke>::const_iterator end) {
+    std::vector<xkb_keysym_t> keysyms;
     for (auto stroke = begin; stroke != end; ++stroke) {
-        if (stroke->key.keycode == 0 && std::find(needed.begin(), needed.end(), stroke->keysym) == needed.end())
-            needed.push_back(stroke->keysym);
+        if (stroke->key.keycode == 0 && std::find(keysyms.begin(), keysyms.end(), stroke->keysym) == keysyms.end())
+            keysyms.push_back(stroke->keysym);
     }
-    // Without a change, the characters that need one cannot be typed: the
-    // others still are.
-    bind_keysyms(connection, keyboard.device_id, spare, needed);
-    for (auto stroke = begin; stroke != end; ++stroke) {
-        xcb_keycode_t keycode = stroke->key.keycode != 0 ? stroke->key.keycode : spare.key_of(stroke->keysym);
-        if (keycode == 0) continue;
-        hold_flag_keys(connection, keyboard, flag_keys, stroke->key.shift ? platform::flag_shift : 0);
-        send_key(connection, keycode, true);
-        send_key(connection, keycode, false);
-        if (stroke->key.keycode == 0) note_pressed(spare, keycode, std::chrono::steady_clock::now());
-    }
+    return keysyms;
 }
+
+// Keys typed with Shift go out under a server grab with the Shift press and
+// release: no key that another process types lands in between, to be read
+// with our Shift, and none of ours lands within their Shift. Nothing waits
+// while the grab lasts. A press of a spare key counts from the moment it
+// leaves for the server.
+struct KeySender {
+    Desktop& desktop;
+    SpareKeys& spare;
+    bool shifted = false;
+    std::vector<SparePlace> unsent;
+
+    KeySender(Desktop& on, SpareKeys& keys) : desktop(on), spare(keys) {}
+
+    void press(xcb_keycode_t keycode, bool shift) {
+        if (shift && !shifted) {
+            grab_server(desktop.connection());
+            shifted = true;
+            hold_flag_keys(desktop.connection(), desktop.keyboard, desktop.flag_keys, platform::flag_shift);
+        } else if (!shift) {
+            end_shift();
+        }
+        send_key(desktop.connection(), keycode, true);
+        send_key(desktop.connection(), keycode, false);
+    }
+    void press_spare(const SparePlace& place, bool shift) {
+        press(place.keycode, shift);
+        unsent.push_back(place);
+    }
+    void end_shift() {
+        if (!shifted) return;
+        hold_flag_keys(desktop.connection(), desktop.keyboard, desktop.flag_keys, 0);
+        ungrab_server(desktop.connection());
+        shifted = false;
+    }
+    void flush() {
+        end_shift();
+        xcb_flush(desktop.connection());
+        SteadyTime now = std::chrono::steady_clock::now();
+        for (const SparePlace& place : unsent) note_pressed(spare, place, now);
+        unsent.clear();
+    }
+    void wait_until(SteadyTime time) {
+        flush();
+        std::this_thread::sleep_until(time);
+    }
+    ~KeySender() { flush(); }
+    KeySender(const KeySender&) = delete;
+    KeySender& operator=(const KeySender&) = delete;
+};
 
 }  // namespace
 
-void type_characters(xcb_connection_t* connection, XtestKeyboard& keyboard, FlagKeys& flag_keys, SpareKeys& spare,
-                     const std::u16string& units) {
-    xkb_keymap* keymap = xtest_keymap(connection, keyboard);
-    if (keymap == nullptr) return;
-    find_spare_keys(keymap, spare);
-    std::vector<Stroke> strokes = plan_strokes(units, index_keys(keymap, query_keyboard_state(connection), spare));
+platform::PostFailure type_characters(Desktop& desktop, const std::u16string& units) {
+    xcb_connection_t* connection = desktop.connection();
+    xkb_keymap* keymap = xtest_keymap(connection, desktop.keyboard);
+    if (keymap == nullptr) return "X : clavier XKB absent";
+    KeyboardState server = query_keyboard_state(connection);
+    const std::vector<Stroke> strokes = plan_strokes(units, index_keys(keymap, server));
+    const SpareLevels levels = spare_levels_in(keymap, server);
+    const SpareKeyboard keyboard = spare_keyboard(desktop);
+    SpareKeys& spare = desktop.spare_keys;
 
-    // As many different spare characters at a time as there are spare keys:
-    // a chunk's fit at once on every keymap we know.
-    size_t capacity = std::max<size_t>(spare.keys.size(), 1);
-    auto begin = strokes.cbegin();
-    std::vector<xkb_keysym_t> distinct;
-    for (auto stroke = strokes.cbegin(); stroke != strokes.cend(); ++stroke) {
-        if (stroke->key.keycode != 0 || std::find(distinct.begin(), distinct.end(), stroke->keysym) != distinct.end())
-            continue;
-        if (distinct.size() == capacity) {
-            send_strokes(connection, keyboard, flag_keys, spare, begin, stroke);
-            begin = stroke;
-            distinct.clear();
+    SteadyTime give_up{};  // while waiting for a spare key
+    bool spare_pressed = false;
+    KeySender keys(desktop, spare);
+    auto next = strokes.cbegin();
+    while (next != strokes.cend()) {
+        std::vector<xkb_keysym_t> wanted = spare_keysyms(next, strokes.cend());
+        auto end = strokes.cend();
+        if (!wanted.empty()) {
+            keys.flush();
+            take_ping_answers(spare.client);
+            Binding binding = bind_keysyms(keyboard, spare, wanted, levels.reachable);
+            if (binding.impossible) return no_spare_key_message;
+            if (binding.bound < wanted.size())
+                end = std::find_if(next, strokes.cend(), [&](const Stroke& stroke) {
+                    return stroke.key.keycode == 0 && stroke.keysym == wanted[binding.bound];
+                });
+            if (end == next) {
+                // Nothing can go out now: wait for a level to be free, ours
+                // soon, or one that another process gives back.
+                SteadyTime now = std::chrono::steady_clock::now();
+                if (give_up == SteadyTime{}) give_up = now + spare_key_wait;
+                if (now >= give_up) {
+                    restore_spare_keys(keyboard, spare);
+                    return no_spare_key_message;
+                }
+                if (binding.retry_at == SteadyTime::max())
+                    wait_until_handled(connection, keyboard.root, spare.client, spare.last_press);
+                else
+                    keys.wait_until(std::min(binding.retry_at, give_up));
+                continue;
+            }
+            give_up = {};
         }
-        distinct.push_back(stroke->keysym);
+        for (; next != end; ++next) {
+            if (next->key.keycode != 0) {
+                keys.press(next->key.keycode, next->key.shift);
+                continue;
+            }
+            SparePlace place = spare.place_of(next->keysym, levels.reachable);
+            if (std::chrono::steady_clock::now() < place.usable_from) keys.wait_until(place.usable_from);
+            keys.press_spare(place, levels.shift_for(place.level));
+            spare_pressed = true;
+        }
     }
-    send_strokes(connection, keyboard, flag_keys, spare, begin, strokes.cend());
-    hold_flag_keys(connection, keyboard, flag_keys, 0);
+    // The answer comes while the next piece is on its way, in time to rebind
+    // its keys without waiting.
+    keys.flush();
+    if (spare_pressed) ping_focused_client(connection, keyboard.root, spare.client);
+    return std::nullopt;
 }
 
 }  // namespace x11

@@ -1,23 +1,26 @@
 // Text as key presses, whatever the keyboard layout.
 #pragma once
 
-#include <xcb/xcb.h>
-
+#include <chrono>
 #include <string>
 
-#include "platform/x11/x11_modifier_keys.h"
-#include "platform/x11/x11_spare_keys.h"
-#include "platform/x11/x11_xtest_keyboard.h"
+#include "input/platform_events.h"
+#include "platform/x11/x11_desktop.h"
 
 namespace x11 {
 
+// How long a chunk waits for a spare key while other processes hold them all.
+inline constexpr std::chrono::seconds spare_key_wait{5};
+
+inline constexpr const char* no_spare_key_message = "X : aucune touche libre pour le texte";
+
 // Sends, in order, the presses and releases that type the characters of units
-// into the focused window: a character that some key types in the present
-// state, with no modifier or with Shift, goes out on that key (Shift held by
-// the flag keys where it is needed); any other on a spare key bound to it.
-// The keys are sent without a final flush. Characters that X has no keysym for
-// (Unicode noncharacters) cannot be typed and are left out.
-void type_characters(xcb_connection_t* connection, XtestKeyboard& keyboard, FlagKeys& flag_keys, SpareKeys& spare,
-                     const std::u16string& units);
+// into the focused window: a character that a key of the layout types in the
+// present state, with no modifier or with Shift, goes out on that key (Shift
+// held by the flag keys where it is needed); any other on a spare key bound to
+// it. Characters that X has no keysym
+// for (Unicode noncharacters) cannot be typed and are left out. Returns why the
+// characters from some point on could not be typed (those before it went out).
+platform::PostFailure type_characters(Desktop& desktop, const std::u16string& units);
 
 }  // namespace x11

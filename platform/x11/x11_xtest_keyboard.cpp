@@ -21,22 +21,27 @@ xcb_atom_t existing_atom(xcb_connection_t* connection, const char* name) {
     return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
+struct XtestDevice {
+    int32_t id = -1;
+    int32_t master = -1;
+};
+
 // The XTEST slave keyboard of the master keyboard paired with our client
 // pointer: the device through which the server routes our XTest key events.
-// -1 when XInput 2 is missing or has no such device.
-int32_t find_xtest_keyboard(xcb_connection_t* connection) {
+// None when XInput 2 is missing or has no such device.
+XtestDevice find_xtest_keyboard(xcb_connection_t* connection) {
     const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(connection, &xcb_input_id);
-    if (xinput == nullptr || !xinput->present) return -1;
+    if (xinput == nullptr || !xinput->present) return {};
     // XI 2 requests are refused until the client has said which version it speaks.
     Reply<xcb_input_xi_query_version_reply_t> version(
         xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 0), nullptr));
-    if (!version || version->major_version < 2) return -1;
+    if (!version || version->major_version < 2) return {};
     Reply<xcb_input_xi_get_client_pointer_reply_t> client_pointer(xcb_input_xi_get_client_pointer_reply(
         connection, xcb_input_xi_get_client_pointer(connection, XCB_NONE), nullptr));
     Reply<xcb_input_xi_query_device_reply_t> devices(xcb_input_xi_query_device_reply(
         connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL), nullptr));
     xcb_atom_t marker = existing_atom(connection, xtest_device_property);
-    if (!client_pointer || !devices || marker == XCB_ATOM_NONE) return -1;
+    if (!client_pointer || !devices || marker == XCB_ATOM_NONE) return {};
 
     struct SlaveKeyboard {
         xcb_input_device_id_t id;
@@ -54,13 +59,13 @@ int32_t find_xtest_keyboard(xcb_connection_t* connection) {
         slaves.push_back({device.deviceid, device.attachment,
                           xcb_input_xi_get_property(connection, device.deviceid, 0, marker, XCB_ATOM_ANY, 0, 1)});
     }
-    int32_t found = -1;
+    XtestDevice found;
     for (const SlaveKeyboard& slave : slaves) {
         Reply<xcb_input_xi_get_property_reply_t> mark(
             xcb_input_xi_get_property_reply(connection, slave.mark, nullptr));
         bool is_xtest = mark && mark->num_items > 0 && mark->format == 8 &&
                         *static_cast<const uint8_t*>(xcb_input_xi_get_property_items(mark.get())) != 0;
-        if (is_xtest && (found < 0 || slave.master == paired_keyboard)) found = slave.id;
+        if (is_xtest && (found.id < 0 || slave.master == paired_keyboard)) found = {slave.id, slave.master};
     }
     return found;
 }
@@ -76,10 +81,11 @@ void look_up_keyboard(xcb_connection_t* connection, XtestKeyboard& keyboard) {
         static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
     keyboard.context.reset(xkb_context_new(context_flags));
     if (!keyboard.context) return;
-    int32_t device = find_xtest_keyboard(connection);
-    if (device < 0) device = xkb_x11_get_core_keyboard_device_id(connection);
+    XtestDevice xtest = find_xtest_keyboard(connection);
+    int32_t device = xtest.id >= 0 ? xtest.id : xkb_x11_get_core_keyboard_device_id(connection);
     if (device < 0) return;
     keyboard.device_id = device;
+    keyboard.core_id = xtest.id >= 0 ? xtest.master : -1;
     keyboard.xkb_first_event = first_event;
 
     // Told when this device's keymap changes (a new layout, remapped keys), so

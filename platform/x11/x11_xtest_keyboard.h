@@ -26,6 +26,7 @@ using XkbKeymapRef = std::unique_ptr<xkb_keymap, XkbKeymapDeleter>;
 struct XtestKeyboard {
     bool looked_up = false;
     int32_t device_id = -1;  // -1: the server has no usable XKB
+    int32_t core_id = -1;    // its master, the core keyboard; -1 when it is the core keyboard itself
     uint8_t xkb_first_event = 0;
     XkbContextRef context;
     XkbKeymapRef keymap;  // dropped when the server reports a change

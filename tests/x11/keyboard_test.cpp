@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "image/base64_encode.h"
+#include "tests/x11/keyboard_harness.h"
 #include "tests/x11/x11_desktop_fixture.h"
 
 namespace x11_test {
@@ -22,27 +22,6 @@ using namespace std::chrono_literals;
 constexpr long shift_mask = 0x1;
 constexpr long control_mask = 0x4;
 
-// The recorder's text field: quoted, with \xNN escapes.
-std::string unescaped(const std::string& field) {
-    std::string text;
-    for (size_t i = 1; i + 1 < field.size(); ++i) {
-        if (field[i] == '\\' && field[i + 1] == 'x') {
-            text += static_cast<char>(std::stoi(field.substr(i + 2, 2), nullptr, 16));
-            i += 3;
-        } else {
-            text += field[i];
-        }
-    }
-    return text;
-}
-
-// What the key presses typed, in order (modifier keys type nothing).
-std::string typed_text(const std::vector<Recorded>& events) {
-    std::string text;
-    for (const Recorded& event : only(events, "key-press")) text += unescaped(event.fields.at("text"));
-    return text;
-}
-
 // Text as the focused window receives it: line breaks come as Return, which
 // types a carriage return, and CR LF is a single Return.
 std::string as_received(const std::string& text) {
@@ -52,10 +31,6 @@ std::string as_received(const std::string& text) {
         received += text[i] == '\n' ? '\r' : text[i];
     }
     return received;
-}
-
-std::string base64_of(const std::string& text) {
-    return image::base64_encode(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 std::string repeated(const std::string& piece, size_t times) {
@@ -82,16 +57,7 @@ protected:
         ASSERT_EQ(set.exit_status, 0) << set.err;
     }
 
-    // The keymap of every keyboard device the server has (the core keyboard,
-    // the XTEST device, the server's own), as xkbcomp writes them out.
-    std::string keymaps() const {
-        std::string all;
-        for (int device = 2; device < 12; ++device)
-            all += run({"xkbcomp", "-w", "0", "-i", std::to_string(device), server.display(), "-"},
-                       display_environment())
-                       .out;
-        return all;
-    }
+    std::string keymaps() const { return x11_test::keymaps(server.display()); }
 };
 
 struct KeyCase {
@@ -167,6 +133,20 @@ TEST_F(KeyboardTest, TextUnderAHeldShiftStaysAsWritten) {
     EXPECT_EQ(type.finish(), 0);
     ASSERT_EQ(tool({"keyup", "shift"}).exit_status, 0);
     EXPECT_EQ(typed_text(recorder.events_so_far(probe)), "aB1!\xc3\xa9\r");
+    EXPECT_FALSE(probe.any_key_down());
+}
+
+// Under Caps Lock the second character of a spare key comes without Shift
+// and the first with it; the layout's small letters come with Shift too.
+TEST_F(KeyboardTest, TextUnderCapsLockStaysAsWritten) {
+    ASSERT_EQ(tool({"key", "Caps_Lock"}).exit_status, 0);
+    const std::string text = "aB1!" + code_point_run(0x3b1, 12) + "xY" + code_point_run(0x430, 12);
+    ChildProcess type({morvik_input, "type"}, display_environment());
+    type.write_line(text);
+    EXPECT_EQ(type.finish(), 0);
+    ASSERT_EQ(tool({"key", "Caps_Lock"}).exit_status, 0);
+    std::string typed = typed_text(recorder.events_so_far(probe));
+    EXPECT_EQ(typed, text + "\r");
     EXPECT_FALSE(probe.any_key_down());
 }
 

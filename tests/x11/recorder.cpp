@@ -1,6 +1,6 @@
 // A small X client for the tests: a window that logs the input it receives.
 //
-//   morvik-x11-recorder X Y WIDTH HEIGHT
+//   morvik-x11-recorder X Y WIDTH HEIGHT [--lag=MS] [--ping]
 //
 // Opens an override-redirect window at that root geometry (no window manager
 // moves it), takes the keyboard focus, and writes one line per event on
@@ -20,6 +20,13 @@
 // state: text is UTF-8, with \\, \" and bytes up to 0x20 (space) or 0x7f
 // written as \xNN, so that no field holds a space.
 //
+// With --lag, keys are decoded as by a client that applies keymap changes MS
+// milliseconds late (MS > 0), or that reads its key events -MS late, with the
+// keymap changes that came meanwhile (MS < 0): a key of server time t gets the
+// keymap in effect at t - MS. With --ping the window lists _NET_WM_PING in its
+// WM_PROTOCOLS and answers pings (to the root window) once it has logged
+// every key before them; one that reads keys late answers as late.
+//
 // "ready" comes once the window is mapped and focused. "sync" answers a client
 // message sent to the window: every event that the server generated before
 // that message has been logged above it. The recorder runs until it is killed
@@ -32,10 +39,17 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <poll.h>
+
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,16 +122,110 @@ std::string escaped(const char* text) {
     return out;
 }
 
-void log_key(const char* what, const xcb_key_press_event_t& key, Keyboard& keyboard) {
+void log_key(const xcb_key_press_event_t& key, xkb_state* state) {
+    const char* what = (key.response_type & 0x7f) == XCB_KEY_PRESS ? "key-press" : "key-release";
     xkb_keysym_t keysym = XKB_KEY_NoSymbol;
     char text[64] = "";
-    if (keyboard.state) {
-        xkb_state_update_mask(keyboard.state.get(), key.state & 0xff, 0, 0, 0, 0, (key.state >> 13) & 3);
-        keysym = xkb_state_key_get_one_sym(keyboard.state.get(), key.detail);
-        xkb_state_key_get_utf8(keyboard.state.get(), key.detail, text, sizeof text);
+    if (state) {
+        xkb_state_update_mask(state, key.state & 0xff, 0, 0, 0, 0, (key.state >> 13) & 3);
+        keysym = xkb_state_key_get_one_sym(state, key.detail);
+        xkb_state_key_get_utf8(state, key.detail, text, sizeof text);
     }
     std::printf("%s keycode=%u keysym=0x%x state=0x%x text=\"%s\"\n", what, key.detail, keysym, key.state,
                 escaped(text).c_str());
+}
+
+// Keys decoded with the keymap in effect lag milliseconds before them.
+struct LaggedKeys {
+    struct TimedKeymap {
+        int64_t from;  // server time of the change
+        std::unique_ptr<xkb_keymap, KeymapDeleter> keymap;
+    };
+    int64_t lag = 0;
+    std::deque<TimedKeymap> keymaps;             // in time order
+    std::deque<xcb_key_press_event_t> waiting;  // keys whose keymap may still come
+    int64_t seen_until = 0;                     // no change before this one is still to come
+
+    void note_keymap(xcb_connection_t* connection, Keyboard& keyboard, int64_t time) {
+        keymaps.push_back({time, std::unique_ptr<xkb_keymap, KeymapDeleter>(xkb_x11_keymap_new_from_device(
+                                     keyboard.context.get(), connection, keyboard.device,
+                                     XKB_KEYMAP_COMPILE_NO_FLAGS))});
+        seen_until = std::max(seen_until, time);
+        log_decided();
+    }
+    void note_key(const xcb_key_press_event_t& key) {
+        waiting.push_back(key);
+        seen_until = std::max<int64_t>(seen_until, key.time);
+        log_decided();
+    }
+    // Before anything else is logged, and at a sync: all of them, with what has come.
+    void log_all() {
+        while (!waiting.empty()) log_first();
+    }
+
+private:
+    void log_decided() {
+        while (!waiting.empty() && waiting.front().time - lag <= seen_until) log_first();
+    }
+    void log_first() {
+        // Keys come in time order: a keymap replaced before this key is no later key's.
+        int64_t at = static_cast<int64_t>(waiting.front().time) - lag;
+        while (keymaps.size() > 1 && keymaps[1].from <= at) keymaps.erase(keymaps.begin());
+        xkb_keymap* keymap = keymaps.front().keymap.get();
+        std::unique_ptr<xkb_state, StateDeleter> state(keymap ? xkb_state_new(keymap) : nullptr);
+        log_key(waiting.front(), state.get());
+        waiting.pop_front();
+    }
+};
+
+struct Pings {
+    xcb_atom_t protocols = XCB_NONE;
+    xcb_atom_t ping = XCB_NONE;  // NONE: not offered
+};
+
+xcb_atom_t atom_named(xcb_connection_t* connection, const std::string& name) {
+    Owned<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr));
+    return atom ? atom->atom : xcb_atom_t{XCB_NONE};
+}
+
+Pings offer_pings(xcb_connection_t* connection, xcb_window_t window) {
+    Pings pings{atom_named(connection, "WM_PROTOCOLS"), atom_named(connection, "_NET_WM_PING")};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, pings.protocols, XCB_ATOM_ATOM, 32, 1,
+                        &pings.ping);
+    return pings;
+}
+
+struct LatePing {
+    std::chrono::steady_clock::time_point due;
+    xcb_client_message_event_t message;
+};
+
+bool is_ping(const Pings& pings, const xcb_client_message_event_t& message) {
+    return pings.ping != XCB_NONE && message.type == pings.protocols && message.data.data32[0] == pings.ping;
+}
+
+// As a window manager's clients answer: the same message, to the root window.
+void answer_ping(xcb_connection_t* connection, xcb_window_t root, xcb_client_message_event_t message) {
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.window = root;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
+// Keys and keymap changes go to lagged.
+bool taken_by(LaggedKeys& lagged, xcb_connection_t* connection, Keyboard& keyboard, xcb_generic_event_t* event) {
+    uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+        lagged.note_key(*reinterpret_cast<xcb_key_press_event_t*>(event));
+    } else if (type == keyboard.first_event) {
+        // Every XKB event has its time at the same place.
+        lagged.note_keymap(connection, keyboard, reinterpret_cast<xcb_xkb_map_notify_event_t*>(event)->time);
+    } else if (type != XCB_MAPPING_NOTIFY) {  // the XKB notices tell the same, with a time
+        return false;
+    }
+    return true;
 }
 
 void log_button(const char* what, const xcb_button_press_event_t& e) {
@@ -133,7 +241,7 @@ void log_motion(const xcb_motion_notify_event_t& e) {
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s X Y WIDTH HEIGHT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s X Y WIDTH HEIGHT [--lag=MS] [--ping]\n", argv[0]);
         return 2;
     }
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -143,6 +251,17 @@ int main(int argc, char** argv) {
     }
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     Keyboard keyboard = open_keyboard(connection);
+    std::optional<LaggedKeys> lagged;
+    bool answers_pings = false;
+    for (int i = 5; i < argc; ++i) {
+        std::string option = argv[i];
+        if (option == "--ping") answers_pings = true;
+        if (option.rfind("--lag=", 0) == 0 && keyboard.context) {
+            lagged.emplace();
+            lagged->lag = std::atol(option.c_str() + 6);
+            lagged->note_keymap(connection, keyboard, 0);
+        }
+    }
 
     xcb_window_t window = xcb_generate_id(connection);
     uint32_t values[] = {
@@ -153,11 +272,42 @@ int main(int argc, char** argv) {
                       static_cast<int16_t>(std::atoi(argv[2])), static_cast<uint16_t>(std::atoi(argv[3])),
                       static_cast<uint16_t>(std::atoi(argv[4])), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    Pings pings;
+    if (answers_pings) pings = offer_pings(connection, window);
     xcb_map_window(connection, window);
     xcb_flush(connection);
 
-    while (Owned<xcb_generic_event_t> event{xcb_wait_for_event(connection)}) {
+    std::deque<LatePing> late_pings;
+    pollfd socket{xcb_get_file_descriptor(connection), POLLIN, 0};
+    for (;;) {
+        while (!late_pings.empty() && late_pings.front().due <= std::chrono::steady_clock::now()) {
+            lagged->log_all();
+            answer_ping(connection, screen->root, late_pings.front().message);
+            late_pings.pop_front();
+            std::fflush(stdout);
+        }
+        Owned<xcb_generic_event_t> event{xcb_poll_for_event(connection)};
+        if (!event) {
+            if (xcb_connection_has_error(connection)) break;
+            int wait = -1;
+            if (!late_pings.empty())
+                wait = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            late_pings.front().due - std::chrono::steady_clock::now())
+                                            .count()) +
+                       1;
+            poll(&socket, 1, wait);
+            continue;
+        }
         uint8_t type = event->response_type & 0x7f;
+        if (lagged && taken_by(*lagged, connection, keyboard, event.get())) {
+            std::fflush(stdout);
+            continue;
+        }
+        // Anything else comes after the keys before it, but for a ping that is
+        // answered late: the keys are read as late as it.
+        bool late_ping = lagged && lagged->lag < 0 && type == XCB_CLIENT_MESSAGE &&
+                         is_ping(pings, *reinterpret_cast<xcb_client_message_event_t*>(event.get()));
+        if (lagged && !late_ping) lagged->log_all();
         switch (type) {
             case XCB_MAP_NOTIFY: {
                 xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
@@ -176,12 +326,19 @@ int main(int argc, char** argv) {
                 break;
             case XCB_KEY_PRESS:
             case XCB_KEY_RELEASE:
-                log_key(type == XCB_KEY_PRESS ? "key-press" : "key-release",
-                        *reinterpret_cast<xcb_key_press_event_t*>(event.get()), keyboard);
+                log_key(*reinterpret_cast<xcb_key_press_event_t*>(event.get()), keyboard.state.get());
                 break;
-            case XCB_CLIENT_MESSAGE:
-                std::printf("sync\n");
+            case XCB_CLIENT_MESSAGE: {
+                auto* message = reinterpret_cast<xcb_client_message_event_t*>(event.get());
+                if (!is_ping(pings, *message))
+                    std::printf("sync\n");
+                else if (late_ping)
+                    late_pings.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(-lagged->lag),
+                                          *message});
+                else
+                    answer_ping(connection, screen->root, *message);
                 break;
+            }
             case XCB_MAPPING_NOTIFY:
                 if (keyboard.context) load_keymap(connection, keyboard);
                 break;

@@ -23,9 +23,22 @@ Recorded parse_recorded(const std::string& line) {
     return event;
 }
 
-RecorderSession::RecorderSession(const std::string& display, int x, int y, int width, int height)
-    : child_({MORVIK_RECORDER, std::to_string(x), std::to_string(y), std::to_string(width), std::to_string(height)},
-             environment_with_display(display)) {
+namespace {
+
+std::vector<std::string> recorder_command(int x, int y, int width, int height, std::optional<int> keymap_lag,
+                                          bool answers_pings) {
+    std::vector<std::string> command{MORVIK_RECORDER, std::to_string(x), std::to_string(y), std::to_string(width),
+                                     std::to_string(height)};
+    if (keymap_lag) command.push_back("--lag=" + std::to_string(*keymap_lag));
+    if (answers_pings) command.push_back("--ping");
+    return command;
+}
+
+}  // namespace
+
+RecorderSession::RecorderSession(const std::string& display, int x, int y, int width, int height,
+                                 std::optional<int> keymap_lag, bool answers_pings)
+    : child_(recorder_command(x, y, width, height, keymap_lag, answers_pings), environment_with_display(display)) {
     std::optional<std::string> ready = child_.read_line();
     if (!ready) throw std::runtime_error("the recorder did not start");
     Recorded line = parse_recorded(*ready);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,11 @@ struct Recorded {
 class RecorderSession {
 public:
     // Starts the recorder on display with its window at that root geometry and
-    // waits until it is ready.
-    RecorderSession(const std::string& display, int x, int y, int width, int height);
+    // waits until it is ready; with a keymap lag, it decodes keys with the
+    // keymap in effect that many milliseconds before each, and it may answer
+    // pings (see recorder.cpp).
+    RecorderSession(const std::string& display, int x, int y, int width, int height,
+                    std::optional<int> keymap_lag = std::nullopt, bool answers_pings = false);
 
     // Every event the recorder received up to now that the server generated
     // before this call.

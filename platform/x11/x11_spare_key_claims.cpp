@@ -1,0 +1,230 @@
+#include "platform/x11/x11_spare_key_claims.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_fake_keys.h"
+#include "platform/x11/x11_key_codes.h"
+#include "platform/x11/x11_server_grab.h"
+
+namespace x11 {
+
+namespace {
+
+constexpr const char* records_name = "_MORVIK_SPARE_KEYS";
+constexpr const char* user_prefix = "_MORVIK_SPARE_KEYS_USER_";
+// Far more than any display has keys for.
+constexpr uint32_t records_read_limit = 65536;
+
+// The atoms and the owner window, once per connection.
+bool prepare(const SpareKeyboard& keyboard, SpareKeyClaims& claims) {
+    if (claims.owner != XCB_NONE) return true;
+    xcb_connection_t* connection = keyboard.connection;
+    auto intern = [&](const std::string& name) {
+        return xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str());
+    };
+    // Every name goes out before the first answer is read: one round trip.
+    xcb_intern_atom_cookie_t records = intern(records_name);
+    std::array<xcb_intern_atom_cookie_t, spare_key_users> users{};
+    for (size_t i = 0; i < users.size(); ++i) users[i] = intern(user_prefix + std::to_string(i));
+    auto answer = [&](xcb_intern_atom_cookie_t cookie) {
+        Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(connection, cookie, nullptr));
+        return atom ? atom->atom : xcb_atom_t{XCB_NONE};
+    };
+    claims.records = answer(records);
+    for (size_t i = 0; i < users.size(); ++i) claims.users[i] = answer(users[i]);
+    if (claims.records == XCB_NONE ||
+        std::find(claims.users.begin(), claims.users.end(), xcb_atom_t{XCB_NONE}) != claims.users.end())
+        return false;
+    xcb_window_t owner = xcb_generate_id(connection);
+    uint32_t override_redirect = 1;
+    xcb_create_window(connection, 0, owner, keyboard.root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &override_redirect);
+    claims.owner = owner;
+    return true;
+}
+
+void write_records(const SpareKeyboard& keyboard, const SpareKeyClaims& claims,
+                   const std::vector<SpareKeyRecord>& records) {
+    std::vector<uint32_t> items = encode_records(records);
+    xcb_change_property(keyboard.connection, XCB_PROP_MODE_REPLACE, keyboard.root, claims.records, claims.records,
+                        32, static_cast<uint32_t>(items.size()), items.data());
+}
+
+bool holds_key(const std::vector<SpareKeyRecord>& records, xcb_keycode_t keycode) {
+    return std::any_of(records.begin(), records.end(),
+                       [&](const SpareKeyRecord& record) { return record.keycode == keycode; });
+}
+
+// Whether the core keyboard has our keys as the device has them. It has the
+// keymap of the keyboard used last: when that was another one, our next key
+// event brings the device's keymap to clients, late for some of them.
+bool core_follows(const SpareKeyboard& keyboard, const KeySymMaps& maps, const std::vector<SpareKeyRecord>& ours) {
+    if (keyboard.core < 0 || ours.empty()) return true;
+    auto by_keycode = [](const SpareKeyRecord& a, const SpareKeyRecord& b) { return a.keycode < b.keycode; };
+    auto [low, high] = std::minmax_element(ours.begin(), ours.end(), by_keycode);
+    std::optional<KeySymMaps> core = get_key_sym_maps(keyboard.connection, keyboard.core, low->keycode, high->keycode);
+    return !core || std::all_of(ours.begin(), ours.end(), [&](const SpareKeyRecord& record) {
+        return core->of(record.keycode) == maps.of(record.keycode);
+    });
+}
+
+// A key that types nothing and that nobody holds, 0 for none.
+xcb_keycode_t free_key(const SpareKeyboard& keyboard, const KeySymMaps& maps, const std::vector<SpareKeyRecord>& held) {
+    for (unsigned keycode = keyboard.first; keycode <= keyboard.last; ++keycode) {
+        auto code = static_cast<xcb_keycode_t>(keycode);
+        if (!keycode_has_virtual_key(code) && types_nothing(maps.of(code)) && !holds_key(held, code)) return code;
+    }
+    return 0;
+}
+
+// The records of the root window, as they were.
+std::vector<SpareKeyRecord> records_in(const SpareKeyClaims& claims, const xcb_get_property_reply_t& property) {
+    // Anything else than our own kind of property reads as no records.
+    if (property.format != 32 || property.type != claims.records) return {};
+    return decode_records(static_cast<const uint32_t*>(xcb_get_property_value(&property)),
+                          static_cast<size_t>(xcb_get_property_value_length(&property)) / 4);
+}
+
+// Reads everything at once (one round trip) and becomes a user if it is not
+// one and there is room.
+std::optional<SharedSpareKeys> read_shared(const SpareKeyboard& keyboard, SpareKeyClaims& claims,
+                                           std::vector<SpareKeyRecord>& before) {
+    xcb_connection_t* connection = keyboard.connection;
+    xcb_get_property_cookie_t records_cookie =
+        xcb_get_property(connection, 0, keyboard.root, claims.records, claims.records, 0, records_read_limit);
+    std::array<xcb_get_selection_owner_cookie_t, spare_key_users> owner_cookies{};
+    for (size_t i = 0; i < spare_key_users; ++i)
+        owner_cookies[i] = xcb_get_selection_owner(connection, claims.users[i]);
+    std::optional<KeySymMaps> maps = get_key_sym_maps(connection, keyboard.device, keyboard.first, keyboard.last);
+    Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(connection, records_cookie, nullptr));
+    std::array<xcb_window_t, spare_key_users> owners{};
+    for (size_t i = 0; i < spare_key_users; ++i) {
+        Reply<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(connection, owner_cookies[i], nullptr));
+        owners[i] = owner ? owner->owner : xcb_window_t{XCB_NONE};
+    }
+    if (!maps || !property) return std::nullopt;
+
+    before = records_in(claims, *property);
+    SharedSpareKeys shared;
+    shared.maps = std::move(*maps);
+    for (const SpareKeyRecord& record : before) {
+        bool live = record.user < spare_key_users && owners[record.user] != XCB_NONE;
+        if (claims.user >= 0 && record.user == claims.user)
+            shared.mine.push_back(record);
+        else if (live || record.device != keyboard.device)
+            shared.others.push_back(record);
+        else
+            shared.leftovers.push_back(record);
+    }
+    // Records of a user that nobody held are leftovers, also if we take it now.
+    auto free_user = std::find(owners.begin(), owners.end(), xcb_window_t{XCB_NONE});
+    if (claims.user < 0 && free_user != owners.end()) {
+        claims.user = static_cast<int>(free_user - owners.begin());
+        *free_user = claims.owner;
+        xcb_set_selection_owner(connection, claims.owner, claims.users[static_cast<size_t>(claims.user)],
+                                XCB_CURRENT_TIME);
+    }
+    shared.users = static_cast<unsigned>(
+        std::count_if(owners.begin(), owners.end(), [](xcb_window_t owner) { return owner != XCB_NONE; }));
+    return shared;
+}
+
+// Writes the records and the maps; returns the records left on the root.
+std::vector<SpareKeyRecord> write_change(const SpareKeyboard& keyboard, const SpareKeyClaims& claims,
+                                         const SharedSpareKeys& shared, const KeySymMaps& found,
+                                         const std::vector<SpareKeyRecord>& before, const SpareKeyChange& change,
+                                         bool& done) {
+    std::vector<SpareKeyRecord> after = shared.others;
+    for (SpareKeyRecord record : change.ours) {
+        record.user = static_cast<uint8_t>(std::max(claims.user, 0));
+        record.device = static_cast<uint16_t>(keyboard.device);
+        record.replaced = found.of(record.keycode);
+        after.push_back(std::move(record));
+    }
+    // Keys given back keep their records until their maps are back.
+    std::vector<SpareKeyRecord> given_back;
+    for (const std::vector<SpareKeyRecord>* list : {&shared.mine, &shared.leftovers}) {
+        for (const SpareKeyRecord& record : *list)
+            if (!holds_key(change.ours, record.keycode)) given_back.push_back(record);
+    }
+    done = true;
+    if (!shared.changed) {
+        if (after != before) write_records(keyboard, claims, after);
+        return after;
+    }
+    std::vector<SpareKeyRecord> meanwhile = after;
+    meanwhile.insert(meanwhile.end(), given_back.begin(), given_back.end());
+    if (meanwhile != before) write_records(keyboard, claims, meanwhile);
+    if (!set_key_sym_maps(keyboard.connection, keyboard.device, shared.maps, shared.changed->first,
+                          shared.changed->second)) {
+        // Refused: the keys keep their records, and the next process to look
+        // puts back whatever is still bound.
+        done = false;
+        return meanwhile;
+    }
+    if (!given_back.empty()) write_records(keyboard, claims, after);
+    return after;
+}
+
+// The core keyboard takes the device's keymap at a key event of a key that
+// types nothing. That key becomes ours, so that nobody rebinds it while a
+// client may still read the event.
+void bring_keymap_to_core(const SpareKeyboard& keyboard, const SpareKeyClaims& claims, const KeySymMaps& maps,
+                          std::vector<SpareKeyRecord>& held, SharedOutcome& outcome) {
+    outcome.pressed = free_key(keyboard, maps, held);
+    if (outcome.pressed == 0) return;
+    outcome.pressed_map = maps.of(outcome.pressed);
+    const KeySymMap& nothing = outcome.pressed_map;
+    held.push_back({outcome.pressed, static_cast<uint8_t>(std::max(claims.user, 0)),
+                    static_cast<uint16_t>(keyboard.device), nothing, nothing, nothing});
+    write_records(keyboard, claims, held);
+    send_key(keyboard.connection, outcome.pressed, true);
+    send_key(keyboard.connection, outcome.pressed, false);
+}
+
+}  // namespace
+
+bool SharedSpareKeys::held_by_others(unsigned keycode) const {
+    return std::any_of(others.begin(), others.end(),
+                       [&](const SpareKeyRecord& record) { return record.keycode == keycode; });
+}
+
+void SharedSpareKeys::write(unsigned keycode, KeySymMap map) {
+    if (maps.of(keycode) == map) return;
+    maps.of(keycode) = std::move(map);
+    auto code = static_cast<xcb_keycode_t>(keycode);
+    changed = changed ? std::pair{std::min(changed->first, code), std::max(changed->second, code)}
+                      : std::pair{code, code};
+}
+
+void SharedSpareKeys::put_back(const SpareKeyRecord& record) {
+    if (!maps.holds(record.keycode)) return;
+    const KeySymMap& now = maps.of(record.keycode);
+    if (now == record.bound || now == record.replaced) write(record.keycode, record.original);
+}
+
+SharedOutcome change_shared_spare_keys(const SpareKeyboard& keyboard, SpareKeyClaims& claims,
+                                       const std::function<SpareKeyChange(SharedSpareKeys&)>& decide) {
+    if (!prepare(keyboard, claims)) return {};
+    ServerGrab grab(keyboard.connection);
+    std::vector<SpareKeyRecord> before;
+    std::optional<SharedSpareKeys> shared = read_shared(keyboard, claims, before);
+    if (!shared) return {};
+    const KeySymMaps found = shared->maps;
+    SpareKeyChange change = decide(*shared);
+    SharedOutcome outcome;
+    std::vector<SpareKeyRecord> after = write_change(keyboard, claims, *shared, found, before, change, outcome.done);
+    if (outcome.done && !core_follows(keyboard, shared->maps, change.ours))
+        bring_keymap_to_core(keyboard, claims, shared->maps, after, outcome);
+    if (change.leave && claims.user >= 0) {
+        xcb_set_selection_owner(keyboard.connection, XCB_NONE, claims.users[static_cast<size_t>(claims.user)],
+                                XCB_CURRENT_TIME);
+        claims.user = -1;
+    }
+    return outcome;
+}
+
+}  // namespace x11

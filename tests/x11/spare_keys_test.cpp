@@ -1,0 +1,215 @@
+// Spare keys shared by the processes on one display: several typing at once
+// into one window, one holding keys while another types, one killed while it
+// typed and the next one putting its keys back; and clients that apply
+// keymap changes late.
+#include <signal.h>
+
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/x11/x11_spare_keys.h"
+#include "tests/x11/keyboard_harness.h"
+#include "tests/x11/x11_desktop_fixture.h"
+
+namespace x11_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* no_spare_key = "X : aucune touche libre pour le texte";
+
+class SpareKeysTest : public X11DesktopTest {
+protected:
+    RecorderSession recorder{server.display(), 0, 0, 640, 480};
+    const std::vector<std::string> environment = environment_with_display(server.display());
+
+    std::string keymaps() const { return x11_test::keymaps(server.display()); }
+    std::vector<Recorded> events() { return recorder.events_so_far(probe); }
+};
+
+// The keycodes of the presses that typed something.
+std::set<long> typing_keys(const std::vector<Recorded>& events) {
+    std::set<long> keys;
+    for (const Recorded& press : only(events, "key-press"))
+        if (press.fields.at("text") != "\"\"") keys.insert(press.number("keycode"));
+    return keys;
+}
+
+TEST_F(SpareKeysTest, AKilledProcessesKeysArePutBackByTheNextOneWhichTypesIntact) {
+    const std::string before = keymaps();
+    const std::string text = code_point_run(0x4e00, 300);  // all off the keymap, all different
+    ChildProcess killed({morvik_input, "serve"}, environment);
+    killed.write_line("1 type " + base64_of(text));
+    std::this_thread::sleep_for(300ms);
+    killed.send_signal(SIGKILL);
+    EXPECT_EQ(killed.finish(), ended_by_signal);
+    ASSERT_LT(code_points(typed_text(events())).size(), 300u) << "killed once done";
+    ASSERT_NE(keymaps(), before) << "its keys are still bound";
+
+    Outcome next = run({morvik_input, "type"}, environment, text);
+    EXPECT_EQ(next.exit_status, 0) << next.err;
+    EXPECT_EQ(typed_text(events()), text);
+    EXPECT_EQ(keymaps(), before);
+}
+
+struct Script {
+    char32_t first;
+    size_t count;
+};
+
+// Four processes at once, each typing its own script twice over in requests
+// of 16 characters, more than its share of the spare keys at a time.
+TEST_F(SpareKeysTest, FourProcessesTypingAtOnceEachGetEveryCharacterInOrder) {
+    const std::string before = keymaps();
+    const Script scripts[] = {{0x4e00, 32}, {0x1f600, 32}, {0xac00, 32}, {0x410, 32}};  // CJK, emoji, Hangul, Cyrillic
+    constexpr int requests = 4;
+    std::vector<std::unique_ptr<ChildProcess>> typists;
+    for (size_t p = 0; p < std::size(scripts); ++p)
+        typists.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{morvik_input, "serve"}, environment));
+    for (int r = 0; r < requests; ++r) {
+        for (size_t p = 0; p < std::size(scripts); ++p) {
+            std::string piece = code_point_run(scripts[p].first + 16 * (r % 2), 16);
+            typists[p]->write_line(std::to_string(r) + " type " + base64_of(piece));
+        }
+    }
+    for (auto& typist : typists)
+        for (int r = 0; r < requests; ++r) EXPECT_EQ(typist->read_line(30s), std::to_string(r) + " ok ");
+
+    std::u32string received = code_points(typed_text(events()));
+    size_t accounted = 0;
+    for (const Script& script : scripts) {
+        std::u32string own;
+        for (char32_t c : received)
+            if (c >= script.first && c < script.first + script.count) own += c;
+        std::u32string all = code_points(code_point_run(script.first, script.count));
+        EXPECT_EQ(own, all + all) << "script from U+" << std::hex << static_cast<uint32_t>(script.first);
+        accounted += own.size();
+    }
+    EXPECT_EQ(accounted, received.size()) << "characters that nobody typed";
+    for (auto& typist : typists) EXPECT_EQ(typist->finish(), 0);
+    EXPECT_EQ(keymaps(), before);
+}
+
+// A process that holds spare keys and cannot run (stopped: its keys stay
+// bound, its connection open) keeps them: another one types the same
+// characters on keys of its own, and leaves the holder's as they are.
+TEST_F(SpareKeysTest, KeysHeldByAnotherLiveProcessAreNeitherPressedNorRebound) {
+    const std::string before = keymaps();
+    const std::string held = "\xce\xb1\xce\xb2\xce\xb3\xce\xb4\xce\xb5\xce\xb6";  // six Greek letters
+    ChildProcess holder({morvik_input, "serve"}, environment);
+    holder.write_line("1 type " + base64_of(held));
+    ASSERT_EQ(holder.read_line(), "1 ok ");
+    holder.send_signal(SIGSTOP);
+    const std::string holding = keymaps();
+    ASSERT_NE(holding, before);
+    const std::set<long> holders_keys = typing_keys(events());
+
+    const std::string text = held + "\xcf\x89\xcf\x88\xcf\x87\xe4\xb8\xad\xe6\x96\x87";
+    Outcome other = run({morvik_input, "type"}, environment, text);
+    EXPECT_EQ(other.exit_status, 0) << other.err;
+    std::vector<Recorded> typed = events();
+    EXPECT_EQ(typed_text(typed), text);
+    for (long key : typing_keys(typed)) EXPECT_EQ(holders_keys.count(key), 0u) << "pressed the holder's key " << key;
+    EXPECT_EQ(keymaps(), holding);
+
+    holder.send_signal(SIGCONT);
+    EXPECT_EQ(holder.finish(), 0);
+    EXPECT_EQ(keymaps(), before);
+}
+
+// With every spare key held by a stopped process, text off the keymap cannot
+// be typed: the request fails after a bounded wait, having typed nothing.
+TEST_F(SpareKeysTest, TextFailsClearlyWhileAnotherProcessHoldsEverySpareKey) {
+    const std::string before = keymaps();
+    ChildProcess holder({morvik_input, "serve"}, environment);
+    holder.write_line("1 type " + base64_of(code_point_run(0x3b1, 24) + code_point_run(0x430, 24)));
+    ASSERT_EQ(holder.read_line(), "1 ok ");
+    holder.send_signal(SIGSTOP);
+    const std::string holding = keymaps();
+    events();
+
+    ChildProcess other({morvik_input, "serve"}, environment);
+    other.write_line("1 type " + base64_of("\xe4\xb8\xad"));
+    EXPECT_EQ(other.read_line(20s), std::string("1 err ") + no_spare_key);
+    EXPECT_TRUE(only(events(), "key-press").empty());
+    EXPECT_EQ(keymaps(), holding);
+    EXPECT_EQ(other.finish(), 0);
+
+    holder.send_signal(SIGCONT);
+    EXPECT_EQ(holder.finish(), 0);
+    EXPECT_EQ(keymaps(), before);
+}
+
+// Under a held Shift a spare key has one level to offer. With its share of
+// the keys all bound to characters that the text wants, and none free, a
+// character that is missing takes the key of the one wanted last.
+TEST_F(SpareKeysTest, AMissingCharacterTakesTheKeyOfOneWantedLaterWhenNoOtherCanBeHad) {
+    ChildProcess holder({morvik_input, "serve"}, environment);
+    holder.write_line("1 type " + base64_of(code_point_run(0x430, 18)));  // nine keys of two levels
+    ASSERT_EQ(holder.read_line(), "1 ok ");
+    holder.send_signal(SIGSTOP);
+    ASSERT_EQ(tool({"keydown", "shift"}).exit_status, 0);
+    events();
+
+    // Ten keys, all there is and its share beside the holder: then one more.
+    const std::string bound = code_point_run(0x3b1, 10);
+    ChildProcess typist({morvik_input, "serve"}, environment);
+    typist.write_line("1 type " + base64_of(bound));
+    EXPECT_EQ(typist.read_line(), "1 ok ");
+    typist.write_line("2 type " + base64_of("\xe4\xb8\xad" + bound));
+    EXPECT_EQ(typist.read_line(), "2 ok ");
+    EXPECT_EQ(typed_text(events()), bound + "\xe4\xb8\xad" + bound);
+    EXPECT_EQ(typist.finish(), 0);
+    ASSERT_EQ(tool({"keyup", "shift"}).exit_status, 0);
+    holder.send_signal(SIGCONT);
+    EXPECT_EQ(holder.finish(), 0);
+}
+
+// A client that applies keymap changes late (a positive lag), or that reads
+// its keys late with the keymaps that came meanwhile (a negative one), as a
+// browser under load does, by less than the times that the typing allows for;
+// or one that has fallen far behind, which says when it has caught up.
+struct Lateness {
+    int lag;
+    bool answers_pings;
+    const char* name;
+};
+
+void PrintTo(const Lateness& lateness, std::ostream* out) { *out << lateness.name; }
+
+class LateClient : public X11DesktopTest, public ::testing::WithParamInterface<Lateness> {
+protected:
+    RecorderSession recorder{server.display(), 0, 0, 640, 480, GetParam().lag, GetParam().answers_pings};
+};
+
+TEST_P(LateClient, GetsEveryCharacterOffTheKeymapRight) {
+    // All different, so that spare keys are rebound all along.
+    const std::string text = code_point_run(0x4e00, 120) + code_point_run(0x410, 64) + code_point_run(0x3b1, 24);
+    ChildProcess serve({morvik_input, "serve"}, environment_with_display(server.display()));
+    serve.write_line("1 type " + base64_of(text));
+    EXPECT_EQ(serve.read_line(30s), "1 ok ");
+    EXPECT_EQ(typed_text(recorder.events_so_far(probe)), text);
+    // The keymap put back at the end only once the client has read the last keys.
+    const std::string last = code_point_run(0x4f00, 40);
+    serve.write_line("2 type " + base64_of(last));
+    EXPECT_EQ(serve.read_line(30s), "2 ok ");
+    EXPECT_EQ(serve.finish(), 0);
+    EXPECT_EQ(typed_text(recorder.events_so_far(probe)), last);
+}
+
+std::string lateness_name(const ::testing::TestParamInfo<Lateness>& lateness) { return lateness.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lags, LateClient,
+    ::testing::Values(Lateness{static_cast<int>(x11::binding_settle.count() * 3 / 4), false, "AppliesChangesLate"},
+                      Lateness{-static_cast<int>(x11::rebind_guard.count() * 3 / 4), false, "ReadsKeysLate"},
+                      Lateness{-300, true, "ReadsKeysFarBehindAndAnswersPings"}),
+    lateness_name);
+
+}  // namespace
+}  // namespace x11_test
