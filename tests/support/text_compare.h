@@ -1,0 +1,13 @@
+// Text as it was asked for against text as it arrived, character by character.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The code points of UTF-8 text (well-formed text only: it is ours).
+std::u32string code_points(const std::string& utf8);
+std::string utf8_of(char32_t code_point);
+std::string utf8_of(const std::u32string& code_points);
+
+// Characters that arrived wrong, missing or extra: the edit distance.
+size_t wrong_characters(const std::string& asked, const std::string& arrived);
