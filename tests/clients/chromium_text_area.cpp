@@ -65,8 +65,8 @@ std::string line_after_return(std::chrono::milliseconds wait) {
 }))";
 }
 
-// A descriptor number no child mapping can clobber while the others are
-// duplicated to 3 and 4.
+// The same file on a descriptor number above those that the child gets
+// (0 to 4), so that no duplication into the child clobbers another.
 Fd above_mapped(Fd fd) {
     int moved = fcntl(fd.get(), F_DUPFD_CLOEXEC, 10);
     if (moved < 0) throw std::runtime_error(std::string("fcntl: ") + std::strerror(errno));
@@ -117,8 +117,9 @@ void ChromiumTextArea::start(const std::string& display) {
     Pipe answers = make_pipe();
     Fd browser_reads = above_mapped(std::move(commands.read));
     Fd browser_writes = above_mapped(std::move(answers.write));
-    Fd log(open((home_.path() / "chromium.log").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-    if (!log) throw std::runtime_error("cannot write its log");
+    Fd log_file(open((home_.path() / "chromium.log").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    if (!log_file) throw std::runtime_error("cannot write its log");
+    Fd log = above_mapped(std::move(log_file));
 
     std::vector<std::string> environment = environment_with_display(display);
     std::erase_if(environment, [](const std::string& entry) {
