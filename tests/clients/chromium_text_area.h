@@ -7,26 +7,12 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "tests/clients/devtools_pipe.h"
 #include "tests/clients/text_field.h"
-
-// A directory made for one user of it and removed with everything in it.
-class TemporaryDirectory {
-public:
-    explicit TemporaryDirectory(const std::string& prefix);
-    ~TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+#include "tests/support/temporary_directory.h"
 
 class ChromiumTextArea : public TextField {
 public:
