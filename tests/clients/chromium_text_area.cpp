@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -109,19 +111,22 @@ void ChromiumTextArea::start(const std::string& display) {
     if (!log_file) throw std::runtime_error("cannot write its log");
     Fd log = above_mapped(std::move(log_file));
 
-    std::vector<std::string> environment = environment_with_display(display);
-    std::erase_if(environment, [](const std::string& entry) {
-        return entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
-               entry.rfind("XDG_CACHE_HOME=", 0) == 0;
-    });
+    // Its profile, cache and whatever it writes under the home are ours alone.
     const std::string home = home_.path().string();
-    for (const char* variable : {"HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME="}) environment.push_back(variable + home);
+    constexpr const char* home_variables[] = {"HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME="};
+    std::vector<std::string> environment = environment_with_display(display);
+    std::erase_if(environment, [&](const std::string& entry) {
+        return std::any_of(std::begin(home_variables), std::end(home_variables),
+                           [&](const char* variable) { return entry.rfind(variable, 0) == 0; });
+    });
+    for (const char* variable : home_variables) environment.push_back(variable + home);
 
     // No sandbox: tests run as root, where Chromium refuses to start with one.
-    pid_ = start_process({"chromium", "--no-sandbox", "--user-data-dir=" + home + "/profile",
-                          "--remote-debugging-pipe", "--no-first-run", "--no-default-browser-check",
-                          "--disable-gpu", "--disable-background-networking", "--password-store=basic",
-                          "--window-position=0,0", "--window-size=800,600", page},
+    // Shared memory in /tmp: containers often give /dev/shm too little for it.
+    pid_ = start_process({"chromium", "--no-sandbox", "--disable-dev-shm-usage", "--user-data-dir=" + home + "/profile",
+                          "--remote-debugging-pipe", "--no-first-run", "--no-default-browser-check", "--disable-gpu",
+                          "--disable-background-networking", "--password-store=basic", "--window-position=0,0",
+                          "--window-size=800,600", page},
                          environment,
                          {{browser_reads.get(), 3},
                           {browser_writes.get(), 4},
@@ -173,7 +178,8 @@ nlohmann::json ChromiumTextArea::evaluate(const std::string& expression, Devtool
     nlohmann::json result = devtools_->call(
         "Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}}, session_,
         deadline);
-    if (result.contains("exceptionDetails")) throw std::runtime_error("in the page: " + result["exceptionDetails"].dump());
+    if (result.contains("exceptionDetails"))
+        throw std::runtime_error("in the page: " + result["exceptionDetails"].dump());
     return result["result"].value("value", nlohmann::json());
 }
 
