@@ -15,6 +15,15 @@ int64_t keeping_aspect(int64_t side, int64_t full_side, int64_t full_other) {
     return (2 * side * full_other + full_side) / (2 * full_side);
 }
 
+// Pixel p of an axis of from pixels, on one of to pixels, the last pixels of
+// both matched: p * (to - 1) / (from - 1), rounded half up in whole numbers.
+int32_t spread(int32_t p, int32_t from, int32_t to) {
+    if (from < 2) return 0;
+    int64_t numerator = int64_t{p} * (to - 1);
+    int64_t denominator = from - 1;
+    return static_cast<int32_t>(floor_divide(2 * numerator + denominator, 2 * denominator));
+}
+
 }  // namespace
 
 PixelSize fit_within(PixelSize full, const ImageLimits& limits) {
@@ -44,10 +53,9 @@ PixelSize fit_within(PixelSize full, const ImageLimits& limits) {
 }
 
 int32_t agent_to_screen(int32_t a, int32_t agent_extent, int32_t screen_extent) {
-    // Centre of agent pixel a: (a + 1/2) * screen / agent, in whole numbers.
-    return static_cast<int32_t>(floor_divide((2 * int64_t{a} + 1) * screen_extent, 2 * int64_t{agent_extent}));
+    return spread(a, agent_extent, screen_extent);
 }
 
 int32_t screen_to_agent(int32_t s, int32_t screen_extent, int32_t agent_extent) {
-    return static_cast<int32_t>(floor_divide((2 * int64_t{s} + 1) * agent_extent, 2 * int64_t{screen_extent}));
+    return spread(s, screen_extent, agent_extent);
 }

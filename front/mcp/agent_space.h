@@ -20,9 +20,11 @@ struct ImageLimits {
 // the limits and is no larger than full itself.
 PixelSize fit_within(PixelSize full, const ImageLimits& limits);
 
-// The screen pixel under the centre of agent pixel a, on an axis of
-// agent_extent pixels showing screen_extent ones (agent_extent <= screen_extent).
+// On an axis of agent_extent pixels that shows screen_extent ones
+// (agent_extent <= screen_extent), the first and the last pixels of both
+// match and those between are spread evenly, to the nearest pixel: the
+// screen pixel of agent pixel a, and the agent pixel of screen pixel s
+// (outside 0 .. agent_extent - 1 where s is outside the screen). A screen
+// pixel of an agent pixel maps back to it.
 int32_t agent_to_screen(int32_t a, int32_t agent_extent, int32_t screen_extent);
-// The agent pixel whose area holds the centre of screen pixel s; outside
-// 0 .. agent_extent - 1 where s is outside the screen.
 int32_t screen_to_agent(int32_t s, int32_t screen_extent, int32_t agent_extent);

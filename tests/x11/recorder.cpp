@@ -22,8 +22,10 @@
 //
 // "ready" comes once the window is mapped and focused. "sync" answers a client
 // message sent to the window: every event that the server generated before
-// that message has been logged above it. The recorder runs until it is killed
-// or its X server goes away.
+// that message has been logged above it. A line "sync" on standard input
+// makes the recorder send that message itself, for a test that has no X
+// connection of its own. The recorder runs until it is killed or its X
+// server goes away.
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
@@ -34,8 +36,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+
+#include "tests/x11/marker.h"
 
 namespace {
 
@@ -155,6 +161,11 @@ int main(int argc, char** argv) {
                       screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     xcb_map_window(connection, window);
     xcb_flush(connection);
+    std::thread([connection, window] {
+        char line[64];
+        while (std::fgets(line, sizeof line, stdin) != nullptr)
+            if (std::strcmp(line, "sync\n") == 0) x11_test::send_marker(connection, window);
+    }).detach();
 
     while (Owned<xcb_generic_event_t> event{xcb_wait_for_event(connection)}) {
         uint8_t type = event->response_type & 0x7f;
