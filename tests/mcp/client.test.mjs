@@ -3,24 +3,19 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import Ajv2020 from 'ajv/dist/2020.js';
-import { connectClient, startXvfb, startPainter } from './support/desktop.mjs';
+import { startDesktop } from './support/desktop.mjs';
 import { decodedImage, makePicture, near, textOf, writeRawPicture } from './support/pictures.mjs';
 
-let xvfb;
-let painter;
+let desktop;
 let client;
+let painter;
 
 before(async () => {
-  xvfb = await startXvfb(1920, 1080);
-  painter = await startPainter(xvfb.display);
-  client = await connectClient(xvfb.display);
+  desktop = await startDesktop(1920, 1080, { painter: true });
+  ({ client, painter } = desktop);
 });
 
-after(async () => {
-  await client?.close();
-  await painter?.stop();
-  await xvfb?.stop();
-});
+after(() => desktop?.close());
 
 test('initialize: the newest version, our name, tools and instructions', async () => {
   assert.equal(client.getServerVersion().name, 'morvik-input');

@@ -3,25 +3,19 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { connectClient, recordedText, startRecorder, startXvfb } from './support/desktop.mjs';
+import { recordedText, startDesktop } from './support/desktop.mjs';
 import { textOf } from './support/pictures.mjs';
 
-let xvfb;
+let desktop;
 let recorder;
-let client;
-const call = (name, args = {}, options) => client.callTool({ name, arguments: args }, undefined, options);
+const call = (name, args, options) => desktop.call(name, args, options);
 
 before(async () => {
-  xvfb = await startXvfb(1280, 800);
-  recorder = await startRecorder(xvfb.display, 0, 0, 1280, 800);
-  client = await connectClient(xvfb.display);
+  desktop = await startDesktop(1280, 800, { recorder: true });
+  ({ recorder } = desktop);
 });
 
-after(async () => {
-  await client?.close();
-  await recorder?.stop();
-  await xvfb?.stop();
-});
+after(() => desktop?.close());
 
 const presses = (events) => events.filter((event) => event.kind === 'key-press');
 const typed = (events) => presses(events).map((event) => recordedText(event.text)).join('');

@@ -2,25 +2,19 @@
 // a screenshot of the screen as the program left it after the input.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { connectClient, startPainter, startXvfb } from './support/desktop.mjs';
+import { connectClient, startDesktop } from './support/desktop.mjs';
 import { decodedImage, near, textOf } from './support/pictures.mjs';
 
-let xvfb;
+let desktop;
 let painter;
-let client;
-const call = (name, args = {}) => client.callTool({ name, arguments: args });
+const call = (name, args) => desktop.call(name, args);
 
 before(async () => {
-  xvfb = await startXvfb(1600, 1000);
-  painter = await startPainter(xvfb.display);
-  client = await connectClient(xvfb.display);
+  desktop = await startDesktop(1600, 1000, { painter: true });
+  ({ painter } = desktop);
 });
 
-after(async () => {
-  await client?.close();
-  await painter?.stop();
-  await xvfb?.stop();
-});
+after(() => desktop?.close());
 
 const red = [255, 0, 0];
 const green = [0, 255, 0];
@@ -43,7 +37,7 @@ test('click with look: the picture shows what the program painted after the clic
 
 test('look before any screenshot starts the capture first, so the change is seen', async () => {
   // A new session: no capture stream yet.
-  const fresh = await connectClient(xvfb.display);
+  const fresh = await connectClient(desktop.display);
   try {
     await painter.paint('solid 0000FF');
     await painter.paint('paint-on-click FF0000 60');

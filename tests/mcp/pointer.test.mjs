@@ -2,7 +2,7 @@
 // sizes, arriving at the recorder, a real X client covering the screen.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { connectClient, startRecorder, startXvfb } from './support/desktop.mjs';
+import { startDesktop } from './support/desktop.mjs';
 import { textOf } from './support/pictures.mjs';
 
 // A screen, how the server was told to size its screenshots, and the size that gives.
@@ -17,21 +17,7 @@ const setups = [
 // evenly, to the nearest.
 const onScreen = (a, agent, screen) => Math.floor((2 * a * (screen - 1) + (agent - 1)) / (2 * (agent - 1)));
 
-async function desktop(screen, options = {}) {
-  const xvfb = await startXvfb(...screen);
-  const recorder = await startRecorder(xvfb.display, 0, 0, ...screen);
-  const client = await connectClient(xvfb.display, options);
-  return {
-    client,
-    recorder,
-    call: (name, args = {}) => client.callTool({ name, arguments: args }),
-    async close() {
-      await client.close();
-      await recorder.stop();
-      await xvfb.stop();
-    },
-  };
-}
+const desktop = (screen, options) => startDesktop(...screen, { recorder: true, options });
 
 const root = (event) => event.root.split(',').map(Number);
 const ofKind = (events, ...kinds) => events.filter((event) => kinds.includes(event.kind));

@@ -171,3 +171,33 @@ export function startRawSession(command, args, env) {
     stop: () => stop(child),
   };
 }
+
+// A private Xvfb of that size with our clients on it and morvik-input mcp
+// connected through the official client: the recorder's window over the
+// whole screen when asked for, the painter when asked for. call() calls a
+// tool; close() ends them all.
+export async function startDesktop(width, height, { recorder = false, painter = false, options = {} } = {}) {
+  const xvfb = await startXvfb(width, height);
+  const desktop = { display: xvfb.display, stops: [() => xvfb.stop()] };
+  try {
+    if (recorder) {
+      desktop.recorder = await startRecorder(xvfb.display, 0, 0, width, height);
+      desktop.stops.unshift(() => desktop.recorder.stop());
+    }
+    if (painter) {
+      desktop.painter = await startPainter(xvfb.display);
+      desktop.stops.unshift(() => desktop.painter.stop());
+    }
+    desktop.client = await connectClient(xvfb.display, options);
+    desktop.stops.unshift(() => desktop.client.close());
+  } catch (error) {
+    for (const stopOne of desktop.stops) await stopOne();
+    throw error;
+  }
+  desktop.call = (name, args = {}, callOptions) => desktop.client.callTool({ name, arguments: args }, undefined,
+    callOptions);
+  desktop.close = async () => {
+    for (const stopOne of desktop.stops) await stopOne();
+  };
+  return desktop;
+}
