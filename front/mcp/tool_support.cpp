@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "capture/capture.h"
+#include "capture/platform_capture.h"
 #include "front/report.h"
 #include "front/run_command.h"
 #include "input/platform_events.h"
@@ -26,7 +27,11 @@ int32_t agent_coordinate(const json& value, const std::string& name, int32_t ext
 AgentSpace current_agent_space(const ImageLimits& limits) {
     platform::Size display = platform::main_display_size();
     PixelSize screen{static_cast<int32_t>(display.width), static_cast<int32_t>(display.height)};
-    if (screen.width < 1 || screen.height < 1) fail("aucun écran");
+    if (screen.width < 1 || screen.height < 1) {
+        // No screen, no coordinates: say why there is none, as a shot would.
+        std::string reason = platform::screen_unreachable().value_or("aucun écran");
+        fail(reason.c_str());
+    }
     return {screen, fit_within(screen, limits)};
 }
 

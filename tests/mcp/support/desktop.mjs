@@ -5,6 +5,7 @@
 import { spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';
 import { once } from 'node:events';
+import { after } from 'node:test';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 
@@ -48,7 +49,24 @@ class LineQueue {
   }
 }
 
-// Ends a child at the end of the test; resolves once it is gone.
+// Every child still running when the tests of a file are over is ended then,
+// also after a failed test, so that none keeps node waiting.
+const children = new Set();
+after(async () => {
+  for (const child of children) await stop(child);
+});
+
+// An open pipe to a child that has ended would keep node running too.
+function started(child) {
+  children.add(child);
+  child.once('exit', () => {
+    children.delete(child);
+    child.stdin?.destroy();
+  });
+  return child;
+}
+
+// Ends a child at the end of the test, if it has not ended; resolves once it is gone.
 async function stop(child) {
   if (child.exitCode !== null || child.signalCode !== null) return;
   const gone = once(child, 'exit');
@@ -58,8 +76,8 @@ async function stop(child) {
 
 // Xvfb on a display it picks itself (-displayfd), at that size, until stop().
 export async function startXvfb(width, height) {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp',
-    '-noreset'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const child = started(spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten',
+    'tcp', '-noreset'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] }));
   const number = await new LineQueue(child.stdio[3]).next(20000);
   if (number === null) throw new Error('Xvfb did not start');
   return { display: `:${number.trim()}`, width, height, stop: () => stop(child) };
@@ -72,8 +90,8 @@ function withDisplay(display, extra = {}) {
 // The recorder's window at that root geometry; events() gives every event
 // the server generated up to now, parsed.
 export async function startRecorder(display, x, y, width, height) {
-  const child = spawn(programs.recorder, [String(x), String(y), String(width), String(height)],
-    { env: withDisplay(display), stdio: ['pipe', 'pipe', 'inherit'] });
+  const child = started(spawn(programs.recorder, [String(x), String(y), String(width), String(height)],
+    { env: withDisplay(display), stdio: ['pipe', 'pipe', 'inherit'] }));
   const lines = new LineQueue(child.stdout);
   const ready = await lines.next();
   if (!ready?.startsWith('ready')) throw new Error(`recorder: ${ready}`);
@@ -122,7 +140,7 @@ export function recordedText(field) {
 
 // The painter's window over the whole screen, once it shows its four quarters.
 export async function startPainter(display) {
-  const child = spawn(programs.painter, [], { env: withDisplay(display), stdio: ['pipe', 'pipe', 'inherit'] });
+  const child = started(spawn(programs.painter, [], { env: withDisplay(display), stdio: ['pipe', 'pipe', 'inherit'] }));
   const lines = new LineQueue(child.stdout);
   if (await lines.next() !== 'ok') throw new Error('the painter did not start');
   return {
@@ -146,7 +164,7 @@ export async function connectClient(display, { args = [], env = {}, program = pr
 // morvik-input mcp spoken to line by line: send() writes raw bytes, next()
 // reads the next line of its standard output.
 export function startRawSession(command, args, env) {
-  const child = spawn(command, ['mcp', ...args], { env, stdio: ['pipe', 'pipe', 'pipe'] });
+  const child = started(spawn(command, ['mcp', ...args], { env, stdio: ['pipe', 'pipe', 'pipe'] }));
   const lines = new LineQueue(child.stdout);
   let err = '';
   child.stderr.on('data', (chunk) => { err += chunk; });
