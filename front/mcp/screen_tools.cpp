@@ -11,9 +11,7 @@
 
 namespace {
 
-constexpr size_t capture_error_size = 300;
 constexpr int32_t smallest_zoom = 16;
-constexpr double zoom_quality = 0.75;
 
 // The screen pixel where agent pixel edge e falls, to the nearest pixel.
 int32_t screen_edge(int32_t e, int32_t agent_extent, int32_t screen_extent) {
@@ -21,11 +19,6 @@ int32_t screen_edge(int32_t e, int32_t agent_extent, int32_t screen_extent) {
 }
 
 std::string size_text(PixelSize size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
-
-void ensure_watching(const AgentSpace& space) {
-    char error[capture_error_size] = {};
-    if (capture_watch(space.image.width, space.image.height, error, sizeof error) != capture_ok) fail(error);
-}
 
 }  // namespace
 
@@ -56,7 +49,7 @@ json zoom_tool(const json& arguments, const ImageLimits& limits) {
 
     std::optional<std::string> jpeg;
     char error[capture_error_size] = {};
-    if (capture_region_shot(shot, size.width, size.height, jpeg, error, sizeof error, zoom_quality) != capture_ok)
+    if (capture_region_shot(shot, size.width, size.height, jpeg, error, sizeof error, jpeg_quality) != capture_ok)
         fail(error);
     std::string text = "zoom de (" + std::to_string(x1) + "," + std::to_string(y1) + ")-(" + std::to_string(x2) +
                        "," + std::to_string(y2) + ") de la capture : image " + size_text(size) + " de " +
@@ -84,10 +77,12 @@ json wait_tool(const json& arguments, const ImageLimits& limits) {
 
 json settle_tool(const json& arguments, const ImageLimits& limits) {
     AgentSpace space = current_agent_space(limits);
-    ensure_watching(space);
-    int32_t max = arguments.value("max_ms", settle_max_ms);
-    int32_t waited =
-        capture_settle(arguments.value("min_ms", settle_min_ms), arguments.value("calm_ms", settle_calm_ms), max);
+    watch_screen(space);
+    int32_t min = arguments.value("min_ms", settle_min_ms);
+    // A longest wait shorter than the first one would read as a screen that never calmed.
+    int32_t max = std::max(min, arguments.value("max_ms", settle_max_ms));
+    int32_t waited = capture_settle(min, arguments.value("calm_ms", settle_calm_ms), max);
+    if (waited < 0) fail("aucune image de l'écran");  // the stream stopped meanwhile
     std::string text = waited >= max ? "l'écran change encore après " + std::to_string(waited) + " ms"
                                      : "écran calme après " + std::to_string(waited) + " ms";
     json content = json::array({text_content(text)});

@@ -8,13 +8,6 @@
 #include "front/run_command.h"
 #include "input/platform_events.h"
 
-namespace {
-
-constexpr size_t capture_error_size = 300;
-constexpr double screenshot_quality = 0.75;
-
-}  // namespace
-
 int32_t agent_coordinate(const json& value, const std::string& name, int32_t extent) {
     double coordinate = value.get<double>();
     if (coordinate < 0 || coordinate > extent - 1) {
@@ -79,7 +72,7 @@ json tool_result(json content) { return {{"content", std::move(content)}, {"isEr
 json screenshot_content(const AgentSpace& space) {
     std::optional<std::string> jpeg;
     char error[capture_error_size] = {};
-    if (capture_shot(space.image.width, space.image.height, jpeg, error, sizeof error, screenshot_quality) !=
+    if (capture_shot(space.image.width, space.image.height, jpeg, error, sizeof error, jpeg_quality) !=
         capture_ok)
         fail(error);
     std::string sizes = "capture " + std::to_string(space.image.width) + "x" + std::to_string(space.image.height) +
@@ -89,12 +82,14 @@ json screenshot_content(const AgentSpace& space) {
     return json::array({image_content(std::move(*jpeg)), text_content(sizes)});
 }
 
+void watch_screen(const AgentSpace& space) {
+    char error[capture_error_size] = {};
+    if (capture_watch(space.image.width, space.image.height, error, sizeof error) != capture_ok) fail(error);
+}
+
 json act(const json& arguments, const AgentSpace& space, const std::function<void()>& action) {
     bool look = arguments.value("look", false);
-    if (look) {
-        char error[capture_error_size] = {};
-        if (capture_watch(space.image.width, space.image.height, error, sizeof error) != capture_ok) fail(error);
-    }
+    if (look) watch_screen(space);
     action();
     json content = json::array({text_content("ok")});
     if (!look) return tool_result(std::move(content));

@@ -2,6 +2,7 @@
 // call, running commands of the line protocol, and the parts of a result.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ AgentSpace current_agent_space(const ImageLimits& limits);
 // first), as serve mode runs it, and returns its output; a failure goes on
 // as the request's failure.
 std::string run_words(const std::vector<std::string>& words);
+
+// How large the capture messages may be, and the JPEG quality of every picture.
+inline constexpr size_t capture_error_size = 300;
+inline constexpr double jpeg_quality = 0.75;
 
 // How long settling waits by default, before a look and in the settle tool:
 // long enough for a program to answer an input, not so long that an agent
@@ -57,6 +62,10 @@ json tool_result(json content);
 // A screenshot of all the screen at the agent's size: an image part and a
 // text part that gives both sizes. Fails with the capture's message.
 json screenshot_content(const AgentSpace& space);
+
+// Makes sure the capture stream for screenshots runs, so that settling sees
+// the screen from now on; fails with the capture's message.
+void watch_screen(const AgentSpace& space);
 
 // Runs action, an input of the agent. With "look": true among the arguments,
 // the stream is made sure of first (a failure there stops all before
