@@ -245,3 +245,16 @@ test('bad options stop it before it starts', async () => {
     assert.equal(await raw.next(), null);
   }
 });
+
+test('a host that stopped reading ends the process with status 1 at its next answer', async () => {
+  const raw = await initialized(session());
+  let ended = null;
+  raw.child.once('exit', (code, signal) => { ended = [code, signal]; });
+  raw.child.stdout.destroy();
+  // Asked until an answer finds the pipe closed.
+  for (let id = 1; ended === null && id < 200; id += 1) {
+    await raw.send(request(id, 'ping'));
+    await new Promise((resolve) => { setTimeout(resolve, 20); });
+  }
+  assert.deepEqual(ended, [1, null]);
+});

@@ -168,10 +168,13 @@ export function startRawSession(command, args, env) {
   const lines = new LineQueue(child.stdout);
   let err = '';
   child.stderr.on('data', (chunk) => { err += chunk; });
+  child.stdin.on('error', () => {});  // writes after its end; the tests look at what it answered
   const exited = once(child, 'close');
   return {
     child,
-    send: (bytes) => new Promise((resolve) => { if (child.stdin.write(bytes)) resolve(); else child.stdin.once('drain', resolve); }),
+    // Resolves once the bytes are written, or could not be: a server that
+    // ended takes no more.
+    send: (bytes) => new Promise((resolve) => { child.stdin.write(bytes, () => resolve()); }),
     next: (ms) => lines.next(ms),
     // The next line parsed as JSON.
     async message(ms) {
