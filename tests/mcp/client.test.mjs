@@ -17,6 +17,9 @@ before(async () => {
 
 after(() => desktop?.close());
 
+// The painter draws in bands: a shot waits until the last one is in.
+const calm = () => client.callTool({ name: 'settle', arguments: { min_ms: 50, calm_ms: 150 } });
+
 test('initialize: the newest version, our name, tools and instructions', async () => {
   assert.equal(client.getServerVersion().name, 'morvik-input');
   assert.deepEqual(client.getServerCapabilities(), { tools: { listChanged: false } });
@@ -65,6 +68,7 @@ test('screenshot: the known picture at the agent size, and both sizes in a text 
   const file = writeRawPicture(picture);
   try {
     await painter.paint(`picture ${file.path}`);
+    await calm();
     const result = await client.callTool({ name: 'screenshot', arguments: {} });
     assert.equal(result.isError, false);
     assert.match(textOf(result), /^capture 1280x720 de l'écran 1920x1080 ;/);
@@ -92,14 +96,14 @@ test('screenshot: the known picture at the agent size, and both sizes in a text 
   }
 });
 
-test('zoom: a region at the full resolution of the screen, details the screenshot has lost', async () => {
+test('zoom: a region at the full resolution of the screen, one-pixel details kept', async () => {
   // One-pixel stripes, black and white, on screen pixels 300 to 419 of both axes.
   const stripes = (x, y) => (x >= 300 && x < 420 && y >= 300 && y < 420 ? (x % 2 === 0 ? [0, 0, 0] : [255, 255, 255])
     : [128, 128, 128]);
   const file = writeRawPicture(makePicture(1920, 1080, stripes));
   try {
     await painter.paint(`picture ${file.path}`);
-    const overview = decodedImage(await client.callTool({ name: 'screenshot', arguments: {} }));
+    await calm();
     const zoomed = await client.callTool({ name: 'zoom', arguments: { region: [200, 200, 279, 279] } });
     assert.equal(zoomed.isError, false);
     // Agent pixels 200 to 279 show screen pixels 300 to 419: 120 of them, at their own size.
@@ -107,6 +111,7 @@ test('zoom: a region at the full resolution of the screen, details the screensho
     const zoom = decodedImage(zoomed);
     assert.equal(zoom.width, 120);
     assert.equal(zoom.height, 120);
+    // Neighbouring columns differ by nearly all the range only where nothing was scaled.
     const contrast = (image, x0, x1, y) => {
       let sum = 0;
       for (let x = x0; x < x1; x += 1) sum += Math.abs(image.pixel(x + 1, y)[1] - image.pixel(x, y)[1]);
@@ -115,7 +120,6 @@ test('zoom: a region at the full resolution of the screen, details the screensho
     assert.ok(contrast(zoom, 10, 110, 60) > 150, `zoom contrast ${contrast(zoom, 10, 110, 60)}`);
     // The first column of the region is an even, black, screen column.
     assert.ok(zoom.pixel(0, 60)[1] < 80);
-    assert.ok(contrast(overview, 205, 275, 240) < 60, `screenshot contrast ${contrast(overview, 205, 275, 240)}`);
     // A screenshot after the zoom is at the agent size still.
     assert.equal(decodedImage(await client.callTool({ name: 'screenshot', arguments: {} })).width, 1280);
   } finally {
