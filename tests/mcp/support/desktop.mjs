@@ -66,12 +66,16 @@ function started(child) {
   return child;
 }
 
-// Ends a child at the end of the test, if it has not ended; resolves once it is gone.
+// Ends a child at the end of the test, if it has not ended; resolves once it
+// is gone. Xvfb can miss a SIGTERM that comes just before it goes to wait for
+// clients, so a child still there after a while is killed.
 async function stop(child) {
   if (child.exitCode !== null || child.signalCode !== null) return;
   const gone = once(child, 'exit');
   child.kill('SIGTERM');
+  const killing = setTimeout(() => child.kill('SIGKILL'), 3000);
   await gone;
+  clearTimeout(killing);
 }
 
 // Xvfb on a display it picks itself (-displayfd), at that size, until stop().
