@@ -24,6 +24,26 @@ void capture_init();
 int capture_shot(int32_t width, int32_t height, std::optional<std::string>& result, char* error, size_t error_size,
                  double quality);
 
+// A part of the main display, in fractions of its width and height:
+// 0 <= left < right <= 1 and 0 <= top < bottom <= 1; by default all of it.
+struct ShotRegion {
+    double left = 0;
+    double top = 0;
+    double right = 1;
+    double bottom = 1;
+};
+
+// As capture_shot, but of that region only, scaled to width x height. The
+// stream is made large enough that the region comes in at width x height or
+// more, as far as the display has the pixels.
+int capture_region_shot(const ShotRegion& region, int32_t width, int32_t height, std::optional<std::string>& result,
+                        char* error, size_t error_size, double quality);
+
+// Makes sure that the stream that shots of width x height need is running, as
+// the first such shot would start it, so that settling sees the screen from
+// now on. A capture status, with the message in the error buffer.
+int capture_watch(int32_t width, int32_t height, char* error, size_t error_size);
+
 // Waits min ms, then until the screen has been calm for calm ms or max ms have
 // passed since the call; returns the ms waited, or -1 without a running stream.
 int32_t capture_settle(int32_t min, int32_t calm, int32_t max);

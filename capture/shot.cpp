@@ -1,5 +1,7 @@
 #include "capture/shot.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -23,18 +25,41 @@ namespace {
 constexpr double default_quality = 0.75;
 constexpr size_t shot_error_size = 300;
 
-// The frame's pixels at width x height, as JPEG. Empty when it cannot be done.
-std::vector<uint8_t> encode_frame(const platform::Frame& frame, int32_t width, int32_t height, double quality) {
+// The pixels of the region of the frame, at width x height, as JPEG. Empty
+// when it cannot be done.
+std::vector<uint8_t> encode_frame(const platform::Frame& frame, const ShotRegion& region, int32_t width,
+                                  int32_t height, double quality) {
     if (frame.pixels() == nullptr) return {};
-    if (frame.width == width && frame.height == height)
-        return image::encode_jpeg(frame.pixels(), width, height, frame.stride, quality);
+    int32_t left = static_cast<int32_t>(std::lround(region.left * frame.width));
+    int32_t top = static_cast<int32_t>(std::lround(region.top * frame.height));
+    int32_t right = std::max(left + 1, static_cast<int32_t>(std::lround(region.right * frame.width)));
+    int32_t bottom = std::max(top + 1, static_cast<int32_t>(std::lround(region.bottom * frame.height)));
+    if (right > frame.width || bottom > frame.height) return {};
+    image::SourcePixels source{frame.pixels() + static_cast<size_t>(top) * frame.stride + static_cast<size_t>(left) * 4,
+                               right - left, bottom - top, frame.stride};
+    if (source.width == width && source.height == height)
+        return image::encode_jpeg(source.pixels, width, height, source.stride, quality);
 
     size_t stride = static_cast<size_t>(width) * 4;
     std::unique_ptr<uint8_t[]> scaled(new uint8_t[stride * static_cast<size_t>(height)]);
-    image::SourcePixels source{frame.pixels(), frame.width, frame.height, frame.stride};
     image::TargetPixels target{scaled.get(), width, height, stride};
     if (!image::resample_bgra(source, target)) return {};
     return image::encode_jpeg(scaled.get(), width, height, stride, quality);
+}
+
+bool valid_size(int32_t width, int32_t height) {
+    return width >= shot_size_min && width <= shot_size_max && height >= shot_size_min && height <= shot_size_max;
+}
+
+bool valid_region(const ShotRegion& region) {
+    return region.left >= 0 && region.left < region.right && region.right <= 1 && region.top >= 0 &&
+           region.top < region.bottom && region.bottom <= 1;
+}
+
+// The stream size at which the region holds width x height pixels, within the sizes a stream may have.
+int32_t stream_extent(int32_t extent, double fraction) {
+    double whole = std::ceil(extent / fraction);
+    return whole >= shot_size_max ? shot_size_max : static_cast<int32_t>(whole);
 }
 
 // Error lines are one line each, whatever a platform description holds.
@@ -46,11 +71,9 @@ void write_without_line_breaks(const char* text) {
 
 double shot_quality(double requested) { return requested > 0 && requested <= 1 ? requested : default_quality; }
 
-int capture_shot(int32_t width, int32_t height, std::optional<std::string>& result, char* error, size_t error_size,
-                 double quality) {
-    result.reset();
+int capture_watch(int32_t width, int32_t height, char* error, size_t error_size) {
     capture_init();
-    if (width < shot_size_min || width > shot_size_max || height < shot_size_min || height > shot_size_max) {
+    if (!valid_size(width, height)) {
         set_error(error, error_size, "taille de capture invalide");
         return capture_error;
     }
@@ -58,10 +81,29 @@ int capture_shot(int32_t width, int32_t height, std::optional<std::string>& resu
         set_error(error, error_size, "ScreenCaptureKit absent (macOS 12.3 ou plus récent)");
         return capture_unavailable;
     }
-    if (stream_needs_ensuring(width, height)) {
-        int status = ensure_stream(width, height, error, error_size);
-        if (status != capture_ok) return status;
+    if (!stream_needs_ensuring(width, height)) return capture_ok;
+    return ensure_stream(width, height, error, error_size);
+}
+
+int capture_shot(int32_t width, int32_t height, std::optional<std::string>& result, char* error, size_t error_size,
+                 double quality) {
+    return capture_region_shot(ShotRegion{}, width, height, result, error, error_size, quality);
+}
+
+int capture_region_shot(const ShotRegion& region, int32_t width, int32_t height, std::optional<std::string>& result,
+                        char* error, size_t error_size, double quality) {
+    result.reset();
+    if (!valid_size(width, height)) {
+        set_error(error, error_size, "taille de capture invalide");
+        return capture_error;
     }
+    if (!valid_region(region)) {
+        set_error(error, error_size, "zone de capture invalide");
+        return capture_error;
+    }
+    int status = capture_watch(stream_extent(width, region.right - region.left),
+                               stream_extent(height, region.bottom - region.top), error, error_size);
+    if (status != capture_ok) return status;
 
     platform::FrameRef frame;
     {
@@ -76,7 +118,7 @@ int capture_shot(int32_t width, int32_t height, std::optional<std::string>& resu
     // Scaling and encoding run without the lock; the reference keeps the
     // frame alive while intake moves on to newer ones.
     try {
-        std::vector<uint8_t> jpeg = encode_frame(*frame, width, height, shot_quality(quality));
+        std::vector<uint8_t> jpeg = encode_frame(*frame, region, width, height, shot_quality(quality));
         frame.reset();
         if (jpeg.empty()) {
             set_error(error, error_size, "encodage JPEG impossible");

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "front/process_exit.h"
 
@@ -11,6 +12,8 @@ const char* serve_id = "";
 char serve_error[serve_error_size];
 
 namespace {
+
+std::string* collected = nullptr;
 
 // A host reads replies line by line, some taking a lone CR for a line end too.
 char within_line(char c) { return (c == '\r' || c == '\n') ? ' ' : c; }
@@ -38,14 +41,32 @@ void fail(const char* message) {
 }
 
 void reply() {
-    if (serving) std::printf("%s ok \n", serve_id);
+    if (collected == nullptr && serving) std::printf("%s ok \n", serve_id);
 }
 
 void reply(const char* format, ...) {
-    if (serving) std::printf("%s ok ", serve_id);
     va_list values;
     va_start(values, format);
+    if (collected != nullptr) {
+        va_list measuring;
+        va_copy(measuring, values);
+        int length = std::vsnprintf(nullptr, 0, format, measuring);
+        va_end(measuring);
+        if (length > 0) {
+            size_t start = collected->size();
+            collected->resize(start + static_cast<size_t>(length) + 1);
+            std::vsnprintf(collected->data() + start, static_cast<size_t>(length) + 1, format, values);
+            collected->pop_back();  // the terminating zero
+        }
+        va_end(values);
+        return;
+    }
+    if (serving) std::printf("%s ok ", serve_id);
     std::vprintf(format, values);
     va_end(values);
     std::putchar('\n');
 }
+
+ReplyCollector::ReplyCollector(std::string& text) { collected = &text; }
+
+ReplyCollector::~ReplyCollector() { collected = nullptr; }

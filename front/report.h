@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // True from the first serve request on; false for the whole of a one-shot run.
 extern bool serving;
@@ -36,3 +37,14 @@ void set_serve_error(const char* message);
 // newline, or with no format only the serve mode's newline.
 void reply();
 [[gnu::format(printf, 1, 2)]] void reply(const char* format, ...);
+
+// While one lives, success output is not written but kept in text: the
+// formatted payload of each reply, nothing for a bare success. For a front end
+// that speaks a protocol of its own on standard output. One at a time.
+class ReplyCollector {
+public:
+    explicit ReplyCollector(std::string& text);
+    ~ReplyCollector();
+    ReplyCollector(const ReplyCollector&) = delete;
+    ReplyCollector& operator=(const ReplyCollector&) = delete;
+};

@@ -56,16 +56,20 @@ void run_command(int argc, char** argv) {
     need_accessibility();
     for (const InputCommand& command : input_commands) {
         if (!is(word, command.word)) continue;
-        try {
-            command.run(argc, argv);
-        } catch (const request_failure&) {
-            // Failed after posting some of its events: nothing it pressed stays down.
-            platform::abandon_command_events();
-            throw;
-        }
-        platform::finish_command_events();
+        run_input_command([&] { command.run(argc, argv); });
         reply();
         return;
     }
     fail("Commande inconnue.");
+}
+
+void run_input_command(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const request_failure&) {
+        // Failed after posting some of its events: nothing it pressed stays down.
+        platform::abandon_command_events();
+        throw;
+    }
+    platform::finish_command_events();
 }

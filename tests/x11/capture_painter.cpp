@@ -8,6 +8,10 @@
 //                  white HZ times a second, until the next command
 //   still          stops the animation
 //   picture PATH   the window shows a raw BGRA file of the window's size
+//   paint-on-click RRGGBB MS
+//                  the first button press from now on paints the whole
+//                  window in that colour MS milliseconds later, the way a
+//                  program answers a click
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -36,6 +40,8 @@ void fill(Painter& p, uint32_t rgb, int16_t x, int16_t y, uint16_t w, uint16_t h
     xcb_rectangle_t rectangle{x, y, w, h};
     xcb_poly_fill_rectangle(p.connection, p.window, p.gc, 1, &rectangle);
 }
+
+uint32_t colour(const std::string& rgb) { return static_cast<uint32_t>(std::strtoul(rgb.c_str(), nullptr, 16)); }
 
 // Waits until the server has drawn everything asked so far.
 void sync(Painter& p) {
@@ -78,7 +84,7 @@ Painter open_painter() {
     p.width = p.screen->width_in_pixels;
     p.height = p.screen->height_in_pixels;
     p.window = xcb_generate_id(p.connection);
-    uint32_t values[] = {0, 1, XCB_EVENT_MASK_EXPOSURE};
+    uint32_t values[] = {0, 1, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS};
     xcb_create_window(p.connection, XCB_COPY_FROM_PARENT, p.window, p.screen->root, 0, 0, p.width, p.height, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, p.screen->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
@@ -110,15 +116,38 @@ int main() {
     bool white = false;
     Clock::time_point next_flip = Clock::now();
     std::string pending;
+    // A colour to paint on the next click, and when a click asked for it.
+    bool click_armed = false;
+    uint32_t click_colour = 0;
+    int click_delay_ms = 0;
+    bool paint_due = false;
+    Clock::time_point paint_at{};
+    auto until = [](Clock::time_point when) {
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+        return static_cast<int>(wait < 0 ? 0 : wait);
+    };
     for (;;) {
-        int timeout = -1;
-        if (hz > 0) {
-            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_flip - Clock::now()).count();
-            timeout = static_cast<int>(wait < 0 ? 0 : wait);
+        // Events first: a reply waited for while drawing may have queued some.
+        while (xcb_generic_event_t* event = xcb_poll_for_event(p.connection)) {
+            bool pressed = (event->response_type & 0x7F) == XCB_BUTTON_PRESS;
+            free(event);
+            if (pressed && click_armed) {
+                click_armed = false;
+                paint_due = true;
+                paint_at = Clock::now() + std::chrono::milliseconds(click_delay_ms);
+            }
         }
-        pollfd in{0, POLLIN, 0};
-        int ready = poll(&in, 1, timeout);
-        if (ready > 0) {
+        if (paint_due && Clock::now() >= paint_at) {
+            fill(p, click_colour, 0, 0, p.width, p.height);
+            xcb_flush(p.connection);
+            paint_due = false;
+        }
+        int timeout = -1;
+        if (hz > 0) timeout = until(next_flip);
+        if (paint_due) timeout = timeout < 0 ? until(paint_at) : std::min(timeout, until(paint_at));
+        pollfd in[2] = {{0, POLLIN, 0}, {xcb_get_file_descriptor(p.connection), POLLIN, 0}};
+        int ready = poll(in, 2, timeout);
+        if (ready > 0 && (in[0].revents & (POLLIN | POLLHUP)) != 0) {
             char buffer[256];
             ssize_t got = read(0, buffer, sizeof buffer);
             if (got <= 0) return 0;
@@ -135,7 +164,7 @@ int main() {
                     std::string rgb;
                     line >> rgb;
                     hz = 0;
-                    fill(p, static_cast<uint32_t>(std::strtoul(rgb.c_str(), nullptr, 16)), 0, 0, p.width, p.height);
+                    fill(p, colour(rgb), 0, 0, p.width, p.height);
                 } else if (command == "picture") {
                     std::string path;
                     line >> path;
@@ -146,6 +175,11 @@ int main() {
                     next_flip = Clock::now();
                 } else if (command == "still") {
                     hz = 0;
+                } else if (command == "paint-on-click") {
+                    std::string rgb;
+                    line >> rgb >> click_delay_ms;
+                    click_colour = colour(rgb);
+                    click_armed = true;
                 }
                 sync(p);
                 std::cout << "ok" << std::endl;

@@ -29,8 +29,10 @@
 //
 // "ready" comes once the window is mapped and focused. "sync" answers a client
 // message sent to the window: every event that the server generated before
-// that message has been logged above it. The recorder runs until it is killed
-// or its X server goes away.
+// that message has been logged above it. A line "sync" on standard input
+// makes the recorder send that message itself, for a test that has no X
+// connection of its own. The recorder runs until it is killed or its X
+// server goes away.
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
@@ -45,11 +47,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "tests/x11/marker.h"
 
 namespace {
 
@@ -276,6 +282,11 @@ int main(int argc, char** argv) {
     if (answers_pings) pings = offer_pings(connection, window);
     xcb_map_window(connection, window);
     xcb_flush(connection);
+    std::thread([connection, window] {
+        char line[64];
+        while (std::fgets(line, sizeof line, stdin) != nullptr)
+            if (std::strcmp(line, "sync\n") == 0) x11_test::send_marker(connection, window);
+    }).detach();
 
     std::deque<LatePing> late_pings;
     pollfd socket{xcb_get_file_descriptor(connection), POLLIN, 0};

@@ -1,5 +1,7 @@
 #include "tests/x11/x_probe.h"
 
+#include "tests/x11/marker.h"
+
 #include <sys/uio.h>
 #include <xcb/randr.h>
 #include <xcb/xinput.h>
@@ -91,15 +93,7 @@ XProbe::DeviceState XProbe::device_state(const std::string& name) {
     return state;
 }
 
-void XProbe::send_marker(uint32_t window) {
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = XCB_ATOM_NOTICE;
-    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    xcb_flush(connection_);
-}
+void XProbe::send_marker(uint32_t window) { x11_test::send_marker(connection_, window); }
 
 void XProbe::set_primary_monitor(int16_t x, int16_t y, uint16_t width, uint16_t height) {
     const char* name = "MORVIK-TEST";

@@ -1,0 +1,30 @@
+// The one coordinate space of the agent: that of its screenshots, the main
+// display scaled down to fit limits that models handle well, aspect kept.
+// Every coordinate a tool takes or gives is a pixel of that picture.
+#pragma once
+
+#include <cstdint>
+
+struct PixelSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+struct ImageLimits {
+    int32_t max_width = 1280;
+    int32_t max_height = 800;
+    int64_t max_pixels = 1150000;
+};
+
+// The largest size with the aspect of full (rounded to whole pixels) that fits
+// the limits and is no larger than full itself.
+PixelSize fit_within(PixelSize full, const ImageLimits& limits);
+
+// On an axis of agent_extent pixels that shows screen_extent ones
+// (agent_extent <= screen_extent), the first and the last pixels of both
+// match and those between are spread evenly, to the nearest pixel: the
+// screen pixel of agent pixel a, and the agent pixel of screen pixel s
+// (outside 0 .. agent_extent - 1 where s is outside the screen). A screen
+// pixel of an agent pixel maps back to it.
+int32_t agent_to_screen(int32_t a, int32_t agent_extent, int32_t screen_extent);
+int32_t screen_to_agent(int32_t s, int32_t screen_extent, int32_t agent_extent);

@@ -1,0 +1,62 @@
+#include "front/mcp/mcp_start.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "capture/capture.h"
+#include "front/mcp/message_lines.h"
+#include "front/mcp/mcp_options.h"
+#include "front/mcp/mcp_output.h"
+#include "front/mcp/mcp_session.h"
+#include "front/mcp/tool_queue.h"
+#include "front/mcp/tools.h"
+#include "front/process_exit.h"
+#include "front/report.h"
+
+namespace {
+
+void read_messages() {
+    MessageInput input{STDIN_FILENO, {}, false};
+    std::string line;
+    for (;;) {
+        line_status status = next_line(input, line, message_limit);
+        if (status == line_status::end) break;
+        if (status == line_status::too_long) {
+            take_overlong_line();
+        } else {
+            take_line(line);
+        }
+    }
+    close_tool_calls();
+}
+
+void run_tool_calls(ImageLimits limits) {
+    // Failures of the commands come back as exceptions, as in serve mode.
+    serving = true;
+    while (std::optional<ToolCall> call = next_tool_call()) {
+        json result = run_tool(*call->tool, call->arguments, limits);
+        if (running_call_cancelled()) {
+            answer_none(call->batch);
+        } else {
+            answer(call->batch, rpc_result(call->id, std::move(result)));
+        }
+    }
+    end_process(0);
+}
+
+}  // namespace
+
+void mcp_start(int count, char** arguments) {
+    std::string error;
+    std::optional<ImageLimits> limits = read_image_limits(count, arguments, std::getenv("MORVIK_MCP_MAX_IMAGE"),
+                                                          std::getenv("MORVIK_MCP_MAX_PIXELS"), error);
+    if (!limits) fail(error.c_str());
+    reserve_output_for_messages();
+    capture_init();
+    std::thread(run_tool_calls, *limits).detach();
+    std::thread(read_messages).detach();
+    capture_run_main();
+}

@@ -1,0 +1,117 @@
+#include "front/mcp/schema_check.h"
+
+#include <cmath>
+
+namespace {
+
+std::string where(const std::string& path) { return path.empty() ? "arguments" : path; }
+
+// The French noun of each type, for the message.
+const char* expected_type(const std::string& type) {
+    if (type == "object") return "un objet";
+    if (type == "array") return "une liste";
+    if (type == "integer") return "un entier";
+    if (type == "number") return "un nombre";
+    if (type == "string") return "un texte";
+    if (type == "boolean") return "un booléen";
+    return "une autre valeur";
+}
+
+bool has_type(const json& value, const std::string& type) {
+    if (type == "object") return value.is_object();
+    if (type == "array") return value.is_array();
+    if (type == "integer") return is_whole_number(value);
+    if (type == "number") return value.is_number();
+    if (type == "string") return value.is_string();
+    if (type == "boolean") return value.is_boolean();
+    return true;
+}
+
+// Code points of UTF-8 text: every byte but the continuation bytes.
+size_t characters(const std::string& text) {
+    size_t count = 0;
+    for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+std::string number_text(const json& bound) {
+    return bound.is_number_float() ? json(bound.get<double>()).dump() : bound.dump();
+}
+
+std::optional<std::string> check(const json& schema, const json& value, const std::string& path);
+
+std::optional<std::string> check_object(const json& schema, const json& value, const std::string& path) {
+    const json properties = schema.value("properties", json::object());
+    for (const json& name : schema.value("required", json::array()))
+        if (!value.contains(name.get<std::string>())) return "argument manquant : " + name.get<std::string>();
+    bool closed = schema.contains("additionalProperties") && schema["additionalProperties"] == false;
+    for (const auto& [name, member] : value.items()) {
+        std::string member_path = path.empty() ? name : path + "." + name;
+        if (!properties.contains(name)) {
+            if (closed) return "argument inconnu : " + member_path;
+            continue;
+        }
+        if (auto violation = check(properties[name], member, member_path)) return violation;
+    }
+    if (schema.contains("dependentRequired")) {
+        for (const auto& [name, needed] : schema["dependentRequired"].items()) {
+            if (!value.contains(name)) continue;
+            for (const json& other : needed)
+                if (!value.contains(other.get<std::string>()))
+                    return name + " demande aussi " + other.get<std::string>();
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> check_array(const json& schema, const json& value, const std::string& path) {
+    if (schema.contains("minItems") && value.size() < schema["minItems"].get<size_t>())
+        return where(path) + " : au moins " + schema["minItems"].dump() + " éléments attendus";
+    if (schema.contains("maxItems") && value.size() > schema["maxItems"].get<size_t>())
+        return where(path) + " : au plus " + schema["maxItems"].dump() + " éléments attendus";
+    if (!schema.contains("items")) return std::nullopt;
+    for (size_t i = 0; i < value.size(); ++i)
+        if (auto violation = check(schema["items"], value[i], where(path) + "[" + std::to_string(i) + "]"))
+            return violation;
+    return std::nullopt;
+}
+
+std::optional<std::string> check(const json& schema, const json& value, const std::string& path) {
+    if (schema.contains("type")) {
+        std::string type = schema["type"].get<std::string>();
+        if (!has_type(value, type)) return where(path) + " : " + expected_type(type) + " attendu";
+    }
+    if (schema.contains("enum")) {
+        bool listed = false;
+        std::string choices;
+        for (const json& choice : schema["enum"]) {
+            listed = listed || choice == value;
+            choices += (choices.empty() ? "" : ", ") + (choice.is_string() ? choice.get<std::string>() : choice.dump());
+        }
+        if (!listed) return where(path) + " : une valeur parmi " + choices;
+    }
+    if (value.is_number()) {
+        double number = value.get<double>();
+        if (schema.contains("minimum") && number < schema["minimum"].get<double>())
+            return where(path) + " : au moins " + number_text(schema["minimum"]);
+        if (schema.contains("maximum") && number > schema["maximum"].get<double>())
+            return where(path) + " : au plus " + number_text(schema["maximum"]);
+    }
+    if (value.is_string() && schema.contains("minLength") &&
+        characters(value.get_ref<const std::string&>()) < schema["minLength"].get<size_t>())
+        return where(path) + " : au moins " + schema["minLength"].dump() + " caractères attendus";
+    if (value.is_object()) return check_object(schema, value, path);
+    if (value.is_array()) return check_array(schema, value, path);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> schema_violation(const json& schema, const json& value) { return check(schema, value, ""); }
+
+bool is_whole_number(const json& value) {
+    if (value.is_number_integer()) return true;
+    if (!value.is_number_float()) return false;
+    double number = value.get<double>();
+    return std::isfinite(number) && std::floor(number) == number;
+}

@@ -1,0 +1,214 @@
+#include "front/mcp/tools.h"
+
+#include "front/mcp/tool_support.h"
+#include "front/report.h"
+
+namespace {
+
+json object_schema(json properties, json required = json::array()) {
+    json schema{{"type", "object"}, {"properties", std::move(properties)}, {"additionalProperties", false}};
+    if (!required.empty()) schema["required"] = std::move(required);
+    return schema;
+}
+
+json coordinate(const char* description) {
+    return {{"type", "integer"}, {"minimum", 0}, {"description", description}};
+}
+
+const json look{{"type", "boolean"},
+                {"default", false},
+                {"description",
+                 "When true, wait after the action until the screen has been calm for a moment (at most 3 s), "
+                 "then return a screenshot in this same result: no separate screenshot call and no fixed sleep "
+                 "are needed."}};
+
+const json modifiers{
+    {"type", "array"},
+    {"items",
+     {{"type", "string"}, {"enum", {"shift", "ctrl", "control", "alt", "option", "super", "cmd", "command", "meta"}}}},
+    {"description",
+     "Modifier keys held down during the action and released after it. super, cmd, command and meta are the "
+     "same key (the Super or Windows key); option is alt."}};
+
+const json button{{"type", "string"},
+                  {"enum", {"left", "right", "middle", "back", "forward"}},
+                  {"default", "left"},
+                  {"description", "The mouse button."}};
+
+const json point_x = coordinate("Column in screenshot pixels, 0 at the left edge.");
+const json point_y = coordinate("Row in screenshot pixels, 0 at the top edge.");
+
+// x and y come together or not at all.
+json with_optional_point(json schema) {
+    schema["dependentRequired"] = {{"x", {"y"}}, {"y", {"x"}}};
+    return schema;
+}
+
+json seconds(const char* description) {
+    return {{"type", "number"}, {"minimum", 0}, {"maximum", 60}, {"description", description}};
+}
+
+std::vector<Tool> make_tools() {
+    const std::string space =
+        " Coordinates are pixels of the screenshots that the screenshot tool returns (x from the left, y from the "
+        "top), whatever the screen's real size.";
+    return {
+        {"screenshot", "Screenshot",
+         "Take a screenshot of the main display, pointer included, as a JPEG image. It is scaled down, aspect "
+         "kept, to fit the server's limits (by default 1280 x 800 and 1.15 megapixels). Every coordinate that "
+         "the other tools take or return is a pixel of this picture; the text part gives its size and the "
+         "screen's.",
+         object_schema(json::object()), true, screenshot_tool},
+        {"zoom", "Zoom",
+         "Return a region of the screen as a JPEG at up to the screen's full resolution, to read small text or "
+         "details that the screenshot shrank. The region is given in screenshot coordinates; the zoomed image's "
+         "own pixels are not coordinates: keep using the screenshot's.",
+         object_schema({{"region",
+                         {{"type", "array"},
+                          {"items", {{"type", "integer"}, {"minimum", 0}}},
+                          {"minItems", 4},
+                          {"maxItems", 4},
+                          {"description",
+                           "[x1, y1, x2, y2]: the top left and bottom right corners of the region, both "
+                           "included, in screenshot pixels."}}}},
+                       {"region"}),
+         true, zoom_tool},
+        {"click", "Click",
+         "Click a mouse button at a point, or where the pointer is when no point is given: one, two (double "
+         "click) or three clicks, with modifier keys held if asked." + space,
+         with_optional_point(object_schema({{"x", point_x},
+                                            {"y", point_y},
+                                            {"button", button},
+                                            {"count",
+                                             {{"type", "integer"},
+                                              {"minimum", 1},
+                                              {"maximum", 3},
+                                              {"default", 1},
+                                              {"description", "1 click, 2 for a double click, 3 for a triple click."}}},
+                                            {"modifiers", modifiers},
+                                            {"look", look}})),
+         false, click_tool},
+        {"mouse_move", "Move the pointer", "Move the mouse pointer to a point." + space,
+         object_schema({{"x", point_x}, {"y", point_y}, {"look", look}}, {"x", "y"}), false, mouse_move_tool},
+        {"mouse_down", "Press a mouse button",
+         "Press a mouse button and keep it down (until mouse_up), after moving to the point if one is given." +
+             space,
+         with_optional_point(object_schema({{"x", point_x}, {"y", point_y}, {"button", button}, {"look", look}})),
+         false, mouse_down_tool},
+        {"mouse_up", "Release a mouse button",
+         "Release a mouse button pressed with mouse_down, after moving to the point if one is given (a drag)." +
+             space,
+         with_optional_point(object_schema({{"x", point_x}, {"y", point_y}, {"button", button}, {"look", look}})),
+         false, mouse_up_tool},
+        {"drag", "Drag",
+         "Press the left button at the first point of a path, move through every point in turn, and release at "
+         "the last one, with modifier keys held if asked." +
+             space,
+         object_schema({{"path",
+                         {{"type", "array"},
+                          {"items",
+                           {{"type", "array"},
+                            {"items", {{"type", "integer"}, {"minimum", 0}}},
+                            {"minItems", 2},
+                            {"maxItems", 2}}},
+                          {"minItems", 2},
+                          {"maxItems", 156},
+                          {"description", "The points [x, y] of the path, at least two."}}},
+                        {"modifiers", modifiers},
+                        {"look", look}},
+                       {"path"}),
+         false, drag_tool},
+        {"scroll", "Scroll",
+         "Turn the mouse wheel over a point, or where the pointer is when no point is given." + space,
+         with_optional_point(object_schema({{"x", point_x},
+                                            {"y", point_y},
+                                            {"direction",
+                                             {{"type", "string"},
+                                              {"enum", {"up", "down", "left", "right"}},
+                                              {"description", "Which way the content should move into view."}}},
+                                            {"amount",
+                                             {{"type", "integer"},
+                                              {"minimum", 1},
+                                              {"maximum", 100},
+                                              {"description", "How many wheel notches (about three lines each)."}}},
+                                            {"modifiers", modifiers},
+                                            {"look", look}},
+                                           {"direction", "amount"})),
+         false, scroll_tool},
+        {"type", "Type text",
+         "Type text into the focused window, any Unicode characters, whatever the keyboard layout. A tab is the "
+         "Tab key and a line break the Return key.",
+         object_schema({{"text", {{"type", "string"}, {"description", "The text to type."}}}, {"look", look}},
+                       {"text"}),
+         false, type_tool},
+        {"key", "Press a key combination",
+         "Press and release a key combination, such as ctrl+c, ctrl+shift+t, alt+F4, Return, Escape, Tab, "
+         "BackSpace, Delete, Home, End, Prior (page up), Next (page down), Left, Up, F5 or super. Modifier names "
+         "and the key are joined by +; keys are X11 key names (case counts) or a single character.",
+         object_schema({{"keys", {{"type", "string"}, {"minLength", 1}, {"description", "The combination."}}},
+                        {"repeat",
+                         {{"type", "integer"},
+                          {"minimum", 1},
+                          {"maximum", 100},
+                          {"default", 1},
+                          {"description", "How many times to press it."}}},
+                        {"look", look}},
+                       {"keys"}),
+         false, key_tool},
+        {"hold_key", "Hold a key combination",
+         "Press a key combination (as the key tool writes it), hold it down for a duration, then release it.",
+         object_schema({{"keys", {{"type", "string"}, {"minLength", 1}, {"description", "The combination."}}},
+                        {"duration", seconds("How long to hold it, in seconds.")},
+                        {"look", look}},
+                       {"keys", "duration"}),
+         false, hold_key_tool},
+        {"cursor_position", "Pointer position",
+         "Where the mouse pointer is, as {\"x\": X, \"y\": Y} in screenshot coordinates (outside the screenshot "
+         "when the pointer is on another monitor).",
+         object_schema(json::object()), true, cursor_position_tool},
+        {"wait", "Wait", "Wait for a duration, for instance while something loads.",
+         object_schema({{"duration", seconds("How long to wait, in seconds.")}, {"look", look}}, {"duration"}),
+         true, wait_tool},
+        {"settle", "Wait for a calm screen",
+         "Wait until the screen has stopped changing: first min_ms, then until nothing has changed for calm_ms, "
+         "or max_ms in all. Says how long it waited.",
+         object_schema({{"min_ms", {{"type", "integer"}, {"minimum", 0}, {"maximum", 60000}, {"default", settle_min_ms}}},
+                        {"calm_ms",
+                         {{"type", "integer"}, {"minimum", 0}, {"maximum", 60000}, {"default", settle_calm_ms}}},
+                        {"max_ms", {{"type", "integer"}, {"minimum", 0}, {"maximum", 60000}, {"default", settle_max_ms}}},
+                        {"look", look}}),
+         true, settle_tool},
+    };
+}
+
+}  // namespace
+
+const std::vector<Tool>& tool_table() {
+    static const std::vector<Tool> tools = make_tools();
+    return tools;
+}
+
+const Tool* find_tool(const std::string& name) {
+    for (const Tool& tool : tool_table())
+        if (tool.name == name) return &tool;
+    return nullptr;
+}
+
+json tool_list() {
+    json list = json::array();
+    for (const Tool& tool : tool_table())
+        list.push_back({{"name", tool.name},
+                        {"title", tool.title},
+                        {"description", tool.description},
+                        {"inputSchema", tool.input_schema},
+                        {"annotations", {{"readOnlyHint", tool.read_only}}}});
+    return list;
+}
+
+json run_tool(const Tool& tool, const json& arguments, const ImageLimits& limits) {
+    try {
+        return tool.action(arguments, limits);
+    } catch (const request_failure&) {
+        return {{"content", json::array({text_content(serve_error)})}, {"isError", true}};
+    }
+}
