@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "tests/support/child_process.h"
 
@@ -15,6 +18,7 @@ namespace {
 
 constexpr int ready_fd_in_server = 3;
 constexpr int startup_wait_ms = 20000;
+constexpr std::chrono::seconds stop_wait{3};
 
 // -displayfd: Xvfb writes the display number there once it accepts clients
 // (it picks a free one itself when none is given). -noreset: a real desktop
@@ -67,7 +71,16 @@ XvfbServer::~XvfbServer() { stop(); }
 void XvfbServer::stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
-    wait_status(pid_);
+    // Xvfb now and then sleeps through a SIGTERM; a test must not wait on it for good.
+    auto give_up = std::chrono::steady_clock::now() + stop_wait;
+    while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= give_up) {
+            kill(pid_, SIGKILL);
+            wait_status(pid_);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     pid_ = -1;
 }
 
