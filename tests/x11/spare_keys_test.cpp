@@ -25,7 +25,11 @@ constexpr const char* no_spare_key = "X : aucune touche libre pour le texte";
 
 class SpareKeysTest : public X11DesktopTest {
 protected:
-    RecorderSession recorder{server.display(), 0, 0, 640, 480};
+    // A window that answers pings, as browser and GTK windows do: these tests
+    // are about sharing the keys, and a window that takes no pings is only given
+    // a time, which a recorder slowed down enough (a sanitizer build on a loaded
+    // machine) outlasts; the late-client tests below cover that.
+    RecorderSession recorder{server.display(), 0, 0, 640, 480, std::nullopt, true};
     const std::vector<std::string> environment = environment_with_display(server.display());
 
     std::string keymaps() const { return x11_test::keymaps(server.display()); }
