@@ -1,7 +1,8 @@
 // One agent step, a click and a look at what it did, the way an agent gets it
 // from `morvik-input mcp` against the way computer-use harnesses do it today,
 // in one run on a private 1920 x 1080 Xvfb where our painter answers each
-// click by repainting the screen 100 ms later, as a program takes its time:
+// click by painting the screen in one colour 100 ms later, as a program
+// takes its time:
 //   mcp      tools/call click {x, y, look: true}: one round trip; the server
 //            waits until the screen is calm (settle 100 250 3000) and returns
 //            the screenshot at the agent size, 1280 x 720
@@ -291,8 +292,8 @@ int main(int argc, char** argv) {
         auto count = static_cast<size_t>(step_count);
         std::printf("One agent step (click, settle, screenshot) on a %dx%d Xvfb, screenshots %dx%d JPEG\n",
                     screen_width, screen_height, agent_width, agent_height);
-        std::printf("(quality 0.75 / -quality 75), the program repainting %d ms after the click; median ms of %d steps "
-                    "each, taking turns:\n",
+        std::printf("(quality 0.75 / -quality 75); %d ms after each click the program paints the whole screen in one\n"
+                    "colour; median ms of %d steps each, taking turns:\n",
                     repaint_after_ms, step_count);
         std::printf("%-50s %8s %8s %11s   %s\n", "", "step", "click", "screenshot", "saw the change");
         print_steps("morvik-input mcp: click with look: true", with_mcp, count);
