@@ -100,7 +100,7 @@ PostFailure post_event(Event& event) {
         auto* key = std::get_if<KeyAction>(&event.action);
         if (key != nullptr && key->keysym != 0) {
             x11::KeysymKey found;
-            failure = x11::keysym_key(desktop, key->keysym, key->down, found);
+            failure = x11::keysym_key(desktop, key->keysym, key->down, (asked & flag_shift) != 0, found);
             if (failure || found.keycode == 0) return;
             key->keycode = found.keycode;
             if (found.shift) asked |= flag_shift;

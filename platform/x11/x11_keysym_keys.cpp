@@ -53,9 +53,16 @@ platform::PostFailure bind_spare(Desktop& desktop, xkb_keysym_t keysym, LevelMas
     return std::nullopt;
 }
 
+// The level of a spare key that a press reaches with the combination's own
+// modifiers: a Shift of ours would show as one more modifier.
+LevelMask level_under(const SpareLevels& levels, bool shift_asked) {
+    if (!levels.shift_free) return levels.reachable;
+    return 1u << (shift_asked != levels.lock ? 1 : 0);
+}
+
 }  // namespace
 
-platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool down, KeysymKey& key) {
+platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool down, bool shift_asked, KeysymKey& key) {
     SpareKeys& spare = desktop.spare_keys;
     xcb_connection_t* connection = desktop.connection();
     xkb_keymap* keymap = xtest_keymap(connection, desktop.keyboard);
@@ -66,7 +73,7 @@ platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool dow
         set_held(spare, held, false);
         note_pressed(spare, held, std::chrono::steady_clock::now());
         restore_spare_keys_when_quiet(spare.restore_due);
-        key = {held.keycode, levels.shift_for(held.level)};
+        key = {held.keycode, false};
         return std::nullopt;
     }
     KeyIndex layout = index_keys(keymap, server);
@@ -77,9 +84,10 @@ platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool dow
     key = {};
     if (!down) return std::nullopt;
     SparePlace place;
-    if (platform::PostFailure failure = bind_spare(desktop, keysym, levels.reachable, place)) return failure;
+    if (platform::PostFailure failure = bind_spare(desktop, keysym, level_under(levels, shift_asked), place))
+        return failure;
     set_held(spare, place, true);
-    key = {place.keycode, levels.shift_for(place.level)};
+    key = {place.keycode, false};
     return std::nullopt;
 }
 

@@ -14,11 +14,12 @@ struct KeysymKey {
 };
 
 // For a press: the key of the layout that gives keysym in the present state,
-// with no modifier or with Shift, else a spare key bound to it (waiting, as
-// typed text does, for one to be free and for clients to have the binding),
-// which stays bound while it is down. For a release: the spare key that holds
+// with no modifier or with Shift, else a spare key bound to it on the level
+// that the combination's own Shift (shift_asked) or its absence reaches
+// (waiting, as typed text does, for one to be free and for clients to have the
+// binding), which stays bound while it is down. For a release: the spare key that holds
 // keysym down, else the key of the layout, else none (nothing of it is down).
 // Returns why no key could be had.
-platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool down, KeysymKey& key);
+platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool down, bool shift_asked, KeysymKey& key);
 
 }  // namespace x11

@@ -75,7 +75,25 @@ INSTANTIATE_TEST_SUITE_P(
                       KeysymCase{{"key", "exclam"}, '!', shift_mask},
                       // Off the keys that the key commands use: a spare key.
                       KeysymCase{{"key", "XF86AudioMute"}, 0x1008ff12, 0},
-                      KeysymCase{{"key", "ctrl+F35"}, f35, control_mask}));
+                      KeysymCase{{"key", "ctrl+F35"}, f35, control_mask},
+                      KeysymCase{{"key", "shift+F35"}, f35, shift_mask}));
+
+// Right after text that left the Shift level of a spare key free (three
+// characters on two keys), a keysym on a spare key still shows only the
+// combination's modifiers.
+TEST_F(KeysymKeys, SpareKeyAfterTextShowsOnlyTheCombinationsModifiers) {
+    ChildProcess serve({morvik_input, "serve"}, environment_with_display(server.display()));
+    serve.write_line("1 type zrHOss6z");  // Greek, off the layout
+    EXPECT_EQ(serve.read_line(), "1 ok ");
+    serve.write_line("2 key XF86AudioMute");
+    EXPECT_EQ(serve.read_line(), "2 ok ");
+    serve.close_input();
+    EXPECT_EQ(serve.finish(10s), 0);
+    std::vector<Recorded> key_presses = keys_of(recorder.events_so_far(probe), "key-press");
+    ASSERT_FALSE(key_presses.empty());
+    EXPECT_EQ(key_presses.back().number("keysym"), 0x1008ff12);
+    EXPECT_EQ(key_presses.back().number("state") & modifier_bits, 0);
+}
 
 TEST_F(KeysymKeys, UnknownNamePressesNothing) {
     Outcome pressed = tool({"keydown", "ctrl+Page_Down+page_down"});
