@@ -127,6 +127,9 @@ namespace {
 // modifiers that it was pressed with.
 void let_go_of_command_input(x11::Desktop& desktop) {
     if (desktop.command_presses.down.empty() && !desktop.flag_keys.any_held()) return;
+    for (const x11::PressedInput& held : desktop.command_presses.down) {
+        if (!held.is_button) x11::note_let_go(desktop.spare_keys, held.code);
+    }
     x11::release_presses(desktop.connection(), desktop.command_presses);
     x11::release_flag_keys(desktop.connection(), desktop.flag_keys);
     x11::round_trip(desktop.connection());

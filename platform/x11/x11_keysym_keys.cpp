@@ -23,9 +23,9 @@ SparePlace held_place_of(const SpareKeys& spare, xkb_keysym_t keysym) {
     return {};
 }
 
-void set_held(SpareKeys& spare, const SparePlace& place, bool held) {
+void hold(SpareKeys& spare, const SparePlace& place) {
     for (SpareKey& key : spare.keys) {
-        if (key.keycode == place.keycode) key.levels[place.level].held = held;
+        if (key.keycode == place.keycode) key.levels[place.level].held = true;
     }
 }
 
@@ -70,9 +70,7 @@ platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool dow
     KeyboardState server = query_keyboard_state(connection);
     SpareLevels levels = spare_levels_in(keymap, server);
     if (SparePlace held = held_place_of(spare, keysym); !down && held.keycode != 0) {
-        set_held(spare, held, false);
-        note_pressed(spare, held, std::chrono::steady_clock::now());
-        restore_spare_keys_when_quiet(spare.restore_due);
+        note_let_go(spare, held.keycode);
         key = {held.keycode, false};
         return std::nullopt;
     }
@@ -86,9 +84,14 @@ platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool dow
     SparePlace place;
     if (platform::PostFailure failure = bind_spare(desktop, keysym, level_under(levels, shift_asked), place))
         return failure;
-    set_held(spare, place, true);
+    hold(spare, place);
     key = {place.keycode, false};
     return std::nullopt;
+}
+
+void note_let_go(SpareKeys& spare, xcb_keycode_t keycode) {
+    if (let_go_of_levels(spare, keycode, std::chrono::steady_clock::now()))
+        restore_spare_keys_when_quiet(spare.restore_due);
 }
 
 }  // namespace x11

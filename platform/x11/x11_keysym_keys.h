@@ -22,4 +22,8 @@ struct KeysymKey {
 // Returns why no key could be had.
 platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool down, bool shift_asked, KeysymKey& key);
 
+// The release of keycode goes out: if it is a spare key held down for a
+// keysym, it may be put back once the typing is quiet.
+void note_let_go(SpareKeys& spare, xcb_keycode_t keycode);
+
 }  // namespace x11

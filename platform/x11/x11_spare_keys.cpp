@@ -299,15 +299,24 @@ bool SpareKeys::any_level_down() const {
     });
 }
 
-void release_held_levels(xcb_connection_t* connection, SpareKeys& spare) {
-    SteadyTime now = std::chrono::steady_clock::now();
+bool let_go_of_levels(SpareKeys& spare, xcb_keycode_t keycode, SteadyTime now) {
+    bool any = false;
     for (SpareKey& key : spare.keys) {
+        if (key.keycode != keycode) continue;
         for (unsigned level = 0; level < spare_levels; ++level) {
             if (!key.levels[level].held) continue;
-            send_key(connection, key.keycode, false);
             key.levels[level].held = false;
-            note_pressed(spare, {key.keycode, level, {}}, now);
+            note_pressed(spare, {keycode, level, {}}, now);
+            any = true;
         }
+    }
+    return any;
+}
+
+void release_held_levels(xcb_connection_t* connection, SpareKeys& spare) {
+    SteadyTime now = std::chrono::steady_clock::now();
+    for (const SpareKey& key : spare.keys) {
+        if (let_go_of_levels(spare, key.keycode, now)) send_key(connection, key.keycode, false);
     }
 }
 

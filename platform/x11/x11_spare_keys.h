@@ -106,8 +106,12 @@ struct Binding {
 Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std::vector<xkb_keysym_t>& wanted,
                      LevelMask levels);
 
-// Sends the release of every level held down, without flushing, and records
-// the releases.
+// Records that keycode is no longer held down: its held levels count as
+// pressed now. Returns whether any level was held.
+bool let_go_of_levels(SpareKeys& spare, xcb_keycode_t keycode, SteadyTime now);
+
+// Sends the release of every key with a level held down, without flushing,
+// and records the releases.
 void release_held_levels(xcb_connection_t* connection, SpareKeys& spare);
 
 // Records a press: its level is not rebound too soon after, and the keymap is
