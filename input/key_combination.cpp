@@ -32,13 +32,16 @@ Combination parse_combination(const char* text) {
             continue;
         }
         KeyLookup key = keycode_for_name(token);
-        if (key.code < 0) {
+        // One character stays a character of the layout, as it always was.
+        bool desktop_name = key.code < 0 && token[1] != '\0' && platform::is_key_name(token);
+        if (key.code < 0 && !desktop_name) {
             char message[300];
             std::snprintf(message, sizeof message, "Touche inconnue : %s", token);
             fail(message);
         }
         combination.has_key = true;
-        combination.code = key.code;
+        combination.code = desktop_name ? 0 : key.code;
+        combination.key_name = desktop_name ? token : "";
         if (key.needs_shift) combination.mask |= platform::flag_shift;
     }
     return combination;

@@ -2,14 +2,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct Combination {
     uint64_t mask = 0;  // event flags
     bool has_key = false;
-    int32_t code = 0;  // the key's virtual key code, when has_key
+    int32_t code = 0;  // the key's virtual key code, when has_key and no key_name
+    std::string key_name;  // a key of the desktop's own names, outside the key table
 };
 
 // The parts of text's first 255 bytes, split at "+": modifier words and keys,
-// the last key counting. A part that names no key fails the request with
+// the last key counting. A key is a name of the key table first, else a key
+// name of the desktop (of two bytes or more). A part that names no key fails the request with
 // "Touche inconnue : PART".
 Combination parse_combination(const char* text);

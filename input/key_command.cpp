@@ -8,11 +8,22 @@
 
 namespace {
 
-void post_key(int32_t code, bool down, uint64_t flags) {
-    platform::EventRef event = platform::create_key_event(source(), static_cast<uint16_t>(code), down);
+void post_event_with_flags(platform::EventRef event, uint64_t flags) {
     if (!event) return;
     platform::set_event_flags(*event, flags);
     post_or_fail(*event);
+}
+
+void post_key(int32_t code, bool down, uint64_t flags) {
+    post_event_with_flags(platform::create_key_event(source(), static_cast<uint16_t>(code), down), flags);
+}
+
+void post_combination_key(const Combination& combination, bool down) {
+    if (combination.key_name.empty())
+        post_key(combination.code, down, combination.mask);
+    else
+        post_event_with_flags(platform::create_named_key_event(source(), combination.key_name.c_str(), down),
+                              combination.mask);
 }
 
 int32_t modifier_key_for(uint64_t mask) {
@@ -40,9 +51,9 @@ void cmd_key(int argc, char** argv, press_mode mode) {
     int32_t count = (mode == press_mode::press_and_release && argc > 3) ? read_int(argv[3]) : 1;
     int32_t repetitions = count >= 2 ? count : 1;
     for (int32_t r = 1; r <= repetitions; ++r) {
-        if (mode != press_mode::release_only) post_key(combination.code, true, combination.mask);
+        if (mode != press_mode::release_only) post_combination_key(combination, true);
         if (mode == press_mode::press_and_release) platform::sleep_milliseconds(15);
-        if (mode != press_mode::press_only) post_key(combination.code, false, combination.mask);
+        if (mode != press_mode::press_only) post_combination_key(combination, false);
         if (r < repetitions) platform::sleep_milliseconds(40);
     }
 }

@@ -62,6 +62,12 @@ EventRef create_scroll_event(EventSource* source, int32_t vertical, int32_t hori
 // the desktop the tool was written for (0 is the key of "a" on a US layout, 36
 // Return, 55 Command, ...), whatever the backend's own key numbers are.
 EventRef create_key_event(EventSource* source, uint16_t virtual_key, bool down);
+// Whether the desktop has a key of this name beyond the virtual keys (on X, any
+// keysym name, written as X writes it: case counts). Needs no desktop.
+bool is_key_name(const char* name);
+// A key event for a name that is_key_name accepts: the key of the layout that
+// gives it, or a key that the backend borrows for it until its release.
+EventRef create_named_key_event(EventSource* source, const char* name, bool down);
 // The key event types exactly these UTF-16 units (at most 16) instead of what its
 // key would type.
 void set_unicode_string(Event& event, const char16_t* units, size_t count);

@@ -144,7 +144,8 @@ std::vector<Tool> make_tools() {
         {"key", "Press a key combination",
          "Press and release a key combination, such as ctrl+c, ctrl+shift+t, alt+F4, Return, Escape, Tab, "
          "BackSpace, Delete, Home, End, Prior (page up), Next (page down), Left, Up, F5 or super. Modifier names "
-         "and the key are joined by +; keys are X11 key names (case counts) or a single character.",
+         "and the key are joined by +; a key is any X11 keysym name, written as X writes it (case counts: "
+         "Page_Down, KP_0, Print, comma, XF86AudioMute), or a single character.",
          object_schema({{"keys", {{"type", "string"}, {"minLength", 1}, {"description", "The combination."}}},
                         {"repeat",
                          {{"type", "integer"},

@@ -67,6 +67,10 @@ EventRef create_key_event(EventSource* source, uint16_t virtual_key, bool down) 
     return new_event(source, "key code=" + std::to_string(virtual_key) + (down ? " down" : " up"));
 }
 
+EventRef create_named_key_event(EventSource* source, const char* name, bool down) {
+    return new_event(source, std::string("key name=") + name + (down ? " down" : " up"));
+}
+
 void set_unicode_string(Event& event, const char16_t* units, size_t count) {
     event.has_text = true;
     event.text.assign(units, count);

@@ -1,5 +1,7 @@
 // Keyboard layouts of the simulated desktop: a built-in US one, none at all, or
 // one that a test gives as a file.
+#include <xkbcommon/xkbcommon.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,5 +88,8 @@ KeyboardLayoutRef copy_keyboard_layout() {
 std::u16string key_characters(const KeyboardLayout& layout, uint16_t virtual_key) {
     return virtual_key < 128 ? layout.keys[virtual_key] : std::u16string();
 }
+
+// The simulated desktop knows the key names of X, from the same library.
+bool is_key_name(const char* name) { return xkb_keysym_from_name(name, XKB_KEYSYM_NO_FLAGS) != XKB_KEY_NoSymbol; }
 
 }  // namespace platform

@@ -26,10 +26,13 @@ struct WheelAction {
 
 // A press or release of a physical key (an X keycode). With text, the press
 // types that text instead, whatever the layout, and the release adds nothing.
+// With a keysym, the key is whichever gives that keysym when the event goes
+// out (keycode 0 until then).
 struct KeyAction {
     uint8_t keycode;
     bool down;
     std::optional<std::u16string> text;
+    uint32_t keysym = 0;
 };
 
 struct Event {

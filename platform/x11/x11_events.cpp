@@ -8,6 +8,7 @@
 #include "platform/x11/x11_held_modifiers.h"
 #include "platform/x11/x11_key_actions.h"
 #include "platform/x11/x11_keymap_restore.h"
+#include "platform/x11/x11_keysym_keys.h"
 #include "platform/x11/x11_main_display.h"
 #include "platform/x11/x11_pointer_actions.h"
 
@@ -95,8 +96,17 @@ PostFailure post_event(Event& event) {
             return;
         }
         // An event whose flags were never set asks for no modifier either.
-        uint64_t flags = x11::flags_to_hold(desktop.connection(), desktop.keyboard, desktop.flag_keys,
-                                            event.flags.value_or(0), key_of(event));
+        uint64_t asked = event.flags.value_or(0);
+        auto* key = std::get_if<KeyAction>(&event.action);
+        if (key != nullptr && key->keysym != 0) {
+            x11::KeysymKey found;
+            failure = x11::keysym_key(desktop, key->keysym, key->down, (asked & flag_shift) != 0, found);
+            if (failure || found.keycode == 0) return;
+            key->keycode = found.keycode;
+            if (found.shift) asked |= flag_shift;
+        }
+        uint64_t flags =
+            x11::flags_to_hold(desktop.connection(), desktop.keyboard, desktop.flag_keys, asked, key_of(event));
         x11::hold_flag_keys(desktop.connection(), desktop.keyboard, desktop.flag_keys, flags);
         failure = std::visit([&](const auto& action) { return send_action(desktop, action); }, event.action);
         // Under the same lock as the sending: whoever takes the desktop next
@@ -117,6 +127,9 @@ namespace {
 // modifiers that it was pressed with.
 void let_go_of_command_input(x11::Desktop& desktop) {
     if (desktop.command_presses.down.empty() && !desktop.flag_keys.any_held()) return;
+    for (const x11::PressedInput& held : desktop.command_presses.down) {
+        if (!held.is_button) x11::note_let_go(desktop.spare_keys, held.code);
+    }
     x11::release_presses(desktop.connection(), desktop.command_presses);
     x11::release_flag_keys(desktop.connection(), desktop.flag_keys);
     x11::round_trip(desktop.connection());

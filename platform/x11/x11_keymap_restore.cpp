@@ -36,7 +36,8 @@ void restore_once_handled(Desktop& desktop) {
 
 void restore_if_quiet(Desktop& desktop) {
     SpareKeys& spare = desktop.spare_keys;
-    if (!spare.any_held()) return;
+    // A key held down keeps its binding; its release sets the alarm again.
+    if (!spare.any_held() || spare.any_level_down()) return;
     if (std::chrono::steady_clock::now() < spare.restore_due) {
         restore_spare_keys_when_quiet(spare.restore_due);
         return;
@@ -86,6 +87,8 @@ void restore_spare_keys_when_quiet(SteadyTime due) {
 void restore_spare_keys_now(Desktop& desktop) {
     SpareKeys& spare = desktop.spare_keys;
     if (!spare.any_held()) return;
+    // Its binding goes: the key cannot stay down past it.
+    release_held_levels(desktop.connection(), spare);
     std::this_thread::sleep_until(spare.restore_due);
     restore_once_handled(desktop);
 }

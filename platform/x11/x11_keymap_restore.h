@@ -15,7 +15,8 @@ SpareKeyboard spare_keyboard(Desktop& desktop);
 // due has passed without a newer press (a later press moves the time on).
 void restore_spare_keys_when_quiet(SteadyTime due);
 
-// For the end of the process, on the desktop under its lock: waits out the
+// For the end of the process, on the desktop under its lock: releases the
+// spare keys held down (their binding goes with it), waits out the
 // delay after the last press, as its key may still be on its way to a client,
 // then puts the keymap back.
 void restore_spare_keys_now(Desktop& desktop);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/x11/x11_fake_keys.h"
 #include "platform/x11/x11_key_codes.h"
 
 namespace x11 {
@@ -116,7 +117,7 @@ void give_back_beyond(SpareKeys& spare, SharedSpareKeys& shared, size_t share,
     std::vector<const SpareKey*> unused;
     for (const SpareKey& key : spare.keys) {
         bool in_use = std::any_of(key.levels.begin(), key.levels.end(), [&](const SpareLevel& level) {
-            return level.usable_from > now || free_from(level, spare.client) > now ||
+            return level.held || level.usable_from > now || free_from(level, spare.client) > now ||
                    std::find(wanted.begin(), wanted.end(), level.keysym) != wanted.end();
         });
         if (!in_use) unused.push_back(&key);
@@ -163,7 +164,7 @@ Offer offer_levels(const SpareKeys& spare, const DisplaySpareKeys& display, size
     for (const SpareKey& key : spare.keys) {
         for (unsigned level = 0; level < spare_levels; ++level) {
             const SpareLevel& in = key.levels[level];
-            if (!reachable(levels, level)) continue;
+            if (!reachable(levels, level) || in.held) continue;
             auto at = static_cast<size_t>(std::find(wanted.begin(), wanted.end(), in.keysym) - wanted.begin());
             if (at == wanted.size()) {
                 add({key.keycode, level, free_from(in, spare.client), in.keysym == XKB_KEY_NoSymbol ? 0 : 2});
@@ -290,6 +291,33 @@ Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std:
     }
     note_binding(spare, newly_bound, outcome, std::chrono::steady_clock::now());
     return binding;
+}
+
+bool SpareKeys::any_level_down() const {
+    return std::any_of(keys.begin(), keys.end(), [](const SpareKey& key) {
+        return std::any_of(key.levels.begin(), key.levels.end(), [](const SpareLevel& level) { return level.held; });
+    });
+}
+
+bool let_go_of_levels(SpareKeys& spare, xcb_keycode_t keycode, SteadyTime now) {
+    bool any = false;
+    for (SpareKey& key : spare.keys) {
+        if (key.keycode != keycode) continue;
+        for (unsigned level = 0; level < spare_levels; ++level) {
+            if (!key.levels[level].held) continue;
+            key.levels[level].held = false;
+            note_pressed(spare, {keycode, level, {}}, now);
+            any = true;
+        }
+    }
+    return any;
+}
+
+void release_held_levels(xcb_connection_t* connection, SpareKeys& spare) {
+    SteadyTime now = std::chrono::steady_clock::now();
+    for (const SpareKey& key : spare.keys) {
+        if (let_go_of_levels(spare, key.keycode, now)) send_key(connection, key.keycode, false);
+    }
 }
 
 void note_pressed(SpareKeys& spare, const SparePlace& place, SteadyTime now) {

@@ -54,6 +54,7 @@ struct SpareLevel {
     xkb_keysym_t keysym = XKB_KEY_NoSymbol;  // NoSymbol: free
     SteadyTime usable_from{};                // clients have applied its binding
     SteadyTime last_pressed{};
+    bool held = false;  // pressed for a key named by its keysym, not released yet: kept bound
 };
 
 struct SpareKey {
@@ -81,6 +82,8 @@ struct SpareKeys {
 
     // Whether anything is to be put back or given up.
     bool any_held() const { return !keys.empty() || claims.user >= 0; }
+    // Whether a level is held down (see SpareLevel::held): nothing is put back meanwhile.
+    bool any_level_down() const;
     // Where keysym is bound on a level of levels; keycode 0 when nowhere.
     SparePlace place_of(xkb_keysym_t keysym, LevelMask levels) const;
 };
@@ -102,6 +105,14 @@ struct Binding {
 // wait are given back. Leftovers of dead processes are put back on the way.
 Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std::vector<xkb_keysym_t>& wanted,
                      LevelMask levels);
+
+// Records that keycode is no longer held down: its held levels count as
+// pressed now. Returns whether any level was held.
+bool let_go_of_levels(SpareKeys& spare, xcb_keycode_t keycode, SteadyTime now);
+
+// Sends the release of every key with a level held down, without flushing,
+// and records the releases.
+void release_held_levels(xcb_connection_t* connection, SpareKeys& spare);
 
 // Records a press: its level is not rebound too soon after, and the keymap is
 // put back only restore_delay after the last one.

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/x11/x11_fake_keys.h"
 #include "platform/x11/x11_key_codes.h"
 #include "platform/x11/x11_keyboard_state.h"
 #include "platform/x11/x11_keymap_restore.h"
+#include "platform/x11/x11_layout_keys.h"
 #include "platform/x11/x11_server_grab.h"
 #include "platform/x11/x11_unicode.h"
 
@@ -18,71 +18,10 @@ namespace x11 {
 
 namespace {
 
-struct KeyChoice {
-    xcb_keycode_t keycode = 0;  // 0: on a spare key
-    bool shift = false;
-};
-
 struct Stroke {
     xkb_keysym_t keysym;
     KeyChoice key;
 };
-
-using KeyIndex = std::unordered_map<xkb_keysym_t, KeyChoice>;
-
-xkb_mod_mask_t mask_of(xkb_keymap* keymap, const char* name) {
-    xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, name);
-    return index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t{1} << index;
-}
-
-// Which key of the layout gives which keysym in the server's present state, as
-// a receiving client decodes it (locked Caps or Num Lock and the group
-// included): first every key with no further modifier, then with Shift; the
-// lowest keycode wins. Modifiers that the user holds count as they are, so a
-// held Shift makes letters capitals and the small ones come from spare keys.
-// Only keys that a virtual key names count: any other may be a spare key that
-// another process binds and rebinds.
-KeyIndex index_keys(xkb_keymap* keymap, const KeyboardState& server) {
-    KeyIndex index;
-    xkb_mod_mask_t shift_mask = mask_of(keymap, XKB_MOD_NAME_SHIFT);
-    xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255);
-    for (bool shift : {false, true}) {
-        if (shift && (shift_mask == 0 || (server.depressed & shift_mask) != 0)) break;
-        KeyboardState pressing = server;
-        if (shift) pressing.depressed |= shift_mask;
-        XkbStateRef state = state_for(keymap, pressing);
-        if (!state) break;
-        for (xkb_keycode_t keycode = xkb_keymap_min_keycode(keymap); keycode <= last; ++keycode) {
-            auto code = static_cast<xcb_keycode_t>(keycode);
-            if (!keycode_has_virtual_key(code)) continue;
-            xkb_keysym_t keysym = xkb_state_key_get_one_sym(state.get(), keycode);
-            if (keysym != XKB_KEY_NoSymbol) index.try_emplace(keysym, KeyChoice{code, shift});
-        }
-    }
-    return index;
-}
-
-// How the levels of spare keys are reached in the present state. Their type
-// gives level 2 with Shift or Lock, but not both. A Shift that the user holds
-// (or a keymap without one) leaves a single level, and the flag keys alone.
-struct SpareLevels {
-    LevelMask reachable = 0;
-    bool lock = false;
-    bool shift_free = false;  // ours to press or not
-
-    bool shift_for(unsigned level) const { return shift_free && (level == 1) != lock; }
-};
-
-SpareLevels spare_levels_in(xkb_keymap* keymap, const KeyboardState& server) {
-    xkb_mod_mask_t shift_mask = mask_of(keymap, XKB_MOD_NAME_SHIFT);
-    xkb_mod_mask_t effective = server.depressed | server.latched | server.locked;
-    SpareLevels levels;
-    levels.lock = (effective & mask_of(keymap, XKB_MOD_NAME_CAPS)) != 0;
-    levels.shift_free = shift_mask != 0 && (server.depressed & shift_mask) == 0;
-    bool shift_held = (server.depressed & shift_mask) != 0;
-    levels.reachable = levels.shift_free ? 0b11u : 1u << (shift_held != levels.lock ? 1 : 0);
-    return levels;
-}
 
 std::vector<Stroke> plan_strokes(const std::u16string& units, const KeyIndex& index) {
     std::vector<Stroke> strokes;

@@ -38,6 +38,16 @@ Log pressed(int code, unsigned flags) { return {key_event(code, "down", flags), 
 // A modifier-only combination: the modifier key down with the flags, up with none.
 Log modifier_pressed(int code, unsigned flags) { return {key_event(code, "down", flags), key_event(code, "up", 0)}; }
 
+std::string named_key_event(const char* name, const char* direction, unsigned flags) {
+    char line[96];
+    std::snprintf(line, sizeof line, "key name=%s %s flags=0x%x", name, direction, flags);
+    return line;
+}
+
+Log named_pressed(const char* name, unsigned flags) {
+    return {named_key_event(name, "down", flags), "pause 15", named_key_event(name, "up", flags)};
+}
+
 // type: one key event pair carrying the text (written as the log quotes it),
 // then the pause after every pair.
 Log chunk(const std::string& quoted) {
@@ -139,6 +149,19 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, OneShotKeyboard,
     testing::Values(
         key_ok("keydown_shift", {}, {"keydown", "shift"}, joined({gate, first_event, {key_event(56, "down", shift)}})),
+        key_ok("keysym_outside_the_table", {}, {"key", "Page_Down"},
+               joined({gate, layout_scan, first_event, named_pressed("Page_Down", 0)})),
+        key_ok("keysym_with_modifiers_repeated", {}, {"key", "ctrl+shift+KP_0", "2"},
+               joined({gate, layout_scan, first_event, named_pressed("KP_0", control | shift), {"pause 40"},
+                       named_pressed("KP_0", control | shift)})),
+        key_ok("keysym_as_last_key_wins", {}, {"key", "a+XF86AudioMute"},
+               joined({gate, layout_scan, first_event, named_pressed("XF86AudioMute", 0)})),
+        key_ok("table_key_after_keysym_wins", {}, {"key", "comma+Return"}, joined({gate, layout_scan, first_event, pressed(36, 0)})),
+        key_ok("table_name_stays_a_table_key", {}, {"key", "Next"}, joined({gate, first_event, pressed(121, 0)})),
+        key_ok("keydown_keysym", {}, {"keydown", "cmd+Print"},
+               joined({gate, layout_scan, first_event, {named_key_event("Print", "down", command)}})),
+        key_ok("keyup_keysym", {}, {"keyup", "XF86AudioMute"},
+               joined({gate, layout_scan, first_event, {named_key_event("XF86AudioMute", "up", 0)}})),
         key_ok("keyup_shift", {}, {"keyup", "shift"}, joined({gate, first_event, {key_event(56, "up", 0)}})),
         key_ok("keydown_ignores_count", {}, {"keydown", "a", "5"},
                joined({gate, layout_scan, first_event, {key_event(0, "down", 0)}})),
@@ -172,7 +195,15 @@ INSTANTIATE_TEST_SUITE_P(
         key_fails("shifted_character", {}, {"key", "!"}, "Touche inconnue : !", joined({gate, layout_scan})),
         key_fails("bad_token_after_a_good_key", {}, {"key", "a+return+b"}, "Touche inconnue : return",
                   joined({gate, layout_scan})),
-        key_fails("keydown_posts_nothing_either", {}, {"keydown", "shift+Shift_L"}, "Touche inconnue : Shift_L",
+        key_fails("keydown_posts_nothing_either", {}, {"keydown", "shift+shift_L"}, "Touche inconnue : shift_L",
+                  joined({gate, layout_scan})),
+        key_fails("one_character_is_only_a_layout_character", letters_only, {"key", "1"}, "Touche inconnue : 1",
+                  joined({gate, layout_scan})),
+        key_fails("keysym_names_case_counts", {}, {"key", "page_down"}, "Touche inconnue : page_down",
+                  joined({gate, layout_scan})),
+        key_fails("keysym_then_unknown_posts_nothing", {}, {"keydown", "Page_Down+XF86audiomute"},
+                  "Touche inconnue : XF86audiomute", joined({gate, layout_scan})),
+        key_fails("unknown_then_keysym", {}, {"keyup", "Pagedown+KP_0"}, "Touche inconnue : Pagedown",
                   joined({gate, layout_scan})),
         key_fails("no_layout_at_all", {{"LAYOUT", "none"}}, {"key", "a"}, "Touche inconnue : a",
                   joined({gate, layout_scan}))),

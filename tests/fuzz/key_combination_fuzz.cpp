@@ -2,7 +2,8 @@
 // combination of a text is what its parts (of the first 255 bytes, split at
 // "+") give one by one: the union of their modifiers, the last key, or the
 // failure of the first part that names no key, with that part in the message
-// (a reply's line breaks made spaces).
+// (a reply's line breaks made spaces). A key outside the table is a key name of
+// the desktop.
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -76,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (alone.combination->has_key) {
             folded.has_key = true;
             folded.code = alone.combination->code;
+            folded.key_name = alone.combination->key_name;
         }
     }
 
@@ -88,6 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Combination& got = *whole.combination;
     FUZZ_CHECK((got.mask & ~all_flags) == 0);
     FUZZ_CHECK(got.mask == folded.mask && got.has_key == folded.has_key);
-    if (got.has_key) FUZZ_CHECK(got.code == folded.code && got.code >= 0 && got.code < 128);
+    FUZZ_CHECK(got.key_name == folded.key_name);
+    // A key of the table or the layout, or else a key name of the desktop.
+    if (got.has_key && got.key_name.empty()) FUZZ_CHECK(got.code == folded.code && got.code >= 0 && got.code < 128);
+    if (!got.key_name.empty()) FUZZ_CHECK(got.key_name.size() >= 2 && platform::is_key_name(got.key_name.c_str()));
     return 0;
 }

@@ -44,6 +44,20 @@ test('key: a combination, with its modifiers held, and repeated', async () => {
   assert.deepEqual(presses(await recorder.events()).map(keysym), [0xff53, 0xff53, 0xff53]);
 });
 
+test('key: keysym names beyond the usual ones, on the layout or not', async () => {
+  await recorder.events();
+  for (const [keys, expected, state] of [['Page_Down', 0xff56, 0], ['ctrl+Print', 0xff61, 0x4], ['comma', 0x2c, 0],
+    ['XF86AudioMute', 0x1008ff12, 0]]) {
+    assert.equal(textOf(await call('key', { keys })), 'ok', keys);
+    const last = presses(await recorder.events()).at(-1);
+    assert.equal(keysym(last), expected, keys);
+    assert.equal(Number(last.state) & 0xff, state, keys);
+  }
+  const result = await call('key', { keys: 'page_down' });
+  assert.equal(result.isError, true);
+  assert.equal(textOf(result), 'Touche inconnue : page_down');
+});
+
 test('hold_key: down for the duration, then up', async () => {
   await recorder.events();
   const started = Date.now();

@@ -1,10 +1,13 @@
-// Key tokens looked up on given layouts of the simulated desktop.
+// Key tokens looked up on given layouts of the simulated desktop, and the
+// combinations they make with the desktop's own key names.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "front/report.h"
+#include "input/key_combination.h"
 #include "input/key_names.h"
 
 namespace {
@@ -74,6 +77,50 @@ TEST(KeycodeForName, MapIsBuiltOnceAndNeverRebuilt) {
     EXPECT_EQ(keycode_for_name("a").code, 0);
     setenv("MORVIK_SIM_LAYOUT", (layouts + "/fr.txt").c_str(), 1);
     EXPECT_EQ(keycode_for_name("a").code, 0);
+}
+
+struct CombinationCase {
+    const char* text;
+    int32_t code;          // when the key is of the table or the layout
+    const char* key_name;  // else the desktop's own name of it
+    uint64_t mask;
+};
+
+// The table and the layout come first; a keysym name (case counting, two
+// bytes or more) only for what they do not name.
+TEST(ParseCombination, KeysymNamesOnlyWhereTheTableAndTheLayoutHaveNone) {
+    use_layout(layouts + "/bare.txt");
+    const std::vector<CombinationCase> cases = {
+        {"Page_Down", 0, "Page_Down", 0},
+        {"ctrl+KP_0", 0, "KP_0", 0x40000},
+        {"comma", 0, "comma", 0},
+        {"XF86AudioMute", 0, "XF86AudioMute", 0},
+        {"Next", 121, "", 0},
+        {"Return+Print", 0, "Print", 0},
+        {"Print+Return", 36, "", 0},
+        {"B", 11, "", 0x20000},
+        {"plus", 24, "", 0x20000},
+    };
+    for (const CombinationCase& c : cases) {
+        Combination combination = parse_combination(c.text);
+        EXPECT_TRUE(combination.has_key) << c.text;
+        EXPECT_EQ(combination.key_name, c.key_name) << c.text;
+        if (combination.key_name.empty()) {
+            EXPECT_EQ(combination.code, c.code) << c.text;
+        }
+        EXPECT_EQ(combination.mask, c.mask) << c.text;
+    }
+}
+
+TEST(ParseCombination, NoKeysymNameIsAnUnknownKey) {
+    use_layout(layouts + "/bare.txt");
+    serving = true;  // a failure unwinds instead of ending the process
+    // "1" is a keysym name, but one character is only ever a character of the
+    // layout, and this one has no digits.
+    for (const char* text : {"page_down", "Page_down+a", "a+xf86audiomute", "1", "Shift_l"}) {
+        EXPECT_THROW(parse_combination(text), request_failure) << text;
+    }
+    serving = false;
 }
 
 }  // namespace

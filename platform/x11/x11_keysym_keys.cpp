@@ -1,0 +1,97 @@
+#include "platform/x11/x11_keysym_keys.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/x11/x11_keyboard_state.h"
+#include "platform/x11/x11_keymap_restore.h"
+#include "platform/x11/x11_layout_keys.h"
+#include "platform/x11/x11_text_typing.h"
+
+namespace x11 {
+
+namespace {
+
+// Where keysym is held down on a spare key; keycode 0 when nowhere.
+SparePlace held_place_of(const SpareKeys& spare, xkb_keysym_t keysym) {
+    for (const SpareKey& key : spare.keys) {
+        for (unsigned level = 0; level < spare_levels; ++level) {
+            if (key.levels[level].held && key.levels[level].keysym == keysym) return {key.keycode, level, {}};
+        }
+    }
+    return {};
+}
+
+void hold(SpareKeys& spare, const SparePlace& place) {
+    for (SpareKey& key : spare.keys) {
+        if (key.keycode == place.keycode) key.levels[place.level].held = true;
+    }
+}
+
+// A one-keysym chunk: bound as soon as a level is free, within the same wait
+// as typed text.
+platform::PostFailure bind_spare(Desktop& desktop, xkb_keysym_t keysym, LevelMask levels, SparePlace& place) {
+    SpareKeys& spare = desktop.spare_keys;
+    const SpareKeyboard keyboard = spare_keyboard(desktop);
+    SteadyTime give_up = std::chrono::steady_clock::now() + spare_key_wait;
+    for (;;) {
+        take_ping_answers(spare.client);
+        Binding binding = bind_keysyms(keyboard, spare, {keysym}, levels);
+        if (binding.bound == 1) break;
+        if (binding.impossible || std::chrono::steady_clock::now() >= give_up) {
+            if (spare.any_held()) restore_spare_keys_when_quiet(spare.restore_due);
+            return no_spare_key_message;
+        }
+        if (binding.retry_at == SteadyTime::max())
+            wait_until_handled(desktop.connection(), keyboard.root, spare.client, spare.last_press);
+        else
+            std::this_thread::sleep_until(std::min(binding.retry_at, give_up));
+    }
+    place = spare.place_of(keysym, levels);
+    std::this_thread::sleep_until(place.usable_from);
+    return std::nullopt;
+}
+
+// The level of a spare key that a press reaches with the combination's own
+// modifiers: a Shift of ours would show as one more modifier.
+LevelMask level_under(const SpareLevels& levels, bool shift_asked) {
+    if (!levels.shift_free) return levels.reachable;
+    return 1u << (shift_asked != levels.lock ? 1 : 0);
+}
+
+}  // namespace
+
+platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool down, bool shift_asked, KeysymKey& key) {
+    SpareKeys& spare = desktop.spare_keys;
+    xcb_connection_t* connection = desktop.connection();
+    xkb_keymap* keymap = xtest_keymap(connection, desktop.keyboard);
+    if (keymap == nullptr) return "X : clavier XKB absent";
+    KeyboardState server = query_keyboard_state(connection);
+    SpareLevels levels = spare_levels_in(keymap, server);
+    if (SparePlace held = held_place_of(spare, keysym); !down && held.keycode != 0) {
+        note_let_go(spare, held.keycode);
+        key = {held.keycode, false};
+        return std::nullopt;
+    }
+    KeyIndex layout = index_keys(keymap, server);
+    if (auto found = layout.find(keysym); found != layout.end()) {
+        key = {found->second.keycode, found->second.shift};
+        return std::nullopt;
+    }
+    key = {};
+    if (!down) return std::nullopt;
+    SparePlace place;
+    if (platform::PostFailure failure = bind_spare(desktop, keysym, level_under(levels, shift_asked), place))
+        return failure;
+    hold(spare, place);
+    key = {place.keycode, false};
+    return std::nullopt;
+}
+
+void note_let_go(SpareKeys& spare, xcb_keycode_t keycode) {
+    if (let_go_of_levels(spare, keycode, std::chrono::steady_clock::now()))
+        restore_spare_keys_when_quiet(spare.restore_due);
+}
+
+}  // namespace x11
