@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/x11/x11_connection.h"
 
@@ -15,19 +14,13 @@ namespace {
 // Toplevels sit this deep below the root at most, window manager frames included.
 constexpr int toplevel_depth = 8;
 
-xcb_atom_t intern(xcb_connection_t* connection, const char* name) {
-    Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return atom ? atom->atom : xcb_atom_t{XCB_NONE};
-}
-
 bool prepare(ClientPing& client) {
     if (client.connection) return true;
     Display display = connect_display();
     if (!display.connection) return false;
     xcb_connection_t* connection = display.connection.get();
-    client.protocols = intern(connection, "WM_PROTOCOLS");
-    client.ping = intern(connection, "_NET_WM_PING");
+    client.protocols = intern_atom(connection, "WM_PROTOCOLS", false);
+    client.ping = intern_atom(connection, "_NET_WM_PING", false);
     if (client.protocols == XCB_NONE || client.ping == XCB_NONE) return false;
     // Distinct from the serials of other processes, whose answers we hear too.
     client.next_serial = static_cast<uint32_t>(getpid()) << 12;

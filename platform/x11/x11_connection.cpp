@@ -1,6 +1,15 @@
 #include "platform/x11/x11_connection.h"
 
+#include <cstring>
+
 namespace x11 {
+
+xcb_atom_t intern_atom(xcb_connection_t* connection, const char* name, bool only_if_exists) {
+    Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, only_if_exists ? 1 : 0, static_cast<uint16_t>(std::strlen(name)), name),
+        nullptr));
+    return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
 
 Display connect_display() {
     int screen_number = 0;

@@ -25,6 +25,11 @@ struct Display {
     xcb_screen_t* screen = nullptr;  // owned by the connection's setup data
 };
 
+// The atom of name, one round trip. With only_if_exists, XCB_ATOM_NONE where
+// the server has no such atom yet (nobody uses the name); XCB_ATOM_NONE also
+// when the server does not answer.
+xcb_atom_t intern_atom(xcb_connection_t* connection, const char* name, bool only_if_exists);
+
 // Connects to $DISPLAY. An empty Display (no connection) when there is no
 // display or the connection failed at once.
 Display connect_display();

@@ -4,7 +4,6 @@
 #include "platform/x11/x11_xkb_protocol.h"
 #include <xkbcommon/xkbcommon-x11.h>
 
-#include <cstring>
 #include <vector>
 
 #include "platform/x11/x11_connection.h"
@@ -14,12 +13,6 @@ namespace x11 {
 namespace {
 
 constexpr const char* xtest_device_property = "XTEST Device";
-
-xcb_atom_t existing_atom(xcb_connection_t* connection, const char* name) {
-    Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
 
 struct XtestDevice {
     int32_t id = -1;
@@ -40,7 +33,7 @@ XtestDevice find_xtest_keyboard(xcb_connection_t* connection) {
         connection, xcb_input_xi_get_client_pointer(connection, XCB_NONE), nullptr));
     Reply<xcb_input_xi_query_device_reply_t> devices(xcb_input_xi_query_device_reply(
         connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL), nullptr));
-    xcb_atom_t marker = existing_atom(connection, xtest_device_property);
+    xcb_atom_t marker = intern_atom(connection, xtest_device_property, true);
     if (!client_pointer || !devices || marker == XCB_ATOM_NONE) return {};
 
     struct SlaveKeyboard {
