@@ -2,7 +2,8 @@
 // side by side in one run against a private Xvfb:
 //   - a `move` request to a running `morvik-input serve` (write the line, read
 //     the reply) against the floor of any move: the bare XTest motion and a
-//     sync on a connection of our own;
+//     sync on a connection of our own; and, to tell the two costs apart, a
+//     request that serve answers without asking the X server anything;
 //   - one-shot `morvik-input move X Y` against `xdotool mousemove X Y`, and
 //     `morvik-input cursor` against `xdotool getmouselocation`, one process each.
 // The two sides of a ratio take turns, so a machine that gets busier meanwhile
@@ -20,7 +21,6 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -95,6 +95,50 @@ private:
 
 // Its output (the position, for cursor) goes nowhere: a pipe to read would
 // add its own cost to the time.
+// A host at its leanest: one write per request line, blocking reads until the
+// reply's line feed, so that the host's side adds as little as the floor's.
+class ServeHost {
+public:
+    explicit ServeHost(const std::vector<std::string>& environment) {
+        Pipe input = make_pipe();
+        Pipe output = make_pipe();
+        pid_ = start_process({MORVIK_INPUT, "serve"}, environment,
+                             {{input.read.get(), STDIN_FILENO}, {output.write.get(), STDOUT_FILENO}});
+        to_child_ = std::move(input.write);
+        from_child_ = std::move(output.read);
+    }
+    ~ServeHost() {
+        to_child_.reset();
+        wait_status(pid_);
+    }
+    ServeHost(const ServeHost&) = delete;
+    ServeHost& operator=(const ServeHost&) = delete;
+
+    std::string request(const std::string& line) {
+        std::string bytes = line + "\n";
+        if (write(to_child_.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            throw std::runtime_error("serve stopped reading");
+        for (;;) {
+            size_t end = buffered_.find('\n');
+            if (end != std::string::npos) {
+                std::string reply = buffered_.substr(0, end);
+                buffered_.erase(0, end + 1);
+                return reply;
+            }
+            char chunk[4096];
+            ssize_t got = read(from_child_.get(), chunk, sizeof chunk);
+            if (got <= 0) throw std::runtime_error("serve stopped answering");
+            buffered_.append(chunk, static_cast<size_t>(got));
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    Fd to_child_;
+    Fd from_child_;
+    std::string buffered_;
+};
+
 void run_to_success(const std::vector<std::string>& command, const std::vector<std::string>& environment) {
     static Fd nowhere(open("/dev/null", O_WRONLY | O_CLOEXEC));
     int status = wait_status(start_process(command, environment, {{nowhere.get(), STDOUT_FILENO}}));
@@ -123,22 +167,37 @@ int main(int argc, char** argv) {
         XvfbServer server;
         std::vector<std::string> env = environment_with_display(server.display());
 
-        ChildProcess serve({MORVIK_INPUT, "serve"}, env);
         XtestFloor floor(server.display());
-        Pair serve_moves = in_turns(
-            serve_count, 100,
-            [&](int i) {
-                auto [x, y] = point(i);
-                std::string id = std::to_string(i);
-                serve.write_line(id + " move " + std::to_string(x) + " " + std::to_string(y));
-                std::optional<std::string> reply = serve.read_line();
-                if (reply != id + " ok ") throw std::runtime_error("unexpected reply: " + reply.value_or("(none)"));
-            },
-            [&](int i) {
-                auto [x, y] = point(i + 1);  // elsewhere than the serve move just before
-                floor.move(x, y);
-            });
-        serve.finish();
+        Pair serve_moves;
+        Pair no_x_work;
+        {
+            ServeHost serve(env);
+            serve_moves = in_turns(
+                serve_count, 100,
+                [&](int i) {
+                    auto [x, y] = point(i);
+                    std::string id = std::to_string(i);
+                    std::string reply = serve.request(id + " move " + std::to_string(x) + " " + std::to_string(y));
+                    if (reply != id + " ok ") throw std::runtime_error("unexpected reply: " + reply);
+                },
+                [&](int i) {
+                    auto [x, y] = point(i + 1);  // elsewhere than the serve move just before
+                    floor.move(x, y);
+                });
+            // What the line protocol itself costs: a request that the tool
+            // answers without asking the server anything.
+            no_x_work = in_turns(
+                serve_count, 100,
+                [&](int i) {
+                    std::string id = std::to_string(i);
+                    std::string reply = serve.request(id + " frobnicate");
+                    if (reply.rfind(id + " err ", 0) != 0) throw std::runtime_error("unexpected reply: " + reply);
+                },
+                [&](int i) {
+                    auto [x, y] = point(i);
+                    floor.move(x, y);
+                });
+        }
 
         Pair moves = in_turns(
             process_count, 10, [&](int i) { run_to_success(with_point({MORVIK_INPUT, "move"}, i), env); },
@@ -149,6 +208,10 @@ int main(int argc, char** argv) {
 
         std::printf("serve move round trip against the XTest motion + sync floor (%d each):\n", serve_count);
         print_pair("morvik-input serve, move", "XTest motion + GetInputFocus", serve_moves, "<= 1.5");
+        std::printf("  of which the line protocol alone (a request answered without X): %.1f us, %.2f of the floor;\n"
+                    "  the move less that: %.2f of the floor\n\n",
+                    median(no_x_work.ours), median(no_x_work.ours) / median(no_x_work.other),
+                    (median(serve_moves.ours) - median(no_x_work.ours)) / median(serve_moves.other));
         std::printf("one-shot move against xdotool, one process each (%d each):\n", process_count);
         print_pair("morvik-input move X Y", "xdotool mousemove X Y", moves, "<= 0.8");
         std::printf("one-shot cursor against xdotool, one process each (%d each):\n", process_count);
