@@ -93,10 +93,8 @@ private:
     xcb_window_t root_ = 0;
 };
 
-// Its output (the position, for cursor) goes nowhere: a pipe to read would
-// add its own cost to the time.
-// A host at its leanest: one write per request line, blocking reads until the
-// reply's line feed, so that the host's side adds as little as the floor's.
+// A host at its leanest: one write per request line, and a buffered blocking
+// read of the reply, so that the host's side adds as little as the floor's.
 class ServeHost {
 public:
     explicit ServeHost(const std::vector<std::string>& environment) {
@@ -105,40 +103,38 @@ public:
         pid_ = start_process({MORVIK_INPUT, "serve"}, environment,
                              {{input.read.get(), STDIN_FILENO}, {output.write.get(), STDOUT_FILENO}});
         to_child_ = std::move(input.write);
-        from_child_ = std::move(output.read);
+        from_child_ = fdopen(output.read.release(), "r");
+        if (from_child_ == nullptr) throw std::runtime_error("fdopen failed");
     }
     ~ServeHost() {
         to_child_.reset();
         wait_status(pid_);
+        std::fclose(from_child_);
+        std::free(line_);
     }
     ServeHost(const ServeHost&) = delete;
     ServeHost& operator=(const ServeHost&) = delete;
 
+    // The reply line, without its line feed.
     std::string request(const std::string& line) {
         std::string bytes = line + "\n";
         if (write(to_child_.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
             throw std::runtime_error("serve stopped reading");
-        for (;;) {
-            size_t end = buffered_.find('\n');
-            if (end != std::string::npos) {
-                std::string reply = buffered_.substr(0, end);
-                buffered_.erase(0, end + 1);
-                return reply;
-            }
-            char chunk[4096];
-            ssize_t got = read(from_child_.get(), chunk, sizeof chunk);
-            if (got <= 0) throw std::runtime_error("serve stopped answering");
-            buffered_.append(chunk, static_cast<size_t>(got));
-        }
+        ssize_t length = getline(&line_, &capacity_, from_child_);
+        if (length <= 0) throw std::runtime_error("serve stopped answering");
+        return std::string(line_, static_cast<size_t>(length - 1));
     }
 
 private:
     pid_t pid_ = -1;
     Fd to_child_;
-    Fd from_child_;
-    std::string buffered_;
+    std::FILE* from_child_ = nullptr;
+    char* line_ = nullptr;
+    size_t capacity_ = 0;
 };
 
+// Its output (the position, for cursor) goes nowhere: a pipe to read would
+// add its own cost to the time.
 void run_to_success(const std::vector<std::string>& command, const std::vector<std::string>& environment) {
     static Fd nowhere(open("/dev/null", O_WRONLY | O_CLOEXEC));
     int status = wait_status(start_process(command, environment, {{nowhere.get(), STDOUT_FILENO}}));
