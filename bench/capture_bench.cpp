@@ -39,7 +39,7 @@ void frame_intake(benchmark::State& state) {
     auto width = static_cast<int32_t>(state.range(0)), height = static_cast<int32_t>(state.range(1));
     platform::FrameRef frames[2] = {screen_like(width, height), screen_like(width, height)};
     size_t i = 0;
-    for (auto _ : state) take_in_frame({platform::frame_status_complete, frames[i++ & 1]}, platform::OutputType::screen);
+    for (auto _ : state) take_in_frame({platform::frame_status_complete, frames[i++ & 1], std::nullopt}, platform::OutputType::screen);
 }
 BENCHMARK(frame_intake)->Args({1280, 800})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
