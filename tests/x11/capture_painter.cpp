@@ -8,6 +8,8 @@
 //                  white HZ times a second, until the next command
 //   still          stops the animation
 //   picture PATH   the window shows a raw BGRA file of the window's size
+//   boxes RRGGBB X Y W H [X Y W H ...]
+//                  fills those rectangles in one colour
 //   paint-on-click RRGGBB MS
 //                  the first button press from now on paints the whole
 //                  window in that colour MS milliseconds later, the way a
@@ -170,6 +172,13 @@ int main() {
                     line >> path;
                     hz = 0;
                     picture(p, path);
+                } else if (command == "boxes") {
+                    std::string rgb;
+                    line >> rgb;
+                    int x = 0, y = 0, w = 0, h = 0;
+                    while (line >> x >> y >> w >> h)
+                        fill(p, colour(rgb), static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<uint16_t>(w),
+                             static_cast<uint16_t>(h));
                 } else if (command == "animate") {
                     line >> hz;
                     next_flip = Clock::now();
