@@ -8,10 +8,12 @@ namespace x11 {
 
 namespace {
 
-// Beyond this share of the area changed, one grab of the whole area costs
-// the server less than a GetImage per box...
+// Beyond an eighth of the area changed, one grab of the whole area costs
+// the server less than a GetImage per box; so it does against many requests
+// of a few pixels each.
 constexpr int64_t regrab_share = 8;
-// ...and beyond this share, scaling the whole costs less than box by box.
+constexpr size_t regrab_boxes_max = 64;
+// Beyond half of it, scaling the whole costs less than box by box.
 constexpr int64_t partial_share = 2;
 // Frames whose changed boxes are remembered, for pooled frames to catch up.
 constexpr size_t history_length = 8;
@@ -103,7 +105,8 @@ MadeFrame make_next_frame(FrameMaker& maker, ScreenGrabber& grabber, const Monit
     if (changed && changed->empty()) return {maker.previous, std::vector<platform::FrameBox>{}};
 
     uint8_t* pixels = nullptr;
-    if (changed && covered(*changed) * regrab_share <= area_pixels) pixels = regrab_boxes(grabber, area, *changed);
+    if (changed && covered(*changed) * regrab_share <= area_pixels && changed->size() <= regrab_boxes_max)
+        pixels = regrab_boxes(grabber, area, *changed);
     if (pixels == nullptr) pixels = grab_area(grabber, area);
     maker.area = pixels != nullptr ? area : MonitorArea{};
     if (pixels == nullptr) return {};
