@@ -8,6 +8,8 @@
 // the difference. A still screen with the stream running is the idle
 // baseline. MORVIK_INPUT defaults to the one built beside this program.
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,12 +27,32 @@ struct Cpu {
     double server = 0;
 };
 
+// The time on a CPU of the process's threads, to the nanosecond where the
+// scheduler tells it (the clock ticks of cpu_seconds are 10 ms, too coarse
+// for a tenth of a point over 10 s).
+double precise_cpu_seconds(pid_t pid) {
+    std::error_code failed;
+    std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", failed);
+    if (failed) return cpu_seconds(pid);
+    double nanoseconds = 0;
+    bool read_any = false;
+    for (const auto& task : tasks) {
+        std::ifstream stat(task.path() / "schedstat");
+        double on_cpu = 0;
+        if (stat >> on_cpu) {
+            nanoseconds += on_cpu;
+            read_any = true;
+        }
+    }
+    return read_any ? nanoseconds / 1e9 : cpu_seconds(pid);
+}
+
 // Both processes over the same seconds.
 Cpu cpu_over(pid_t serve, pid_t server) {
-    double serve_before = cpu_seconds(serve), server_before = cpu_seconds(server);
+    double serve_before = precise_cpu_seconds(serve), server_before = precise_cpu_seconds(server);
     std::this_thread::sleep_for(std::chrono::duration<double>(measured_seconds));
-    return {(cpu_seconds(serve) - serve_before) / measured_seconds * 100,
-            (cpu_seconds(server) - server_before) / measured_seconds * 100};
+    return {(precise_cpu_seconds(serve) - serve_before) / measured_seconds * 100,
+            (precise_cpu_seconds(server) - server_before) / measured_seconds * 100};
 }
 
 bool told(ChildProcess& painter, const std::string& command) {
