@@ -2,7 +2,8 @@
 // Xvfb on which our painter client draws shapes over a picture of noise:
 // each frame made from the damaged boxes alone equals, pixel for pixel, the
 // whole screen read at once, the pointer drawn in and scaled as a whole, and
-// it differs from the frame before only within the boxes it says changed.
+// it differs from the frame before only within the boxes it says changed,
+// and a frame held by its reader is never written again.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -193,6 +194,7 @@ TEST_P(X11CaptureFrames, FramesMadeFromTheDamageEqualTheWholeScreenScaled) {
     ASSERT_EQ(sample.frame->height, scale.height);
     EXPECT_FALSE(sample.changed) << "the first frame is whole";
     std::vector<uint8_t> before = frame_pixels(*sample.frame);
+    platform::FrameRef held = sample.frame;
 
     const std::vector<Shape> shapes = {
         {"Tiny", "boxes ff0000 640 512 1 1", -1, -1, true},
@@ -229,6 +231,9 @@ TEST_P(X11CaptureFrames, FramesMadeFromTheDamageEqualTheWholeScreenScaled) {
             for (const platform::FrameBox& box : *changed) covered += int64_t{box.width} * box.height;
             EXPECT_LT(covered, int64_t{scale.width} * scale.height / 10) << "a small change is carried alone";
         }
+        // A frame held stays as it was delivered, whatever came after it.
+        EXPECT_TRUE(frame_pixels(*held) == before);
+        held = sample.frame;
         before = std::move(after);
     }
     stream.reset();
