@@ -13,8 +13,10 @@ namespace {
 // of a few pixels each.
 constexpr int64_t regrab_share = 8;
 constexpr size_t regrab_boxes_max = 64;
-// Beyond half of it, scaling the whole costs less than box by box.
+// Beyond half of it, or a few hundred boxes, scaling the whole costs less
+// than box by box.
 constexpr int64_t partial_share = 2;
+constexpr size_t partial_boxes_max = 256;
 // Frames whose changed boxes are remembered, for pooled frames to catch up.
 constexpr size_t history_length = 8;
 
@@ -100,7 +102,7 @@ MadeFrame make_next_frame(FrameMaker& maker, ScreenGrabber& grabber, const Monit
         changed = *damaged;
         if (maker.cursor) changed->push_back(*maker.cursor);
         if (drawn) changed->push_back(*drawn);
-        if (covered(*changed) * partial_share > area_pixels) changed.reset();
+        if (covered(*changed) * partial_share > area_pixels || changed->size() > partial_boxes_max) changed.reset();
     }
     if (changed && changed->empty()) return {maker.previous, std::vector<platform::FrameBox>{}};
 

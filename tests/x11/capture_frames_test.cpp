@@ -143,7 +143,16 @@ struct Shape {
     std::string paint;      // the painter's command; empty: none
     int warp_x = -1, warp_y = -1;  // where the pointer goes first, if anywhere
     bool partial;           // made from the changed boxes alone
+    bool small = true;      // and those cover under a tenth of the frame
 };
+
+// A hundred 3 x 3 boxes across the screen: more than are read one by one.
+std::string scattered_boxes() {
+    std::string command = "boxes 4080c0";
+    for (int i = 0; i < 100; ++i)
+        command += " " + std::to_string(37 + (i % 10) * 123) + " " + std::to_string(29 + (i / 10) * 99) + " 3 3";
+    return command;
+}
 
 TEST_P(X11CaptureFrames, FramesMadeFromTheDamageEqualTheWholeScreenScaled) {
     const FrameScale& scale = GetParam();
@@ -206,6 +215,9 @@ TEST_P(X11CaptureFrames, FramesMadeFromTheDamageEqualTheWholeScreenScaled) {
         // The pointer's old place shows the picture again, its new one the pointer.
         {"PointerMoved", "boxes 00ffff 50 900 4 4", 333, 222, true},
         {"PointerAtTheEdge", "boxes 804020 700 700 2 2", 1279, 1023, true},
+        {"Scattered", scattered_boxes(), -1, -1, true},
+        // Read whole, scaled only where it changed.
+        {"AQuarter", "boxes 603010 320 256 640 512", -1, -1, true, false},
         {"MostOfTheScreen", "boxes 102030 0 0 1280 900", -1, -1, false},
     };
     for (const Shape& shape : shapes) {
@@ -229,7 +241,9 @@ TEST_P(X11CaptureFrames, FramesMadeFromTheDamageEqualTheWholeScreenScaled) {
             EXPECT_EQ(differing(after, before, scale.width, scale.height, &*changed, "outside the changed boxes"), 0);
             int64_t covered = 0;
             for (const platform::FrameBox& box : *changed) covered += int64_t{box.width} * box.height;
-            EXPECT_LT(covered, int64_t{scale.width} * scale.height / 10) << "a small change is carried alone";
+            if (shape.small) {
+                EXPECT_LT(covered, int64_t{scale.width} * scale.height / 10) << "a small change is carried alone";
+            }
         }
         // A frame held stays as it was delivered, whatever came after it.
         EXPECT_TRUE(frame_pixels(*held) == before);
