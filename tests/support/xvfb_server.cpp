@@ -29,8 +29,10 @@ std::vector<std::string> server_command(int display_number, const std::vector<st
     std::vector<std::string> command = launcher;
     command.push_back("Xvfb");
     if (display_number >= 0) command.push_back(":" + std::to_string(display_number));
-    command.insert(command.end(), {"-displayfd", std::to_string(ready_fd_in_server), "-screen", "0", "1280x1024x24",
-                                   "-nolisten", "tcp", "-noreset"});
+    command.insert(command.end(), {"-displayfd", std::to_string(ready_fd_in_server), "-nolisten", "tcp", "-noreset"});
+    // Xvfb keeps the first size given for a screen.
+    if (std::find(more_arguments.begin(), more_arguments.end(), "-screen") == more_arguments.end())
+        command.insert(command.end(), {"-screen", "0", "1280x1024x24"});
     command.insert(command.end(), more_arguments.begin(), more_arguments.end());
     return command;
 }
