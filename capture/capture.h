@@ -14,9 +14,6 @@ inline constexpr int capture_unavailable = 3;
 
 // Creates the capture lock if it does not exist yet.
 void capture_init();
-// Makes sure the lock exists, then gives the calling thread to the platform's
-// main loop for good.
-[[noreturn]] void capture_run_main();
 
 // A JPEG of the main display at width x height and quality (0 < quality <= 1,
 // else 0.75), as base64 text in result. Any other status than capture_ok

@@ -23,8 +23,3 @@ void capture_init() {
     // creation itself needs no lock.
     if (gate == nullptr) gate = new std::mutex;
 }
-
-void capture_run_main() {
-    capture_init();
-    platform::run_main_loop();
-}

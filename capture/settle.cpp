@@ -5,8 +5,6 @@
 
 #include "capture/capture.h"
 #include "capture/capture_state.h"
-#include "front/report.h"
-#include "input/arguments.h"
 #include "input/platform_events.h"
 
 namespace {
@@ -36,9 +34,4 @@ int32_t capture_settle(int32_t min, int32_t calm, int32_t max) {
         if (settle_done(now - changed_at, elapsed, calm, max)) return static_cast<int32_t>(elapsed);
         std::this_thread::sleep_for(std::chrono::milliseconds(settle_poll_ms));
     }
-}
-
-void cmd_settle(int argc, char** argv) {
-    if (argc < 5) fail("settle : MIN CALME MAX");
-    reply("%d", capture_settle(read_int(argv[2]), read_int(argv[3]), read_int(argv[4])));
 }

@@ -1,4 +1,4 @@
-// Waiting for a calm screen: the serve command settle.
+// Waiting for a calm screen: when the wait is over.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +6,3 @@
 // Whether the wait is over: the screen has been quiet for calm ms, or the wait
 // has lasted max ms.
 bool settle_done(double quiet_ms, double elapsed_ms, int32_t calm, int32_t max);
-
-// The serve command: settle MIN CALME MAX, replies with what capture_settle returns.
-void cmd_settle(int argc, char** argv);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -14,16 +13,13 @@
 #include "capture/capture_state.h"
 #include "capture/capture_stream.h"
 #include "capture/set_error.h"
-#include "front/report.h"
 #include "image/base64_encode.h"
 #include "image/jpeg_encode.h"
 #include "image/resample.h"
-#include "input/arguments.h"
 
 namespace {
 
 constexpr double default_quality = 0.75;
-constexpr size_t shot_error_size = 300;
 
 // The pixels of the region of the frame, at width x height, as JPEG. Empty
 // when it cannot be done.
@@ -60,11 +56,6 @@ bool valid_region(const ShotRegion& region) {
 int32_t stream_extent(int32_t extent, double fraction) {
     double whole = std::ceil(extent / fraction);
     return whole >= shot_size_max ? shot_size_max : static_cast<int32_t>(whole);
-}
-
-// Error lines are one line each, whatever a platform description holds.
-void write_without_line_breaks(const char* text) {
-    for (const char* c = text; *c != '\0'; ++c) std::putchar(*c == '\n' || *c == '\r' ? ' ' : *c);
 }
 
 }  // namespace
@@ -130,25 +121,4 @@ int capture_region_shot(const ShotRegion& region, int32_t width, int32_t height,
         set_error(error, error_size, "mémoire insuffisante");
         return capture_error;
     }
-}
-
-void cmd_shot(int argc, char** argv) {
-    if (argc < 4) fail("shot : LARGEUR HAUTEUR [QUALITÉ]");
-    int32_t width = read_int(argv[2]);
-    int32_t height = read_int(argv[3]);
-    double quality = argc > 4 ? read_double(argv[4]) : default_quality;
-
-    char error[shot_error_size] = {};
-    std::optional<std::string> result;
-    int status = capture_shot(width, height, result, error, sizeof error, quality);
-    if (status == capture_ok) {
-        std::printf("%s ok ", serve_id);
-        std::fwrite(result->data(), 1, result->size(), stdout);
-        std::putchar('\n');
-        return;
-    }
-    const char* word = status == capture_no_permission ? "perm" : status == capture_unavailable ? "unsupported" : "err";
-    std::printf("%s %s ", serve_id, word);
-    write_without_line_breaks(error);
-    std::putchar('\n');
 }

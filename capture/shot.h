@@ -1,4 +1,4 @@
-// Screenshots: the serve command shot.
+// Screenshots: the sizes and quality a shot may ask for.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,3 @@ inline constexpr int32_t shot_size_max = 8192;
 
 // The quality a request asked for when 0 < quality <= 1, else 0.75.
 double shot_quality(double requested);
-
-// The serve command: shot LARGEUR HAUTEUR [QUALITÉ]. Writes its own reply line.
-void cmd_shot(int argc, char** argv);

@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "capture/settle.h"
-#include "capture/shot.h"
 #include "front/accessibility_gate.h"
+#include "front/capture_commands.h"
 #include "front/desktop_info.h"
 #include "front/report.h"
 #include "input/drag_scroll.h"

@@ -4,16 +4,17 @@
 #include <cstdlib>
 #include <thread>
 
-#include "capture/capture.h"
+#include "capture/platform_capture.h"
 #include "front/line_tokens.h"
 #include "front/process_exit.h"
 #include "front/report.h"
 #include "front/run_command.h"
+#include "front/screen_capture.h"
 
 void serve_start() {
-    capture_init();
+    open_screen_capture();
     std::thread(serve_loop).detach();
-    capture_run_main();
+    platform::run_main_loop();
 }
 
 void serve_loop() {

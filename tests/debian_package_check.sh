@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# cpack makes a Debian package of the program and its man page, with the
-# shared libraries it needs as dependencies, and the program in it runs; so
-# does the program that `cmake --install` puts in a prefix.
+# cpack makes a Debian package of the program, its capture module and its man
+# page, with the shared libraries they need as dependencies, and the program in
+# it runs and takes a shot through its module; so does the program that
+# `cmake --install` puts in a prefix.
 set -eu
 build="$1"
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvik-deb-XXXXXX")
@@ -16,18 +17,33 @@ done
 # which get security updates, stay shared.
 if grep -q "libstdc++6" <<<"$depends"; then echo "Depends has libstdc++6: $depends"; exit 1; fi
 contents=$(dpkg-deb -c "$package" | awk '{print $6}')
+module=$(grep -x -- './usr/lib/.*morvik-input/morvik-input-capture.so' <<<"$contents" || true)
+[ -n "$module" ] || { echo "the package lacks the capture module: $contents"; exit 1; }
 for file in ./usr/bin/morvik-input ./usr/share/man/man1/morvik-input.1.gz; do
   grep -qx -- "$file" <<<"$contents" || { echo "the package lacks $file"; exit 1; }
 done
 dpkg-deb -x "$package" "$work/root"
 version=$("$work/root/usr/bin/morvik-input" --version)
 [ "$version" = "morvik-input $(dpkg-deb -f "$package" Version)" ] || { echo "--version says: $version"; exit 1; }
-# Everything it loads is found, from the package or the system.
-missing=$(ldd "$work/root/usr/bin/morvik-input" | grep 'not found' || true)
-[ -z "$missing" ] || { echo "the packaged program lacks: $missing"; exit 1; }
+
+# A private X server for the shots, stopped with the script.
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 320x200x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+read -r -t 20 -u "$display_fd" number || { echo "Xvfb did not start"; exit 1; }
+
+# Everything the program and its module load is found, from the package or
+# the system, and serve mode loads the module: its shot is a JPEG.
+check_program() {  # PROGRAM MODULE WHAT
+  missing=$(ldd "$1" "$2" | grep 'not found' || true)
+  [ -z "$missing" ] || { echo "the $3 program lacks: $missing"; exit 1; }
+  reply=$(printf '1 shot 32 20\n' | DISPLAY=":$number" timeout 20 "$1" serve)
+  [[ "$reply" == "1 ok /9j/"* ]] || { echo "the $3 program's shot: ${reply:0:200}"; exit 1; }
+}
+check_program "$work/root/usr/bin/morvik-input" "$work/root/$module" packaged
 # The same from `cmake --install` into a prefix of its own.
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 [ "$("$work/prefix/bin/morvik-input" --version)" = "$version" ] || { echo "the installed program does not run"; exit 1; }
-missing=$(ldd "$work/prefix/bin/morvik-input" | grep 'not found' || true)
-[ -z "$missing" ] || { echo "the installed program lacks: $missing"; exit 1; }
+check_program "$work/prefix/bin/morvik-input" "$work/prefix/${module#./usr/}" installed
 echo "$(basename "$package"): $depends"

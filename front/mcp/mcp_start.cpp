@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "capture/capture.h"
+#include "capture/platform_capture.h"
 #include "front/mcp/message_lines.h"
 #include "front/mcp/mcp_options.h"
 #include "front/mcp/mcp_output.h"
@@ -15,6 +15,7 @@
 #include "front/mcp/tools.h"
 #include "front/process_exit.h"
 #include "front/report.h"
+#include "front/screen_capture.h"
 
 namespace {
 
@@ -55,8 +56,8 @@ void mcp_start(int count, char** arguments) {
                                                           std::getenv("MORVIK_MCP_MAX_PIXELS"), error);
     if (!limits) fail(error.c_str());
     reserve_output_for_messages();
-    capture_init();
+    open_screen_capture();
     std::thread(run_tool_calls, *limits).detach();
     std::thread(read_messages).detach();
-    capture_run_main();
+    platform::run_main_loop();
 }

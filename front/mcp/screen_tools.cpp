@@ -1,13 +1,12 @@
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <string>
 
-#include "capture/capture.h"
 #include "front/mcp/tool_actions.h"
 #include "front/mcp/tool_queue.h"
 #include "front/mcp/tool_support.h"
 #include "front/report.h"
+#include "front/screen_capture.h"
 
 namespace {
 
@@ -47,15 +46,14 @@ json zoom_tool(const json& arguments, const ImageLimits& limits) {
     size.width = std::max(size.width, smallest_zoom);
     size.height = std::max(size.height, smallest_zoom);
 
-    std::optional<std::string> jpeg;
+    ShotPicture jpeg;
     char error[capture_error_size] = {};
-    if (capture_region_shot(shot, size.width, size.height, jpeg, error, sizeof error, jpeg_quality) != capture_ok)
-        fail(error);
+    if (screen_shot(shot, size.width, size.height, jpeg_quality, jpeg, error, sizeof error) != capture_ok) fail(error);
     std::string text = "zoom de (" + std::to_string(x1) + "," + std::to_string(y1) + ")-(" + std::to_string(x2) +
                        "," + std::to_string(y2) + ") de la capture : image " + size_text(size) + " de " +
                        size_text({right - left, bottom - top}) +
                        " pixels de l'écran ; les outils prennent toujours les coordonnées de la capture d'écran";
-    return tool_result(json::array({image_content(std::move(*jpeg)), text_content(text)}));
+    return tool_result(json::array({image_content(std::string(jpeg.text())), text_content(text)}));
 }
 
 json cursor_position_tool(const json&, const ImageLimits& limits) {
@@ -81,7 +79,7 @@ json settle_tool(const json& arguments, const ImageLimits& limits) {
     int32_t min = arguments.value("min_ms", settle_min_ms);
     // A longest wait shorter than the first one would read as a screen that never calmed.
     int32_t max = std::max(min, arguments.value("max_ms", settle_max_ms));
-    int32_t waited = capture_settle(min, arguments.value("calm_ms", settle_calm_ms), max);
+    int32_t waited = screen_settle(min, arguments.value("calm_ms", settle_calm_ms), max);
     if (waited < 0) fail("aucune image de l'écran");  // the stream stopped meanwhile
     std::string text = waited >= max ? "l'écran change encore après " + std::to_string(waited) + " ms"
                                      : "écran calme après " + std::to_string(waited) + " ms";

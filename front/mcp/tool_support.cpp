@@ -1,11 +1,9 @@
 #include "front/mcp/tool_support.h"
 
-#include <optional>
-
-#include "capture/capture.h"
 #include "capture/platform_capture.h"
 #include "front/report.h"
 #include "front/run_command.h"
+#include "front/screen_capture.h"
 #include "input/platform_events.h"
 
 int32_t agent_coordinate(const json& value, const std::string& name, int32_t extent) {
@@ -70,21 +68,21 @@ json image_content(std::string jpeg_base64) {
 json tool_result(json content) { return {{"content", std::move(content)}, {"isError", false}}; }
 
 json screenshot_content(const AgentSpace& space) {
-    std::optional<std::string> jpeg;
+    ShotPicture jpeg;
     char error[capture_error_size] = {};
-    if (capture_shot(space.image.width, space.image.height, jpeg, error, sizeof error, jpeg_quality) !=
+    if (screen_shot(ShotRegion{}, space.image.width, space.image.height, jpeg_quality, jpeg, error, sizeof error) !=
         capture_ok)
         fail(error);
     std::string sizes = "capture " + std::to_string(space.image.width) + "x" + std::to_string(space.image.height) +
                         " de l'écran " + std::to_string(space.screen.width) + "x" +
                         std::to_string(space.screen.height) +
                         " ; les coordonnées des outils sont des pixels de cette capture";
-    return json::array({image_content(std::move(*jpeg)), text_content(sizes)});
+    return json::array({image_content(std::string(jpeg.text())), text_content(sizes)});
 }
 
 void watch_screen(const AgentSpace& space) {
     char error[capture_error_size] = {};
-    if (capture_watch(space.image.width, space.image.height, error, sizeof error) != capture_ok) fail(error);
+    if (screen_watch(space.image.width, space.image.height, error, sizeof error) != capture_ok) fail(error);
 }
 
 json act(const json& arguments, const AgentSpace& space, const std::function<void()>& action) {
@@ -93,7 +91,7 @@ json act(const json& arguments, const AgentSpace& space, const std::function<voi
     action();
     json content = json::array({text_content("ok")});
     if (!look) return tool_result(std::move(content));
-    capture_settle(settle_min_ms, settle_calm_ms, settle_max_ms);
+    screen_settle(settle_min_ms, settle_calm_ms, settle_max_ms);
     try {
         for (json& part : screenshot_content(space)) content.push_back(std::move(part));
     } catch (const request_failure&) {

@@ -1,11 +1,9 @@
-// The capture services on X11: the monitors as displays, and streams whose
-// capture loop runs on the stream's own serial queue with its own connection.
+// The capture services on X11: streams whose capture loop runs on the
+// stream's own serial queue with its own connection (the monitors as displays
+// are read on the desktop connection: x11_capture_displays.cpp).
 #include "capture/platform_capture.h"
-#include "input/platform_events.h"
 #include "platform/posix/serial_queue.h"
 #include "platform/x11/x11_capture_session.h"
-#include "platform/x11/x11_desktop.h"
-#include "platform/x11/x11_main_display.h"
 
 namespace platform {
 
@@ -34,35 +32,6 @@ CaptureError x11_error(int64_t code, const char* description) { return {"morvik.
 
 // X has always been able to read its screen.
 bool screen_capture_available() { return true; }
-
-std::optional<std::string> screen_unreachable() {
-    if (!x11::with_desktop([](x11::Desktop&) {})) return "X : affichage inaccessible";
-    // The desktop answers, on a new connection if the last one was lost: a
-    // root that reads now was refused only by the lost connection.
-    if (screen_capture_allowed()) return "X : connexion perdue";
-    return std::nullopt;
-}
-
-void get_shareable_displays(std::function<void(std::vector<Display>, CaptureResult)> handler) {
-    run_on_platform_thread([handler = std::move(handler)] {
-        std::vector<Display> displays;
-        bool reached = x11::with_desktop([&](x11::Desktop& desktop) {
-            for (const x11::Monitor& monitor : x11::monitors(desktop.connection(), desktop.display.screen))
-                displays.push_back({monitor.id});
-        });
-        if (!reached) return handler({}, x11_error(1, "X : affichage inaccessible"));
-        handler(displays, std::nullopt);
-    });
-}
-
-uint32_t main_display_id() {
-    uint32_t id = 0;
-    x11::with_desktop([&](x11::Desktop& desktop) {
-        for (const x11::Monitor& monitor : x11::monitors(desktop.connection(), desktop.display.screen))
-            if (monitor.main) id = monitor.id;
-    });
-    return id;
-}
 
 StreamRef create_stream(const Display& display, const StreamConfiguration& configuration,
                         std::shared_ptr<StreamOutput> delegate) {

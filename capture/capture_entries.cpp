@@ -1,0 +1,59 @@
+// The capture side's entry points as plain C functions: nothing thrown inside
+// gets out, and a shot's text leaves as a pointer into a string the module keeps.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "capture/capture.h"
+#include "capture/capture_module.h"
+
+namespace {
+
+// Without allocating: what failed may have been an allocation.
+void set_failure(char* error, size_t error_size) {
+    if (error != nullptr && error_size > 0) std::snprintf(error, error_size, "%s", "mémoire insuffisante");
+}
+
+void init() noexcept { capture_init(); }
+
+int watch(int32_t width, int32_t height, char* error, size_t error_size) noexcept {
+    try {
+        return capture_watch(width, height, error, error_size);
+    } catch (...) {
+        set_failure(error, error_size);
+        return capture_error;
+    }
+}
+
+int shot(const morvik_shot_region* region, int32_t width, int32_t height, double quality, morvik_shot_text* text,
+         char* error, size_t error_size) noexcept {
+    *text = {nullptr, 0, nullptr};
+    try {
+        std::optional<std::string> result;
+        int status = capture_region_shot({region->left, region->top, region->right, region->bottom}, width, height,
+                                         result, error, error_size, quality);
+        if (status != capture_ok) return status;
+        auto* owner = new std::string(std::move(*result));
+        *text = {owner->data(), owner->size(), owner};
+        return capture_ok;
+    } catch (...) {
+        set_failure(error, error_size);
+        return capture_error;
+    }
+}
+
+void release_text(void* owner) noexcept { delete static_cast<std::string*>(owner); }
+
+int32_t settle(int32_t min, int32_t calm, int32_t max) noexcept {
+    try {
+        return capture_settle(min, calm, max);
+    } catch (...) {
+        return -1;
+    }
+}
+
+constexpr morvik_capture_entries entries{init, watch, shot, release_text, settle};
+
+}  // namespace
+
+const morvik_capture_entries* capture_entries() { return &entries; }

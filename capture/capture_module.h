@@ -1,0 +1,79 @@
+// The boundary between the program and its capture side. The installed program
+// loads the capture side (and the image and capture libraries it needs) only in
+// serve and MCP mode, as a private shared object with a C++ runtime of its own:
+// so only plain C crosses here, nothing that throws, and each side frees only
+// what it allocated.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+// Changes whenever a table below changes: a module of another version refuses to start.
+inline constexpr uint32_t capture_module_version = 1;
+
+// The module's file name and the name of the one symbol it exports.
+#define MORVIK_CAPTURE_MODULE_FILE "morvik-input-capture.so"
+#define MORVIK_CAPTURE_MODULE_ENTRY "morvik_capture_module"
+
+// An error as the desktop reported it; description may be null.
+struct morvik_capture_error {
+    const char* domain;
+    int64_t code;
+    const char* description;
+};
+
+// Receives the ids of the displays that may be captured, or an error (then
+// null ids). Runs once, on a thread of the program.
+typedef void (*morvik_displays_answer)(void* context, const uint32_t* ids, size_t count,
+                                        const morvik_capture_error* error);
+
+// What the capture side asks of the desktop that the program holds open: the
+// program's own platform functions of the same names.
+struct morvik_desktop_queries {
+    int (*screen_capture_allowed)(void);
+    // 1 and the reason in reason (NUL-terminated) when the desktop cannot be reached, else 0.
+    int (*screen_unreachable)(char* reason, size_t reason_size);
+    void (*get_shareable_displays)(morvik_displays_answer answer, void* context);
+    uint32_t (*main_display_id)(void);
+};
+
+// A part of the main display in fractions of its width and height.
+struct morvik_shot_region {
+    double left;
+    double top;
+    double right;
+    double bottom;
+};
+
+// A shot's base64 text, owned by the module until given back with release_text.
+struct morvik_shot_text {
+    const char* data;
+    size_t size;
+    void* owner;
+};
+
+// The capture side's entry points (see capture.h): statuses are the capture
+// statuses, messages go to the caller's buffer.
+struct morvik_capture_entries {
+    // Once, on the main thread, before any other call.
+    void (*init)(void);
+    int (*watch)(int32_t width, int32_t height, char* error, size_t error_size);
+    // On capture_ok the text is set and must be given back; otherwise it is empty.
+    int (*shot)(const morvik_shot_region* region, int32_t width, int32_t height, double quality,
+                morvik_shot_text* text, char* error, size_t error_size);
+    void (*release_text)(void* owner);
+    int32_t (*settle)(int32_t min, int32_t calm, int32_t max);
+};
+
+// The symbol the module exports: its entry points, or null when the program
+// was built for another version; the desktop queries are kept for the life of
+// the process.
+typedef const morvik_capture_entries* (*morvik_capture_module_function)(uint32_t version,
+                                                                         const morvik_desktop_queries* desktop);
+
+}  // extern "C"
+
+// The entry points over the capture side linked into the same binary.
+const morvik_capture_entries* capture_entries();

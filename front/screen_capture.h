@@ -1,0 +1,43 @@
+// The capture side as the front end reaches it: linked into the same binary,
+// or loaded from the capture module (capture_module.h) by the installed
+// program, which then starts without the image and capture libraries. Where
+// there is no capture side, each call fails with the reason.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "capture/capture.h"
+#include "capture/capture_module.h"
+
+// A shot's base64 text; the capture side gets it back when this goes.
+class ShotPicture {
+public:
+    ShotPicture() = default;
+    ~ShotPicture();
+    ShotPicture(const ShotPicture&) = delete;
+    ShotPicture& operator=(const ShotPicture&) = delete;
+
+    std::string_view text() const { return {held.data, held.size}; }
+    // For the capture side to fill; what was held before is given back first.
+    morvik_shot_text& to_fill();
+
+private:
+    morvik_shot_text held{nullptr, 0, nullptr};
+};
+
+// Reaches the capture side now rather than at the first shot: serve and MCP
+// mode, on the main thread before their other threads start.
+void open_screen_capture();
+
+// As capture_region_shot, capture_watch and capture_settle (capture.h).
+int screen_shot(const ShotRegion& region, int32_t width, int32_t height, double quality, ShotPicture& picture,
+                char* error, size_t error_size);
+int screen_watch(int32_t width, int32_t height, char* error, size_t error_size);
+int32_t screen_settle(int32_t min, int32_t calm, int32_t max);
+
+// How the binary reaches its capture side: the entry points, or none and the
+// reason (a French message for the host) in missing. Called once.
+const morvik_capture_entries* reach_capture_side(std::string& missing);
