@@ -97,7 +97,8 @@ std::optional<SharedSpareKeys> read_shared(const SpareKeyboard& keyboard, SpareK
     std::array<xcb_get_selection_owner_cookie_t, spare_key_users> owner_cookies{};
     for (size_t i = 0; i < spare_key_users; ++i)
         owner_cookies[i] = xcb_get_selection_owner(connection, claims.users[i]);
-    std::optional<KeySymMaps> maps = get_key_sym_maps(connection, keyboard.device, keyboard.first, keyboard.last);
+    std::optional<KeySymMaps> maps =
+        get_key_sym_maps(connection, keyboard.device, keyboard.first, keyboard.last, true);
     Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(connection, records_cookie, nullptr));
     std::array<xcb_window_t, spare_key_users> owners{};
     for (size_t i = 0; i < spare_key_users; ++i) {

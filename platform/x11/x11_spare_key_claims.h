@@ -50,7 +50,7 @@ struct SpareKeyClaims {
 
 // The display's spare keys, as read under the grab.
 struct SharedSpareKeys {
-    KeySymMaps maps;                          // every key of the keyboard
+    KeySymMaps maps;                          // every key of the keyboard, and its four-level type
     std::vector<SpareKeyRecord> others;       // held by other users that still run
     std::vector<SpareKeyRecord> mine;         // naming our user
     std::vector<SpareKeyRecord> leftovers;    // of users that are gone, on this keyboard
