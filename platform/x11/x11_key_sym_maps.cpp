@@ -129,7 +129,7 @@ std::optional<KeySymMaps> get_key_sym_maps(xcb_connection_t* connection, int32_t
     return result;
 }
 
-bool set_key_sym_maps(xcb_connection_t* connection, int32_t device, const KeySymMaps& maps, xcb_keycode_t first,
+std::optional<uint16_t> set_key_sym_maps(xcb_connection_t* connection, int32_t device, const KeySymMaps& maps, xcb_keycode_t first,
                       xcb_keycode_t last) {
     std::vector<uint8_t> values;
     uint16_t total_syms = 0;
@@ -143,7 +143,8 @@ bool set_key_sym_maps(xcb_connection_t* connection, int32_t device, const KeySym
         maps.max_key_code, 0, 0, first, static_cast<uint8_t>(last - first + 1), total_syms, 0, 0, 0, 0, 0, 0, 0, 0, 0,
         0, 0, 0, 0, 0, 0, 0, values.data());
     Reply<xcb_generic_error_t> error(xcb_request_check(connection, cookie));
-    return error == nullptr && xcb_connection_has_error(connection) == 0;
+    if (error != nullptr || xcb_connection_has_error(connection) != 0) return std::nullopt;
+    return static_cast<uint16_t>(cookie.sequence);
 }
 
 }  // namespace x11

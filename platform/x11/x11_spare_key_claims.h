@@ -81,6 +81,7 @@ struct SharedOutcome {
     // core keyboard, and ours from now on; 0 when the core keyboard had it.
     xcb_keycode_t pressed = 0;
     KeySymMap pressed_map;
+    std::optional<uint16_t> change_sequence;  // of the keymap change made, if one was
 };
 
 // Grabs the server, reads the spare keys of keyboard (becoming a user first

@@ -330,6 +330,7 @@ Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std:
         return binding;
     }
     note_binding(spare, newly_bound, outcome, std::chrono::steady_clock::now());
+    binding.change_sequence = outcome.change_sequence;
     return binding;
 }
 

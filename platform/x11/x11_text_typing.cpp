@@ -133,6 +133,7 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
             take_ping_answers(spare.client);
             Binding binding = bind_keysyms(keyboard, spare, wanted, required, levels.reachable, levels.level_three);
             if (binding.impossible) return no_spare_key_message;
+            if (binding.change_sequence) desktop.keyboard.spare_keys_change = binding.change_sequence;
             usable = binding.levels;
             if (binding.bound < required)
                 end = std::find_if(next, strokes.cend(), [&](const Stroke& stroke) {
