@@ -208,6 +208,18 @@ TEST_P(LateClient, GetsEveryCharacterOffTheKeymapRight) {
     EXPECT_EQ(typed_text(recorder.events_so_far(probe)), last);
 }
 
+// A process of its own ends without waiting for quiet, but not before the
+// client has read its last keys: the characters all arrive right, and the
+// keymap is as it was as soon as the process has ended.
+TEST_P(LateClient, OneShotTypeEndsWithEveryCharacterRightAndTheKeymapAsFound) {
+    const std::string before = keymaps(server.display());
+    const std::string text = code_point_run(0x4e00, 100) + code_point_run(0x3b1, 20);
+    Outcome typed = run({morvik_input, "type"}, environment_with_display(server.display()), text);
+    EXPECT_EQ(typed.exit_status, 0) << typed.err;
+    EXPECT_EQ(keymaps(server.display()), before);
+    EXPECT_EQ(typed_text(recorder.events_so_far(probe)), text);
+}
+
 std::string lateness_name(const ::testing::TestParamInfo<Lateness>& lateness) { return lateness.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(
