@@ -162,7 +162,11 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
                 continue;
             }
             SparePlace place = spare.place_of(next->keysym, usable);
-            if (std::chrono::steady_clock::now() < place.usable_from) keys.wait_until(place.usable_from);
+            if (std::chrono::steady_clock::now() < place.usable_from) {
+                // The time that the binding takes to settle opens what the ping after our keys needs.
+                open_ping_connection(spare.client);
+                keys.wait_until(place.usable_from);
+            }
             keys.press_spare(place, levels);
             spare_pressed = true;
         }
