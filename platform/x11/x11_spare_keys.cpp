@@ -331,6 +331,7 @@ Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std:
     }
     note_binding(spare, newly_bound, outcome, std::chrono::steady_clock::now());
     binding.change_sequence = outcome.change_sequence;
+    spare.looked_at = std::chrono::steady_clock::now();
     return binding;
 }
 

@@ -46,6 +46,9 @@ inline constexpr std::chrono::milliseconds binding_settle{20};
 // came up to 16.6 ms later, never from 20 ms on. For clients that take no
 // pings.
 inline constexpr std::chrono::milliseconds rebind_guard{40};
+// How long typing that needs no keymap change may go without a look at the
+// display's spare keys: others that wait for one get theirs this much later.
+inline constexpr std::chrono::milliseconds spare_keys_look_interval{100};
 // How long the keymap stays changed after the last press of a spare key.
 inline constexpr std::chrono::milliseconds restore_delay{150};
 static_assert(restore_delay >= rebind_guard, "putting a key back rebinds it");
@@ -85,6 +88,7 @@ struct SpareKeys {
     ClientPing client;
     SteadyTime last_press{};
     SteadyTime restore_due{};  // meaningful while keys are held
+    SteadyTime looked_at{};    // the last binding that read the display's spare keys
 
     // Whether anything is to be put back or given up.
     bool any_held() const { return !keys.empty() || claims.user >= 0; }

@@ -43,6 +43,31 @@ void add_spare_keysyms(std::vector<Stroke>::const_iterator begin, std::vector<St
     }
 }
 
+// Whether every keysym of wanted (this piece's and those ahead) has its place
+// on our spare keys as the server still has them, and we looked at the
+// display's spare keys recently enough to have given back in time what other
+// processes wait for: then the piece needs no keymap change, and not even a
+// look at the server.
+bool all_in_place(const Desktop& desktop, const std::vector<xkb_keysym_t>& wanted, LevelMask levels) {
+    const SpareKeys& spare = desktop.spare_keys;
+    return !desktop.keyboard.changed_by_others &&
+           std::chrono::steady_clock::now() < spare.looked_at + spare_keys_look_interval &&
+           std::all_of(wanted.begin(), wanted.end(),
+                       [&](xkb_keysym_t keysym) { return spare.place_of(keysym, levels).keycode != 0; });
+}
+
+// Binds wanted (see bind_keysyms) with what the server has now.
+Binding bind_on_server(Desktop& desktop, const SpareKeyboard& keyboard, const std::vector<xkb_keysym_t>& wanted,
+                       size_t required, const SpareLevels& levels) {
+    SpareKeys& spare = desktop.spare_keys;
+    take_ping_answers(spare.client);
+    Binding binding = bind_keysyms(keyboard, spare, wanted, required, levels.reachable, levels.level_three);
+    if (binding.impossible) return binding;
+    desktop.keyboard.changed_by_others = false;
+    if (binding.change_sequence) desktop.keyboard.spare_keys_change = binding.change_sequence;
+    return binding;
+}
+
 // Keys typed with Shift or the level-three shift go out under a server grab
 // with the presses and releases of those: no key that another process types
 // lands in between, to be read with our modifiers, and none of ours lands
@@ -127,13 +152,11 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
         add_spare_keysyms(next, strokes.cend(), wanted);
         const size_t required = wanted.size();
         auto end = strokes.cend();
-        if (required != 0) {
-            add_spare_keysyms(strokes_ahead.cbegin(), strokes_ahead.cend(), wanted);
+        if (required != 0) add_spare_keysyms(strokes_ahead.cbegin(), strokes_ahead.cend(), wanted);
+        if (required != 0 && !all_in_place(desktop, wanted, usable)) {
             keys.flush();
-            take_ping_answers(spare.client);
-            Binding binding = bind_keysyms(keyboard, spare, wanted, required, levels.reachable, levels.level_three);
+            Binding binding = bind_on_server(desktop, keyboard, wanted, required, levels);
             if (binding.impossible) return no_spare_key_message;
-            if (binding.change_sequence) desktop.keyboard.spare_keys_change = binding.change_sequence;
             usable = binding.levels;
             if (binding.bound < required)
                 end = std::find_if(next, strokes.cend(), [&](const Stroke& stroke) {

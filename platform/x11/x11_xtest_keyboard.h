@@ -35,6 +35,9 @@ struct XtestKeyboard {
     // leave the keymap as it is, since nothing that we look up in it (the keys
     // of the layout, the modifier keys) has changed.
     std::optional<uint16_t> spare_keys_change;
+    // A change that was not that one came since the text typing last looked
+    // at the spare keys on the server (which it clears).
+    bool changed_by_others = false;
 };
 
 // The keymap of the keyboard that XTest key events go through (the XTEST
