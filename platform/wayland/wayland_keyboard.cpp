@@ -1,31 +1,23 @@
 #include "platform/wayland/wayland_keyboard.h"
 
 #include <sys/mman.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
+#include "platform/wayland/wayland_delivery.h"
 #include "platform/wayland/wayland_flag_keys.h"
 
 namespace wayland {
 
 namespace {
 
-uint32_t now_milliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
-}
+constexpr std::chrono::milliseconds first_keyboard_grace{100};
 
 // The protocol numbers keys as the kernel does: keycode - 8.
 uint32_t evdev_code(xkb_keycode_t keycode) { return keycode - 8; }
-
-platform::PostFailure delivered(Connection& connection) {
-    std::string why;
-    if (!round_trip(connection, why)) return why;
-    return std::nullopt;
-}
 
 // The compositor reads the keymap from a file: one in memory, with its NUL.
 bool send_keymap(KeyboardDevice& keyboard) {
@@ -76,7 +68,7 @@ const KeyIndex& current_index(KeyboardDevice& keyboard) {
 
 // One key event and the modifier state it leaves.
 void key_event(KeyboardDevice& keyboard, xkb_keycode_t keycode, bool down) {
-    zwp_virtual_keyboard_v1_key(keyboard.device.get(), now_milliseconds(), evdev_code(keycode),
+    zwp_virtual_keyboard_v1_key(keyboard.device.get(), event_time(), evdev_code(keycode),
                                 down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
     xkb_state_update_key(keyboard.state.get(), keycode, down ? XKB_KEY_DOWN : XKB_KEY_UP);
     send_modifiers_if_changed(keyboard, false);
@@ -111,6 +103,7 @@ KeyboardRef open_keyboard(Connection& connection, std::string& why) {
         return nullptr;
     }
     renew_state(*keyboard);
+    bool seat_had_keyboard = (connection.seat_capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
     keyboard->device.reset(zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(
         connection.virtual_keyboard_manager.get(), connection.seat.get()));
     if (!send_keymap(*keyboard)) {
@@ -119,6 +112,11 @@ KeyboardRef open_keyboard(Connection& connection, std::string& why) {
     }
     send_modifiers_if_changed(*keyboard, true);
     if (!round_trip(connection, why)) return nullptr;
+    // A seat without a keyboard until ours came (no device of the user's):
+    // clients learn of the new capability now and only then ask for their
+    // keyboard; keys sent before that would be lost to them. Nothing tells us
+    // when they have, so they get a moment.
+    if (!seat_had_keyboard) std::this_thread::sleep_for(first_keyboard_grace);
     return keyboard;
 }
 

@@ -161,10 +161,12 @@ void SwayServer::stop() {
     }
 }
 
-std::vector<std::string> SwayServer::client_environment() const {
+std::vector<std::string> SwayServer::client_environment(const std::string& layout) const {
     std::vector<std::string> environment = environment_without_desktop();
     environment.push_back("WAYLAND_DISPLAY=" + socket_path().string());
-    for (const std::string& variable : keyboard_variables(options_)) environment.push_back(variable);
+    SwayOptions keyboard = options_;
+    if (!layout.empty()) keyboard = SwayOptions{.keyboard_layout = layout, .keyboard_variant = "", .width = 0, .height = 0};
+    for (const std::string& variable : keyboard_variables(keyboard)) environment.push_back(variable);
     return environment;
 }
 
@@ -199,23 +201,32 @@ std::string SwayServer::message(const std::vector<std::string>& arguments) const
 
 namespace {
 
-std::string focused_app_id(const nlohmann::json& node) {
+struct Window {
+    std::string app_id;
+    pid_t pid = 0;
+};
+
+Window focused_window(const nlohmann::json& node) {
     if (node.value("focused", false) && node.contains("app_id") && node["app_id"].is_string())
-        return node["app_id"].get<std::string>();
+        return {node["app_id"].get<std::string>(), node.value("pid", 0)};
     for (const char* children : {"nodes", "floating_nodes"})
         if (node.contains(children))
             for (const nlohmann::json& child : node[children]) {
-                std::string found = focused_app_id(child);
-                if (!found.empty()) return found;
+                Window found = focused_window(child);
+                if (!found.app_id.empty()) return found;
             }
     return {};
 }
 
 }  // namespace
 
-bool SwayServer::wait_for_focus(const std::string& app_id, std::chrono::milliseconds wait) const {
+bool SwayServer::wait_for_focus(const std::string& app_id, pid_t pid, std::chrono::milliseconds wait) const {
     auto give_up = std::chrono::steady_clock::now() + wait;
-    while (focused_app_id(nlohmann::json::parse(message({"-t", "get_tree"}))) != app_id) {
+    auto focused = [&]() {
+        Window window = focused_window(nlohmann::json::parse(message({"-t", "get_tree"})));
+        return window.app_id == app_id && (pid == 0 || window.pid == pid);
+    };
+    while (!focused()) {
         if (std::chrono::steady_clock::now() >= give_up) return false;
         std::this_thread::sleep_for(poll_step);
     }

@@ -53,8 +53,9 @@ public:
 
     // The environment of this process for a client of this server run as we
     // are: WAYLAND_DISPLAY the socket's path, no DISPLAY, the XKB_DEFAULT_*
-    // variables of the server's layout.
-    std::vector<std::string> client_environment() const;
+    // variables of the server's layout, or of layout when one is given (a
+    // client that takes its layout from the environment then differs).
+    std::vector<std::string> client_environment(const std::string& layout = "") const;
 
     // A client run as the server's user: the command to start (prefixed with
     // what takes that user's identity when we are root) and its environment
@@ -66,9 +67,10 @@ public:
     // Throws when it fails.
     std::string message(const std::vector<std::string>& arguments) const;
 
-    // Waits until the focused window is one with this app_id; false when none
-    // came within the wait.
-    bool wait_for_focus(const std::string& app_id,
+    // Waits until the focused window is one with this app_id (and of this
+    // process, when pid is given: a window of an earlier client may still be
+    // closing); false when none came within the wait.
+    bool wait_for_focus(const std::string& app_id, pid_t pid = 0,
                         std::chrono::milliseconds wait = std::chrono::seconds(10)) const;
 
 private:

@@ -41,7 +41,7 @@ TEST_F(SwayServerTest, AClientOfThisProcessSeesTheOutputAtTheAskedSize) {
 
 TEST_F(SwayServerTest, AClientOfTheServersUserGetsTheFocus) {
     ChildProcess wev(server().user_command({"wev"}), server().user_environment());
-    EXPECT_TRUE(server().wait_for_focus("wev"));
+    EXPECT_TRUE(server().wait_for_focus("wev", wev.pid()));
 }
 
 TEST(SwayServerStop, EndsOnlyItsOwnServerAndRemovesItsDirectory) {
