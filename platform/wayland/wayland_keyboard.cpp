@@ -51,8 +51,10 @@ void renew_state(KeyboardDevice& keyboard) {
     keyboard.state.reset(xkb_state_new(keyboard.keymap.keymap.get()));
     for (const std::vector<xkb_keycode_t>* keys : {&keyboard.flag_keys, &keyboard.pressed})
         for (xkb_keycode_t keycode : *keys) xkb_state_update_key(keyboard.state.get(), keycode, XKB_KEY_DOWN);
-    for (const auto& held : keyboard.keysyms_down)
-        xkb_state_update_key(keyboard.state.get(), held.second, XKB_KEY_DOWN);
+    for (const KeyboardDevice::KeysymDown& held : keyboard.keysyms_down) {
+        if (held.shift != 0) xkb_state_update_key(keyboard.state.get(), held.shift, XKB_KEY_DOWN);
+        xkb_state_update_key(keyboard.state.get(), held.keycode, XKB_KEY_DOWN);
+    }
     keyboard.index = index_keys(keyboard.keymap.keymap.get(), 0);
     keyboard.index_locked = 0;
 }
@@ -143,7 +145,10 @@ platform::PostFailure hold_flags(Connection& connection, KeyboardDevice& keyboar
 }
 
 platform::PostFailure release_everything(Connection& connection, KeyboardDevice& keyboard) {
-    for (const auto& held : keyboard.keysyms_down) key_event(keyboard, held.second, false);
+    for (const KeyboardDevice::KeysymDown& held : keyboard.keysyms_down) {
+        key_event(keyboard, held.keycode, false);
+        if (held.shift != 0) key_event(keyboard, held.shift, false);
+    }
     keyboard.keysyms_down.clear();
     for (std::vector<xkb_keycode_t>* keys : {&keyboard.pressed, &keyboard.flag_keys}) {
         for (auto at = keys->rbegin(); at != keys->rend(); ++at) key_event(keyboard, *at, false);
@@ -186,11 +191,12 @@ KeyChoice key_for_keysym(Connection& connection, KeyboardDevice& keyboard, xkb_k
 
 platform::PostFailure press_keysym(Connection& connection, KeyboardDevice& keyboard, xkb_keysym_t keysym, bool down) {
     auto held = std::find_if(keyboard.keysyms_down.begin(), keyboard.keysyms_down.end(),
-                             [keysym](const auto& entry) { return entry.first == keysym; });
+                             [keysym](const KeyboardDevice::KeysymDown& entry) { return entry.keysym == keysym; });
     if (!down && held != keyboard.keysyms_down.end()) {
-        xkb_keycode_t keycode = held->second;
+        KeyboardDevice::KeysymDown released = *held;
         keyboard.keysyms_down.erase(held);
-        key_event(keyboard, keycode, false);
+        key_event(keyboard, released.keycode, false);
+        if (released.shift != 0) key_event(keyboard, released.shift, false);
         return delivered(connection);
     }
     std::string why;
@@ -200,14 +206,13 @@ platform::PostFailure press_keysym(Connection& connection, KeyboardDevice& keybo
         key_event(keyboard, choice.keycode, false);
         return delivered(connection);
     }
-    if (choice.shift) {
-        xkb_keycode_t shift = shift_keycode(current_index(keyboard));
-        if (std::find(keyboard.flag_keys.begin(), keyboard.flag_keys.end(), shift) == keyboard.flag_keys.end()) {
-            note(keyboard.flag_keys, shift, true);
-            key_event(keyboard, shift, true);
-        }
+    xkb_keycode_t shift = 0;
+    xkb_mod_index_t shift_index = xkb_keymap_mod_get_index(keyboard.keymap.keymap.get(), XKB_MOD_NAME_SHIFT);
+    if (choice.shift && xkb_state_mod_index_is_active(keyboard.state.get(), shift_index, XKB_STATE_MODS_DEPRESSED) <= 0) {
+        shift = shift_keycode(current_index(keyboard));
+        key_event(keyboard, shift, true);
     }
-    keyboard.keysyms_down.emplace_back(keysym, choice.keycode);
+    keyboard.keysyms_down.push_back({keysym, choice.keycode, shift});
     key_event(keyboard, choice.keycode, true);
     return delivered(connection);
 }

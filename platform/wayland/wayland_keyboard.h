@@ -26,7 +26,12 @@ struct KeyboardDevice {
     Owned<zwp_virtual_keyboard_v1> device;
     std::vector<xkb_keycode_t> pressed;    // keys down as keys in their own right
     std::vector<xkb_keycode_t> flag_keys;  // modifier keys down for event flags
-    std::vector<std::pair<xkb_keysym_t, xkb_keycode_t>> keysyms_down;  // keys pressed for a keysym
+    struct KeysymDown {
+        xkb_keysym_t keysym;
+        xkb_keycode_t keycode;
+        xkb_keycode_t shift;  // the Shift key pressed for its level, else 0
+    };
+    std::vector<KeysymDown> keysyms_down;  // keys pressed for a keysym
     uint32_t sent_modifiers[4] = {0, 0, 0, 0};  // depressed, latched, locked, group
 };
 using KeyboardRef = std::unique_ptr<KeyboardDevice>;
@@ -65,8 +70,9 @@ KeyChoice key_for_keysym(Connection& connection, KeyboardDevice& keyboard, xkb_k
 platform::PostFailure make_keys_for(Connection& connection, KeyboardDevice& keyboard,
                                     const std::vector<xkb_keysym_t>& wanted);
 
-// A key that the keysym named: down, the key that gives it (Shift held with it
-// where needed); up, the key that went down for it, else the layout's.
+// A key that the keysym named: down, the key that gives it, Shift pressed
+// before it where its level needs Shift and none is down; up, the key that
+// went down for it (and that Shift after it), else the layout's.
 platform::PostFailure press_keysym(Connection& connection, KeyboardDevice& keyboard, xkb_keysym_t keysym, bool down);
 
 // What the key types with no modifier held, in the first group.

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/wayland/wayland_flag_keys.h"
 
 namespace wayland {
 
@@ -45,8 +44,6 @@ platform::PostFailure type_text(Connection& connection, KeyboardDevice& keyboard
     for (xkb_keysym_t keysym : keysyms) {
         if (platform::PostFailure failure = press_keysym(connection, keyboard, keysym, true)) return failure;
         if (platform::PostFailure failure = press_keysym(connection, keyboard, keysym, false)) return failure;
-        // Shift that a level needed goes up with its character.
-        if (platform::PostFailure failure = hold_flags(connection, keyboard, 0)) return failure;
     }
     return std::nullopt;
 }
