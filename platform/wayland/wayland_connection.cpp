@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 namespace wayland {
 
@@ -130,7 +129,7 @@ ConnectionRef connect_compositor(const char* name, std::initializer_list<Protoco
     if (!connection->display) {
         const char* shown = name != nullptr ? name : std::getenv("WAYLAND_DISPLAY");
         why = std::string("Impossible de joindre le compositeur Wayland « ") + (shown != nullptr ? shown : "wayland-0") +
-              " » : " + std::strerror(errno) + ".";
+              " ».";
         return nullptr;
     }
     connection->registry.reset(wl_display_get_registry(connection->display.get()));
@@ -160,7 +159,7 @@ std::string broken_message(const Connection& connection) {
     if (error == EPROTO && interface != nullptr)
         return std::string("Le compositeur Wayland a rompu la connexion : erreur ") + std::to_string(code) + " de " +
                interface->name + ".";
-    return std::string("La connexion au compositeur Wayland est rompue : ") + std::strerror(error) + ".";
+    return "La connexion au compositeur Wayland est rompue.";
 }
 
 }  // namespace wayland
