@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,13 +168,14 @@ TEST_F(WaylandInputTest, KeyCombinationsFollowTheLayout) {
         ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
         Events events = wev.read_until(keys_settled);
         std::string label = c.layout + " " + c.mods + "+" + c.keysym;
-        const WevEvent* pressed = nullptr;
-        for (const WevEvent& event : named(events, "wl_keyboard", "key"))
-            if (field(event, "key") == c.keycode && field(event, "state") == "1") pressed = &event;
+        Events keys = named(events, "wl_keyboard", "key");
+        std::optional<WevEvent> pressed;
         std::string arrived;
-        for (const WevEvent& event : named(events, "wl_keyboard", "key"))
+        for (const WevEvent& event : keys) {
+            if (field(event, "key") == c.keycode && field(event, "state") == "1") pressed = event;
             arrived += field(event, "key") + " " + field(event, "sym") + " " + field(event, "state") + "; ";
-        ASSERT_NE(pressed, nullptr) << label << ": " << arrived;
+        }
+        ASSERT_TRUE(pressed) << label << ": " << arrived;
         EXPECT_EQ(field(*pressed, "sym"), c.sym) << label;
         EXPECT_EQ(pressed->depressed, c.depressed) << label;
         EXPECT_EQ(count_state(events, "key", "1"), count_state(events, "key", "0")) << label;
