@@ -55,6 +55,13 @@ std::string configuration(const SwayOptions& options, const std::filesystem::pat
                        "input type:keyboard xkb_layout " + options.keyboard_layout + "\n";
     if (!options.keyboard_variant.empty())
         text += "input type:keyboard xkb_variant " + options.keyboard_variant + "\n";
+    // A test process that dies without stopping its server (a crash, a
+    // sanitizer report, a time limit) must not leave it running: sway ends
+    // itself once that process is gone (/proc tells across users), and its
+    // runtime directory goes after it. The watch ends with the server.
+    std::string owner = "/proc/" + std::to_string(getpid());
+    text += "exec sh -c 'while [ -e " + owner + " ] && swaymsg -q -t get_version; do sleep 1; done; "
+            "swaymsg -q exit; sleep 1; rm -rf " + ready.parent_path().string() + "' 2>/dev/null\n";
     return text + "exec touch " + ready.string() + "\n";
 }
 
