@@ -130,6 +130,11 @@ platform::PostFailure press_key(Connection& connection, KeyboardDevice& keyboard
 
 platform::PostFailure hold_flags(Connection& connection, KeyboardDevice& keyboard, uint64_t mask) {
     std::vector<xkb_keycode_t> wanted = flag_keycodes(current_index(keyboard), mask);
+    // A modifier key that is down as a key in its own right (keydown shift)
+    // already holds its modifier, and stays down when the flags change.
+    std::erase_if(wanted, [&keyboard](xkb_keycode_t keycode) {
+        return std::find(keyboard.pressed.begin(), keyboard.pressed.end(), keycode) != keyboard.pressed.end();
+    });
     std::vector<xkb_keycode_t> held = keyboard.flag_keys;
     for (xkb_keycode_t keycode : held)
         if (std::find(wanted.begin(), wanted.end(), keycode) == wanted.end()) {

@@ -4,6 +4,7 @@
 //   key KEYSYM_NAME [MODS] (a press and release, the modifiers held as event flags)
 //   type TEXT (UTF-8) | layout (which keymap the keyboard took: compositor or environment)
 //   hold MODS (the modifiers of event flags, until the next hold or the end)
+//   keydown|keyup KEYCODE (a key in its own right, by its keycode: evdev + 8)
 //   wait (says "waiting", then keeps its devices until its standard input ends)
 // Each action runs in order; the first failure ends the run with status 1.
 #include <cstdio>
@@ -90,9 +91,13 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             while (std::getchar() != EOF) {
             }
-        } else if (action == "key" || action == "type" || action == "layout" || action == "hold") {
+        } else if (action == "key" || action == "type" || action == "layout" || action == "hold" ||
+                   action == "keydown" || action == "keyup") {
             if (!need_keyboard()) return fail(why);
-            if (action == "layout") {
+            if (action == "keydown" || action == "keyup") {
+                auto keycode = static_cast<xkb_keycode_t>(std::atoi(argument().c_str()));
+                failure = press_key(*connection, *keyboard, keycode, action == "keydown");
+            } else if (action == "layout") {
                 std::printf("%s\n", keyboard->layout_source == KeymapSource::compositor ? "compositor" : "environment");
             } else if (action == "hold") {
                 failure = hold_flags(*connection, *keyboard, flags_of(argument()));

@@ -198,6 +198,22 @@ TEST_F(WaylandInputTest, ModifiersHeldForFlagsAreLetGoWhenTheProcessEnds) {
     EXPECT_EQ(count_state(events, "key", "0"), 4u);
 }
 
+TEST_F(WaylandInputTest, AModifierDownAsAKeyStaysDownWhileFlagsComeAndGo) {
+    WevSession wev(server());
+    Outcome outcome = drive({"keydown", "50", "key", "a", "ctrl,shift", "key", "b", "", "keyup", "50"});
+    ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
+    Events keys = named(wev.read_until(keys_settled), "wl_keyboard", "key");
+    std::vector<std::string> presses;
+    for (const WevEvent& event : keys)
+        if (field(event, "state") == "1")
+            presses.push_back(field(event, "sym") + " " + std::to_string(event.depressed));
+    const std::vector<std::string> expected{"Shift_L 0", "Control_L " + std::to_string(shift_bit),
+                                            "A " + std::to_string(shift_bit | control_bit),
+                                            "B " + std::to_string(shift_bit)};
+    EXPECT_EQ(presses, expected);
+    EXPECT_EQ(count_state(keys, "key", "0"), 4u);
+}
+
 // The first key of a fresh process is one the layout lacks: the keymap that
 // binds it is there before it, and the client decodes it.
 TEST_F(WaylandInputTest, TheKeymapIsInPlaceBeforeTheFirstKey) {
