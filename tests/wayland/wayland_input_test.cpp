@@ -124,6 +124,24 @@ TEST_F(WaylandInputTest, EveryButtonGoesDownAndUpWithTheModifiersHeld) {
     }
 }
 
+// A drag: the button goes down at the first point, the pointer moves with it
+// held, and it comes up at the last.
+TEST_F(WaylandInputTest, MovesWithTheButtonHeldArriveBetweenItsPressAndRelease) {
+    WevSession wev(server());
+    Outcome outcome = drive({"move", "100", "100", "button", "left", "down", "move", "150", "120", "move", "200",
+                             "140", "button", "left", "up"});
+    ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
+    Events events = wev.read_until(releases("button", 1));
+    // From the press on: where the pointer entered the window before it depends on earlier tests.
+    std::vector<std::string> order;
+    for (const WevEvent& event : events)
+        if (event.interface == "wl_pointer" && (event.name == "button" || (event.name == "motion" && !order.empty())))
+            order.push_back(event.name == "button" ? "button " + field(event, "state")
+                                                   : "motion " + std::to_string(std::lround(position(event).first)));
+    const std::vector<std::string> expected{"button 1", "motion 150", "motion 200", "button 0"};
+    EXPECT_EQ(order, expected);
+}
+
 TEST_F(WaylandInputTest, TheWheelTurnsInFourDirectionsByWholeSteps) {
     WevSession wev(server());
     Outcome outcome = drive({"move", "300", "300", "wheel", "vertical", "-1", "wheel", "vertical", "3", "wheel",
