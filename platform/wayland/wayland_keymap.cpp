@@ -86,28 +86,29 @@ OwnKeymap own_keymap(xkb_context* context, xkb_keymap* user) {
 }
 
 bool add_extra_keys(xkb_context* context, OwnKeymap& own, const std::vector<xkb_keysym_t>& wanted) {
-    auto bound = [&own](xkb_keysym_t keysym) {
-        return std::any_of(own.extras.begin(), own.extras.end(),
-                           [keysym](const auto& extra) { return extra.second == keysym; });
-    };
     OwnKeymap grown;
     grown.user.reset(xkb_keymap_ref(own.user.get()));
     grown.user_text = own.user_text;
     grown.spare = own.spare;
     grown.first_beyond = own.first_beyond;
     grown.extras = own.extras;
-    std::vector<xkb_keysym_t> missing;
-    for (xkb_keysym_t keysym : wanted)
-        if (!bound(keysym) && std::find(missing.begin(), missing.end(), keysym) == missing.end())
-            missing.push_back(keysym);
+    auto missing_from = [&wanted](const std::vector<std::pair<xkb_keycode_t, xkb_keysym_t>>& extras) {
+        std::vector<xkb_keysym_t> missing;
+        for (xkb_keysym_t keysym : wanted) {
+            bool bound = std::any_of(extras.begin(), extras.end(),
+                                     [keysym](const auto& extra) { return extra.second == keysym; });
+            if (!bound && std::find(missing.begin(), missing.end(), keysym) == missing.end())
+                missing.push_back(keysym);
+        }
+        return missing;
+    };
+    std::vector<xkb_keysym_t> missing = missing_from(grown.extras);
     if (missing.empty()) return true;
     if (grown.extras.size() + missing.size() > extra_key_limit) {
         // Clients decode each key with the keymap it came with: rebinding
         // keys that went out earlier changes nothing they already typed.
         grown.extras.clear();
-        missing.clear();
-        for (xkb_keysym_t keysym : wanted)
-            if (std::find(missing.begin(), missing.end(), keysym) == missing.end()) missing.push_back(keysym);
+        missing = missing_from(grown.extras);
     }
     for (xkb_keysym_t keysym : missing) {
         size_t taken = grown.extras.size();

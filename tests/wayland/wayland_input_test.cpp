@@ -265,12 +265,25 @@ TEST_F(WaylandInputTest, TheSeatsKeymapIsTheLayoutWhenTheSeatHasAKeyboard) {
     EXPECT_TRUE(de_z);
 }
 
-TEST_F(WaylandInputTest, AKeysymNameThatNamesNothingFailsBeforeAnyKey) {
-    WevSession wev(server());
-    Outcome outcome = drive({"key", "NoSuchKey", "ctrl"});
-    EXPECT_EQ(outcome.exit_status, 1);
-    Events events = wev.read_until([](const Events&) { return false; }, std::chrono::milliseconds(300));
-    EXPECT_TRUE(named(events, "wl_keyboard", "key").empty());
+// Input that cannot be typed fails with a message, before any key.
+TEST_F(WaylandInputTest, WhatCannotBeTypedFailsBeforeAnyKey) {
+    struct Case {
+        std::vector<std::string> actions;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {{"key", "NoSuchKey", "ctrl"}, "Touche inconnue : NoSuchKey\n"},
+        // A lone surrogate, as CESU-8 writes it, after letters that could be typed.
+        {{"type", "ab\xED\xA0\x80"}, "Caractère impossible à taper : U+D800.\n"},
+    };
+    for (const Case& c : cases) {
+        WevSession wev(server());
+        Outcome outcome = drive(c.actions);
+        EXPECT_EQ(outcome.exit_status, 1) << c.message;
+        EXPECT_EQ(outcome.err, c.message);
+        Events events = wev.read_until([](const Events&) { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(named(events, "wl_keyboard", "key").empty()) << c.message;
+    }
 }
 
 }  // namespace
