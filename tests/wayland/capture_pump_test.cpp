@@ -1,0 +1,288 @@
+// The capture pump against a real compositor: a private headless sway, our
+// painter client showing known pictures fullscreen, frames compared with them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/wayland/wayland_capture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/sway_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Frames and the stop notice as the pump delivers them, for a test to wait on.
+class Received {
+public:
+    wayland::CaptureSinks sinks() {
+        return {[this](platform::FrameRef frame) {
+                    std::lock_guard<std::mutex> hold(lock_);
+                    frames_.push_back(std::move(frame));
+                    changed_.notify_all();
+                },
+                [this](const platform::CaptureError& error) {
+                    std::lock_guard<std::mutex> hold(lock_);
+                    stop_ = error;
+                    changed_.notify_all();
+                }};
+    }
+
+    size_t count() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return frames_.size();
+    }
+
+    // The first frame from index on that satisfies wanted, within the wait.
+    platform::FrameRef wait_for(size_t from, const std::function<bool(const platform::Frame&)>& wanted,
+                                std::chrono::milliseconds wait = 5s) {
+        std::unique_lock<std::mutex> hold(lock_);
+        platform::FrameRef found;
+        changed_.wait_for(hold, wait, [&] {
+            for (; from < frames_.size(); ++from)
+                if (wanted(*frames_[from])) return static_cast<bool>(found = frames_[from]);
+            return false;
+        });
+        return found;
+    }
+
+    std::optional<platform::CaptureError> wait_for_stop(std::chrono::milliseconds wait = 5s) {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait_for(hold, wait, [&] { return stop_.has_value(); });
+        return stop_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<platform::FrameRef> frames_;
+    std::optional<platform::CaptureError> stop_;
+};
+
+// A pump on a thread of its own, stopped and joined at the end.
+class RunningPump {
+public:
+    RunningPump(const platform::StreamConfiguration& configuration, Received& received)
+        : pump(configuration, received.sinks()), thread([this] {
+              pump.run([this](platform::CaptureResult result) {
+                  std::lock_guard<std::mutex> hold(lock);
+                  start = std::move(result);
+                  answered = true;
+                  changed.notify_all();
+              });
+          }) {}
+    ~RunningPump() {
+        pump.stop();
+        thread.join();
+    }
+
+    // The start's outcome: empty when it started.
+    platform::CaptureResult started() {
+        std::unique_lock<std::mutex> hold(lock);
+        if (!changed.wait_for(hold, 5s, [&] { return answered; }))
+            return platform::CaptureError{"test", 0, "no answer to the start"};
+        return start;
+    }
+
+    wayland::CapturePump pump;
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    bool answered = false;
+    platform::CaptureResult start;
+    std::thread thread;
+};
+
+platform::StreamConfiguration sized(int32_t width, int32_t height) {
+    platform::StreamConfiguration configuration;
+    configuration.width = width;
+    configuration.height = height;
+    return configuration;
+}
+
+struct Rgb {
+    int red, green, blue;
+};
+
+Rgb pixel(const platform::Frame& frame, int x, int y) {
+    const uint8_t* p = frame.pixels() + static_cast<size_t>(y) * frame.stride + static_cast<size_t>(x) * 4;
+    return {p[2], p[1], p[0]};
+}
+
+bool same(Rgb a, Rgb b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
+
+// The painter's quarters as they fall on a frame of any size.
+Rgb quads_at(int x, int y, int width, int height) {
+    bool right = x >= width / 2, bottom = y >= height / 2;
+    if (!bottom) return right ? Rgb{0, 255, 0} : Rgb{255, 0, 0};
+    return right ? Rgb{255, 255, 255} : Rgb{0, 0, 255};
+}
+
+// Pixels off the picture; with a margin, only those farther than it from
+// the lines between the quarters, where scaling mixes neighbours.
+size_t pixels_off_quads(const platform::Frame& frame, int margin) {
+    size_t off = 0;
+    for (int y = 0; y < frame.height; ++y) {
+        if (std::abs(y - frame.height / 2) < margin) continue;
+        for (int x = 0; x < frame.width; ++x) {
+            if (std::abs(x - frame.width / 2) < margin) continue;
+            if (!same(pixel(frame, x, y), quads_at(x, y, frame.width, frame.height))) ++off;
+        }
+    }
+    return off;
+}
+
+bool all_one_colour(const platform::Frame& frame, Rgb colour) {
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            if (!same(pixel(frame, x, y), colour)) return false;
+    return true;
+}
+
+// The painter showing its picture over the whole output, and the output's
+// size it reported.
+class Painter {
+public:
+    Painter(const SwayServer& server, const std::string& mode)
+        : child_({MORVIK_WAYLAND_PAINTER, mode}, server.environment()) {
+        std::optional<std::string> line = child_.read_line(10s);
+        if (!line) throw std::runtime_error("painter showed nothing: " + child_.err());
+        read_size(*line);
+    }
+    void paint(const std::string& command) {
+        child_.write_line(command);
+        std::optional<std::string> line = child_.read_line(10s);
+        if (!line) throw std::runtime_error("painter did not show " + command + ": " + child_.err());
+    }
+    int width = 0, height = 0;
+
+private:
+    void read_size(const std::string& line) {
+        std::istringstream words(line);
+        std::string ok;
+        words >> ok >> width >> height;
+        if (ok != "ok" || width <= 0 || height <= 0) throw std::runtime_error("painter said " + line);
+    }
+    ChildProcess child_;
+};
+
+// Each case runs with the painter's window composed with the rest of the
+// output (tiled) and shown as it is (fullscreen), where the compositor can
+// hand its buffer over without composing.
+class WaylandCapturePump : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { server.use_in_this_process(); }
+
+    SwayServer server;
+    Painter painter{server, GetParam()};
+    Received received;
+};
+
+INSTANTIATE_TEST_SUITE_P(Window, WaylandCapturePump, testing::Values("tiled", "fullscreen"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST_P(WaylandCapturePump, AFrameAtTheOutputsSizeIsThePaintersPictureExactly) {
+    RunningPump running(sized(painter.width, painter.height), received);
+    ASSERT_EQ(running.started(), std::nullopt);
+    size_t off = 0;
+    platform::FrameRef frame = received.wait_for(0, [&](const platform::Frame& f) {
+        off = pixels_off_quads(f, 0);
+        return f.width == painter.width && f.height == painter.height && off == 0;
+    });
+    EXPECT_TRUE(frame) << off << " pixels off the painter's picture in the last frame";
+}
+
+TEST_P(WaylandCapturePump, FramesHaveTheConfiguredSizeButNeverExceedTheOutput) {
+    struct Case {
+        int32_t width, height;  // asked for
+        int32_t expected_width, expected_height;
+    };
+    int w = painter.width, h = painter.height;
+    for (Case c : {Case{w / 2, h / 2, w / 2, h / 2}, Case{1000, 300, std::min(w, 1000), std::min(h, 300)},
+                   Case{w * 2, h / 3, w, h / 3}, Case{16, h + 100, 16, h}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        Received frames;
+        RunningPump running(sized(c.width, c.height), frames);
+        ASSERT_EQ(running.started(), std::nullopt);
+        size_t off = 0;
+        platform::FrameRef frame = frames.wait_for(0, [&](const platform::Frame& f) {
+            off = pixels_off_quads(f, 2);
+            return off == 0;
+        });
+        ASSERT_TRUE(frame) << off << " pixels away from the quarters' edges are off in the last frame";
+        EXPECT_EQ(frame->width, c.expected_width);
+        EXPECT_EQ(frame->height, c.expected_height);
+    }
+}
+
+TEST_P(WaylandCapturePump, AStillScreenMakesNoFramesAndAChangeMakesOne) {
+    RunningPump running(sized(painter.width, painter.height), received);
+    ASSERT_EQ(running.started(), std::nullopt);
+    ASSERT_TRUE(received.wait_for(0, [](const platform::Frame& f) { return pixels_off_quads(f, 0) == 0; }));
+    // What the compositor had to show of the painter's start is out by now.
+    std::this_thread::sleep_for(300ms);
+    size_t before = received.count();
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(received.count(), before) << "frames came while nothing changed";
+
+    painter.paint("solid 2050c8");
+    EXPECT_TRUE(received.wait_for(before, [](const platform::Frame& f) { return all_one_colour(f, {32, 80, 200}); }))
+        << "no frame showed the change";
+}
+
+TEST_P(WaylandCapturePump, AReconfigurationIsAnsweredWithAFrameAtTheNewSizeOnAStillScreen) {
+    RunningPump running(sized(painter.width, painter.height), received);
+    ASSERT_EQ(running.started(), std::nullopt);
+    ASSERT_TRUE(received.wait_for(0, [](const platform::Frame& f) { return pixels_off_quads(f, 0) == 0; }));
+    std::mutex lock;
+    std::condition_variable changed;
+    std::optional<platform::CaptureResult> answer;
+    size_t frames_when_answered = 0;
+    size_t before = received.count();
+    running.pump.reconfigure(sized(painter.width / 4, painter.height / 4), [&](platform::CaptureResult result) {
+        std::lock_guard<std::mutex> hold(lock);
+        answer = std::move(result);
+        frames_when_answered = received.count();
+        changed.notify_all();
+    });
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(changed.wait_for(hold, 5s, [&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, std::nullopt);
+    ASSERT_GT(frames_when_answered, before);
+    platform::FrameRef frame =
+        received.wait_for(before, [&](const platform::Frame& f) { return f.width == painter.width / 4; }, 0ms);
+    ASSERT_TRUE(frame) << "no frame at the new size before the answer";
+    EXPECT_EQ(frame->height, painter.height / 4);
+    EXPECT_EQ(pixels_off_quads(*frame, 2), 0u);
+}
+
+TEST_P(WaylandCapturePump, TheCompositorGoingAwayStopsThePumpWithAMessage) {
+    RunningPump running(sized(painter.width, painter.height), received);
+    ASSERT_EQ(running.started(), std::nullopt);
+    server.stop();
+    std::optional<platform::CaptureError> stop = received.wait_for_stop();
+    ASSERT_TRUE(stop) << "the pump did not stop";
+    EXPECT_EQ(stop->description, "Wayland : connexion au compositeur perdue");
+}
+
+TEST(WaylandCapturePumpStart, WithoutACompositorTheStartFailsWithAMessage) {
+    setenv("WAYLAND_DISPLAY", "morvik-no-such-compositor", 1);
+    Received received;
+    RunningPump running(sized(640, 480), received);
+    platform::CaptureResult start = running.started();
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->description, "Wayland : compositeur inaccessible");
+    EXPECT_EQ(received.count(), 0u);
+}
+
+}  // namespace
