@@ -7,6 +7,8 @@
 //   quads          red, green, blue and white quarters (top left, top right,
 //                  bottom left, bottom right): the opening picture
 //   solid RRGGBB   the whole window in one colour
+//   picture PATH   a raw file of the window's size, 4 bytes a pixel in memory
+//                  order blue, green, red, ignored
 #include <poll.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -99,6 +101,17 @@ void paint(Painter& p, wayland::ShmBuffer& buffer) {
         fill(buffer, static_cast<uint32_t>(std::strtoul(rgb.c_str(), nullptr, 16)), 0, 0, w, h);
         return;
     }
+    if (command == "picture") {
+        std::string path;
+        words >> path;
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        size_t row = static_cast<size_t>(w) * 4;
+        for (int32_t y = 0; file != nullptr && y < h; ++y)
+            if (std::fread(buffer.pixels() + static_cast<size_t>(y) * buffer.layout().stride, 1, row, file) != row)
+                break;
+        if (file != nullptr) std::fclose(file);
+        return;
+    }
     fill(buffer, 0xFF0000, 0, 0, half_w, half_h);
     fill(buffer, 0x00FF00, half_w, 0, w, half_h);
     fill(buffer, 0x0000FF, 0, half_h, half_w, h);
@@ -156,6 +169,7 @@ int main(int argc, char** argv) {
     p.toplevel = xdg_surface_get_toplevel(p.shell_surface);
     xdg_toplevel_add_listener(p.toplevel, &toplevel_listener, &p);
     xdg_toplevel_set_title(p.toplevel, "morvik-wayland-painter");
+    xdg_toplevel_set_app_id(p.toplevel, "morvik-wayland-painter");
     if (fullscreen) xdg_toplevel_set_fullscreen(p.toplevel, nullptr);
     wl_surface_commit(p.surface);
     wait_until_shown(p);

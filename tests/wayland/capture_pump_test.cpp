@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -16,6 +17,8 @@
 #include "platform/wayland/wayland_capture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sway_server.h"
+#include "tests/wayland/painter_session.h"
+#include "tests/wayland/sway_suite.h"
 
 namespace {
 
@@ -149,42 +152,27 @@ bool all_one_colour(const platform::Frame& frame, Rgb colour) {
     return true;
 }
 
-// The painter showing its picture over the whole output, and the output's
-// size it reported.
-class Painter {
-public:
-    Painter(const SwayServer& server, const std::string& mode)
-        : child_({MORVIK_WAYLAND_PAINTER, mode}, server.environment()) {
-        std::optional<std::string> line = child_.read_line(10s);
-        if (!line) throw std::runtime_error("painter showed nothing: " + child_.err());
-        read_size(*line);
-    }
-    void paint(const std::string& command) {
-        child_.write_line(command);
-        std::optional<std::string> line = child_.read_line(10s);
-        if (!line) throw std::runtime_error("painter did not show " + command + ": " + child_.err());
-    }
-    int width = 0, height = 0;
-
-private:
-    void read_size(const std::string& line) {
-        std::istringstream words(line);
-        std::string ok;
-        words >> ok >> width >> height;
-        if (ok != "ok" || width <= 0 || height <= 0) throw std::runtime_error("painter said " + line);
-    }
-    ChildProcess child_;
-};
+// The pump connects where WAYLAND_DISPLAY says, as the tool does.
+void use_server(const SwayServer& server) { setenv("WAYLAND_DISPLAY", server.socket_path().c_str(), 1); }
 
 // Each case runs with the painter's window composed with the rest of the
 // output (tiled) and shown as it is (fullscreen), where the compositor can
 // hand its buffer over without composing.
-class WaylandCapturePump : public testing::TestWithParam<const char*> {
+class WaylandCapturePump : public wayland_test::SwaySuite<WaylandCapturePump>,
+                           public testing::WithParamInterface<const char*> {
 protected:
-    void SetUp() override { server.use_in_this_process(); }
+    void SetUp() override {
+        SwaySuite::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        use_server(server());
+        wayland_test::wait_until_no_painter(server());
+        painter.emplace(server(), GetParam());
+        // Alone on the output, the painter's window covers all of it.
+        ASSERT_EQ(painter->width, server().options().width);
+        ASSERT_EQ(painter->height, server().options().height);
+    }
 
-    SwayServer server;
-    Painter painter{server, GetParam()};
+    std::optional<wayland_test::PainterSession> painter;
     Received received;
 };
 
@@ -192,12 +180,12 @@ INSTANTIATE_TEST_SUITE_P(Window, WaylandCapturePump, testing::Values("tiled", "f
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_P(WaylandCapturePump, AFrameAtTheOutputsSizeIsThePaintersPictureExactly) {
-    RunningPump running(sized(painter.width, painter.height), received);
+    RunningPump running(sized(painter->width, painter->height), received);
     ASSERT_EQ(running.started(), std::nullopt);
     size_t off = 0;
     platform::FrameRef frame = received.wait_for(0, [&](const platform::Frame& f) {
         off = pixels_off_quads(f, 0);
-        return f.width == painter.width && f.height == painter.height && off == 0;
+        return f.width == painter->width && f.height == painter->height && off == 0;
     });
     EXPECT_TRUE(frame) << off << " pixels off the painter's picture in the last frame";
 }
@@ -207,7 +195,7 @@ TEST_P(WaylandCapturePump, FramesHaveTheConfiguredSizeButNeverExceedTheOutput) {
         int32_t width, height;  // asked for
         int32_t expected_width, expected_height;
     };
-    int w = painter.width, h = painter.height;
+    int w = painter->width, h = painter->height;
     for (Case c : {Case{w / 2, h / 2, w / 2, h / 2}, Case{1000, 300, std::min(w, 1000), std::min(h, 300)},
                    Case{w * 2, h / 3, w, h / 3}, Case{16, h + 100, 16, h}}) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
@@ -226,7 +214,7 @@ TEST_P(WaylandCapturePump, FramesHaveTheConfiguredSizeButNeverExceedTheOutput) {
 }
 
 TEST_P(WaylandCapturePump, AStillScreenMakesNoFramesAndAChangeMakesOne) {
-    RunningPump running(sized(painter.width, painter.height), received);
+    RunningPump running(sized(painter->width, painter->height), received);
     ASSERT_EQ(running.started(), std::nullopt);
     ASSERT_TRUE(received.wait_for(0, [](const platform::Frame& f) { return pixels_off_quads(f, 0) == 0; }));
     // What the compositor had to show of the painter's start is out by now.
@@ -235,13 +223,13 @@ TEST_P(WaylandCapturePump, AStillScreenMakesNoFramesAndAChangeMakesOne) {
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(received.count(), before) << "frames came while nothing changed";
 
-    painter.paint("solid 2050c8");
+    painter->paint("solid 2050c8");
     EXPECT_TRUE(received.wait_for(before, [](const platform::Frame& f) { return all_one_colour(f, {32, 80, 200}); }))
         << "no frame showed the change";
 }
 
 TEST_P(WaylandCapturePump, AReconfigurationIsAnsweredWithAFrameAtTheNewSizeOnAStillScreen) {
-    RunningPump running(sized(painter.width, painter.height), received);
+    RunningPump running(sized(painter->width, painter->height), received);
     ASSERT_EQ(running.started(), std::nullopt);
     ASSERT_TRUE(received.wait_for(0, [](const platform::Frame& f) { return pixels_off_quads(f, 0) == 0; }));
     std::mutex lock;
@@ -249,7 +237,7 @@ TEST_P(WaylandCapturePump, AReconfigurationIsAnsweredWithAFrameAtTheNewSizeOnASt
     std::optional<platform::CaptureResult> answer;
     size_t frames_when_answered = 0;
     size_t before = received.count();
-    running.pump.reconfigure(sized(painter.width / 4, painter.height / 4), [&](platform::CaptureResult result) {
+    running.pump.reconfigure(sized(painter->width / 4, painter->height / 4), [&](platform::CaptureResult result) {
         std::lock_guard<std::mutex> hold(lock);
         answer = std::move(result);
         frames_when_answered = received.count();
@@ -260,16 +248,45 @@ TEST_P(WaylandCapturePump, AReconfigurationIsAnsweredWithAFrameAtTheNewSizeOnASt
     EXPECT_EQ(*answer, std::nullopt);
     ASSERT_GT(frames_when_answered, before);
     platform::FrameRef frame =
-        received.wait_for(before, [&](const platform::Frame& f) { return f.width == painter.width / 4; }, 0ms);
+        received.wait_for(before, [&](const platform::Frame& f) { return f.width == painter->width / 4; }, 0ms);
     ASSERT_TRUE(frame) << "no frame at the new size before the answer";
-    EXPECT_EQ(frame->height, painter.height / 4);
+    EXPECT_EQ(frame->height, painter->height / 4);
     EXPECT_EQ(pixels_off_quads(*frame, 2), 0u);
 }
 
-TEST_P(WaylandCapturePump, TheCompositorGoingAwayStopsThePumpWithAMessage) {
-    RunningPump running(sized(painter.width, painter.height), received);
+TEST_P(WaylandCapturePump, AChangingScreenGivesNoMoreFramesThanTheConfiguredRate) {
+    platform::StreamConfiguration four_a_second = sized(painter->width, painter->height);
+    four_a_second.minimum_frame_interval_timescale = 4;
+    RunningPump running(four_a_second, received);
     ASSERT_EQ(running.started(), std::nullopt);
-    server.stop();
+    size_t before = received.count();
+    auto start = std::chrono::steady_clock::now();
+    // Each paint waits for the compositor to show it: tens of changes a second,
+    // each to a colour not shown before.
+    int paints = 0;
+    for (; std::chrono::steady_clock::now() - start < 1500ms; ++paints) {
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "%06x", 0x102030 + paints * 4);
+        painter->paint(std::string("solid ") + colour);
+    }
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    size_t frames = received.count() - before;
+    // One frame a quarter second, and one that the interval in progress at the start allows.
+    auto allowed = static_cast<size_t>(elapsed / 250ms) + 1;
+    EXPECT_GT(paints, 10);
+    EXPECT_LE(frames, allowed) << paints << " paints";
+    EXPECT_GE(frames, 2u) << "the changes made no frames";
+}
+
+// A server of its own, since the test ends it.
+class WaylandCaptureCompositorGone : public wayland_test::SwaySuite<WaylandCaptureCompositorGone> {};
+
+TEST_F(WaylandCaptureCompositorGone, TheCompositorGoingAwayStopsThePumpWithAMessage) {
+    use_server(server());
+    Received received;
+    RunningPump running(sized(640, 360), received);
+    ASSERT_EQ(running.started(), std::nullopt);
+    server().stop();
     std::optional<platform::CaptureError> stop = received.wait_for_stop();
     ASSERT_TRUE(stop) << "the pump did not stop";
     EXPECT_EQ(stop->description, "Wayland : connexion au compositeur perdue");
