@@ -144,7 +144,8 @@ struct CapturePump::Loop {
     // is due; reads and handles what came.
     platform::CaptureResult wait_and_dispatch() {
         wl_display* display = connection.display();
-        while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
+        while (wl_display_prepare_read(display) != 0)
+            if (wl_display_dispatch_pending(display) < 0) return capture_error(CaptureFailure::connection_lost);
         if (wl_display_flush(display) < 0 && errno != EAGAIN) {
             wl_display_cancel_read(display);
             return capture_error(CaptureFailure::connection_lost);
@@ -201,20 +202,16 @@ void CapturePump::run(const std::function<void(platform::CaptureResult)>& starte
     }
     // The start is answered once the first frame is out: a screen that cannot
     // be copied fails the start instead of leaving an older frame to be shown.
-    bool stopped_by_owner = false;
-    while (!failure && !stopped_by_owner && !loop->delivered_any) {
-        stopped_by_owner = loop->take_news();
-        if (!stopped_by_owner) failure = loop->advance();
-        if (!failure && !stopped_by_owner && !loop->delivered_any) failure = loop->wait_and_dispatch();
-    }
-    started(failure);
-    bool started_well = !failure;
-    while (!failure && !stopped_by_owner) {
-        stopped_by_owner = loop->take_news();
-        if (stopped_by_owner) break;
+    bool started_well = false;
+    while (!failure && !loop->take_news()) {
         failure = loop->advance();
+        if (!failure && loop->delivered_any && !started_well) {
+            started_well = true;
+            started(std::nullopt);
+        }
         if (!failure) failure = loop->wait_and_dispatch();
     }
+    if (!started_well) started(failure ? failure : capture_error(CaptureFailure::stopped));
 
     std::vector<std::function<void(platform::CaptureResult)>> unanswered;
     {
