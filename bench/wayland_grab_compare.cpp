@@ -127,21 +127,28 @@ double grim_runs(const SwayServer& server, const std::vector<std::string>& optio
     return median_ms(samples);
 }
 
-// Our CPU and the compositor's while a pump runs on a still screen, percent of one core.
-std::pair<double, double> idle_cpu(const SwayServer& server, int width, int height) {
+struct IdleFigures {
+    double ours_percent, compositor_percent;  // of one core
+    uint64_t copies;
+};
+
+// A pump on a still screen for three seconds: our CPU, the compositor's, and
+// the pictures it copied for us.
+IdleFigures idle_pump(const SwayServer& server, int width, int height) {
     platform::StreamConfiguration configuration;
     configuration.width = width;
     configuration.height = height;
-    size_t frames = 0;
-    wayland::CapturePump pump(configuration, {[&](platform::FrameRef) { ++frames; }, [](const platform::CaptureError&) {}});
+    wayland::CapturePump pump(configuration, {[](platform::FrameRef) {}, [](const platform::CaptureError&) {}});
     std::thread thread([&] { pump.run([](platform::CaptureResult) {}); });
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     double ours_before = cpu_seconds(getpid());
+    uint64_t copies_before = pump.pictures_copied();
     double compositor = cpu_percent_over(server.pid(), 3.0);
-    double ours = (cpu_seconds(getpid()) - ours_before) / 3.0 * 100;
+    IdleFigures figures{(cpu_seconds(getpid()) - ours_before) / 3.0 * 100, compositor,
+                        pump.pictures_copied() - copies_before};
     pump.stop();
     thread.join();
-    return {ours, compositor};
+    return figures;
 }
 
 }  // namespace
@@ -163,12 +170,12 @@ int main(int argc, char** argv) {
         GrabFigures ours = our_grabs(grabs, w, h);
         double grim_png = grim_runs(server, {"-t", "png"}, dir + "/grim.png", grim_count);
         double grim_ppm = grim_runs(server, {"-t", "ppm"}, dir + "/grim.ppm", grim_count);
-        auto [ours_idle, sway_idle] = idle_cpu(server, w, h);
+        IdleFigures composed = idle_pump(server, w, h);
         painter.reset();
         wayland_test::wait_until_no_painter(server);
         wayland_test::PainterSession fullscreen(server, "fullscreen");
         fullscreen.paint("picture " + dir + "/desktop.bgra");
-        auto [ours_idle_full, sway_idle_full] = idle_cpu(server, w, h);
+        IdleFigures shown_as_is = idle_pump(server, w, h);
 
         std::printf("output %d x %d, headless sway (pixman)\n", w, h);
         std::printf("screencopy grab, kept connection:         median %7.2f ms  (%d grabs)\n", ours.grab_ms, grabs);
@@ -178,10 +185,10 @@ int main(int argc, char** argv) {
         std::printf("grim -t ppm, one process each:            median %7.2f ms\n", grim_ppm);
         std::printf("grim png / our shot: %.1fx    grim ppm / our grab: %.1fx\n", grim_png / ours.shot_ms,
                     grim_ppm / ours.grab_ms);
-        std::printf("pump on a still screen, window composed:  us %.2f %% of a core, sway %.2f %%\n", ours_idle,
-                    sway_idle);
-        std::printf("pump on a still screen, fullscreen:       us %.2f %% of a core, sway %.2f %%\n", ours_idle_full,
-                    sway_idle_full);
+        for (auto [what, figures] : {std::pair{"window composed", composed}, std::pair{"fullscreen     ", shown_as_is}})
+            std::printf("pump on a still screen, %s:  us %.2f %% of a core, sway %.2f %%, %llu pictures copied in 3 s\n",
+                        what, figures.ours_percent, figures.compositor_percent,
+                        static_cast<unsigned long long>(figures.copies));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "wayland_grab_compare: %s\n", error.what());
         return 1;

@@ -119,6 +119,7 @@ struct CapturePump::Loop {
     }
 
     platform::CaptureResult take_picture() {
+        ++pump.pictures_copied_;
         int filled = newest == 0 ? 1 : 0;
         bool y_inverted = request->y_inverted();
         request.reset();

@@ -5,6 +5,8 @@
 // go out scaled to the configured size, at most at the configured rate.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,6 +46,10 @@ public:
     // From any thread: run returns soon, without telling stopped.
     void stop();
 
+    // How many pictures the compositor has copied for us so far, changed or
+    // not: what an idle screen costs.
+    uint64_t pictures_copied() const { return pictures_copied_.load(); }
+
 private:
     struct Loop;
     friend struct Loop;
@@ -51,6 +57,7 @@ private:
 
     CaptureSinks sinks_;
     int wake_fd_ = -1;  // an eventfd that wakes the pump out of its wait
+    std::atomic<uint64_t> pictures_copied_{0};
 
     std::mutex lock_;  // guards what follows
     platform::StreamConfiguration configuration_;

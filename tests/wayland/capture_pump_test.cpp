@@ -220,8 +220,13 @@ TEST_P(WaylandCapturePump, AStillScreenMakesNoFramesAndAChangeMakesOne) {
     // What the compositor had to show of the painter's start is out by now.
     std::this_thread::sleep_for(300ms);
     size_t before = received.count();
+    uint64_t copies_before = running.pump.pictures_copied();
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(received.count(), before) << "frames came while nothing changed";
+    // A composed window's stillness is known to the compositor, which then
+    // copies nothing; a fullscreen one shown as it is counts as changed on
+    // every frame, so the pictures are copied and found unchanged.
+    if (std::string(GetParam()) == "tiled") EXPECT_EQ(running.pump.pictures_copied(), copies_before);
 
     painter->paint("solid 2050c8");
     EXPECT_TRUE(received.wait_for(before, [](const platform::Frame& f) { return all_one_colour(f, {32, 80, 200}); }))
