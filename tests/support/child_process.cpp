@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -113,6 +114,19 @@ int wait_status(pid_t pid) {
         if (errno != EINTR) return ended_by_signal;
     }
     return status_of(status);
+}
+
+void end_process(pid_t pid, std::chrono::milliseconds grace) {
+    kill(pid, SIGTERM);
+    auto give_up = std::chrono::steady_clock::now() + grace;
+    while (waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= give_up) {
+            kill(pid, SIGKILL);
+            wait_status(pid);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 std::vector<std::string> environment_with_display(const std::string& display) {
