@@ -63,7 +63,11 @@ void on_toplevel_configure(void* data, xdg_toplevel*, int32_t width, int32_t hei
     if (height > 0) p->height = height;
 }
 void on_toplevel_close(void* data, xdg_toplevel*) { static_cast<Painter*>(data)->closed = true; }
-const xdg_toplevel_listener toplevel_listener = {.configure = on_toplevel_configure, .close = on_toplevel_close};
+// Sent from xdg-shell version 4 on; we bind version 1.
+void on_toplevel_bounds(void*, xdg_toplevel*, int32_t, int32_t) {}
+void on_toplevel_capabilities(void*, xdg_toplevel*, wl_array*) {}
+const xdg_toplevel_listener toplevel_listener = {on_toplevel_configure, on_toplevel_close, on_toplevel_bounds,
+                                                 on_toplevel_capabilities};
 
 void draw(Painter& p);
 

@@ -177,7 +177,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Window, WaylandCapturePump, testing::Values("tiled", "fullscreen"),
-                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         [](const testing::TestParamInfo<const char*>& window) { return std::string(window.param); });
 
 TEST_P(WaylandCapturePump, AFrameAtTheOutputsSizeIsThePaintersPictureExactly) {
     RunningPump running(sized(painter->width, painter->height), received);
@@ -226,7 +226,9 @@ TEST_P(WaylandCapturePump, AStillScreenMakesNoFramesAndAChangeMakesOne) {
     // A composed window's stillness is known to the compositor, which then
     // copies nothing; a fullscreen one shown as it is counts as changed on
     // every frame, so the pictures are copied and found unchanged.
-    if (std::string(GetParam()) == "tiled") EXPECT_EQ(running.pump.pictures_copied(), copies_before);
+    if (std::string(GetParam()) == "tiled") {
+        EXPECT_EQ(running.pump.pictures_copied(), copies_before);
+    }
 
     painter->paint("solid 2050c8");
     EXPECT_TRUE(received.wait_for(before, [](const platform::Frame& f) { return all_one_colour(f, {32, 80, 200}); }))
@@ -270,7 +272,7 @@ TEST_P(WaylandCapturePump, AChangingScreenGivesNoMoreFramesThanTheConfiguredRate
     // each to a colour not shown before.
     int paints = 0;
     for (; std::chrono::steady_clock::now() - start < 1500ms; ++paints) {
-        char colour[8];
+        char colour[16];
         std::snprintf(colour, sizeof colour, "%06x", 0x102030 + paints * 4);
         painter->paint(std::string("solid ") + colour);
     }
