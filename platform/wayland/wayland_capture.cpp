@@ -146,10 +146,10 @@ struct CapturePump::Loop {
     platform::CaptureResult wait_and_dispatch() {
         wl_display* display = connection.display();
         while (wl_display_prepare_read(display) != 0)
-            if (wl_display_dispatch_pending(display) < 0) return capture_error(CaptureFailure::connection_lost);
+            if (wl_display_dispatch_pending(display) < 0) return connection.broken();
         if (wl_display_flush(display) < 0 && errno != EAGAIN) {
             wl_display_cancel_read(display);
-            return capture_error(CaptureFailure::connection_lost);
+            return connection.broken();
         }
         int timeout_ms = -1;
         if (!request) {
@@ -159,10 +159,10 @@ struct CapturePump::Loop {
         pollfd watched[2] = {{wl_display_get_fd(display), POLLIN, 0}, {pump.wake_fd_, POLLIN, 0}};
         if (poll(watched, 2, timeout_ms) < 0 && errno != EINTR) {
             wl_display_cancel_read(display);
-            return capture_error(CaptureFailure::connection_lost);
+            return connection.broken();
         }
         if (watched[0].revents & POLLIN) {
-            if (wl_display_read_events(display) < 0) return capture_error(CaptureFailure::connection_lost);
+            if (wl_display_read_events(display) < 0) return connection.broken();
         } else {
             wl_display_cancel_read(display);
         }
@@ -173,7 +173,7 @@ struct CapturePump::Loop {
             }
         }
         if (wl_display_dispatch_pending(display) < 0 || (watched[0].revents & (POLLERR | POLLHUP)))
-            return capture_error(CaptureFailure::connection_lost);
+            return connection.broken();
         return connection.still_there();
     }
 };

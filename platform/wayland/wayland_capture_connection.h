@@ -1,53 +1,40 @@
-// The capture's own connection to the compositor and what it needs of it:
-// shared memory, the main output and the screencopy manager, watched for
-// going away.
+// The capture's own connection to the compositor (see wayland_connection.h)
+// and what it needs of it: shared memory, the screencopy manager and the main
+// output, which is watched for going away.
 #pragma once
 
 #include <cstdint>
 
 #include "capture/platform_capture.h"
-
-struct wl_display;
-struct wl_output;
-struct wl_registry;
-struct wl_shm;
-struct zwlr_screencopy_manager_v1;
+#include "platform/wayland/wayland_connection.h"
+#include "platform/wayland/wayland_main_output.h"
 
 namespace wayland {
 
 class CaptureConnection {
 public:
-    CaptureConnection() = default;
-    ~CaptureConnection();
-    CaptureConnection(const CaptureConnection&) = delete;
-    CaptureConnection& operator=(const CaptureConnection&) = delete;
-
-    // Connects to the compositor of WAYLAND_DISPLAY; the error that prevented it, if any.
+    // Connects to the compositor of WAYLAND_DISPLAY and finds the main output;
+    // the error that prevented it, if any.
     platform::CaptureResult open();
 
-    wl_display* display() const { return display_; }
-    wl_shm* shm() const { return shm_; }
+    wl_display* display() const { return connection_->display.get(); }
+    wl_shm* shm() const { return connection_->shm.get(); }
     wl_output* output() const { return output_; }
-    zwlr_screencopy_manager_v1* screencopy() const { return screencopy_; }
-    uint32_t screencopy_version() const { return screencopy_version_; }
+    zwlr_screencopy_manager_v1* screencopy() const { return connection_->screencopy_manager.get(); }
+    // The version the manager was bound with.
+    uint32_t screencopy_version() const;
 
-    // The error when the output or the screencopy manager has gone away.
+    // The error once the output has gone from the compositor.
     platform::CaptureResult still_there() const;
+    // The error of a connection that broke, with the compositor's reason
+    // where libwayland has one.
+    platform::CaptureError broken() const;
 
 private:
-    static void on_global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
-    static void on_global_remove(void* data, wl_registry* registry, uint32_t name);
-
-    wl_display* display_ = nullptr;
-    wl_registry* registry_ = nullptr;
-    wl_shm* shm_ = nullptr;
-    wl_output* output_ = nullptr;
-    uint32_t output_name_ = 0;
-    bool output_gone_ = false;
-    zwlr_screencopy_manager_v1* screencopy_ = nullptr;
-    uint32_t screencopy_name_ = 0;
-    uint32_t screencopy_version_ = 0;
-    bool screencopy_gone_ = false;
+    ConnectionRef connection_;
+    OutputPlaces places_;  // destroyed before the connection
+    wl_output* output_ = nullptr;  // owned by the connection while it lasts
+    uint32_t output_global_ = 0;
 };
 
 }  // namespace wayland

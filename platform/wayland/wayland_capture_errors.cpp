@@ -7,33 +7,33 @@ namespace {
 const char* message_of(CaptureFailure failure) {
     switch (failure) {
     case CaptureFailure::unreachable:
-        return "Wayland : compositeur inaccessible";
-    case CaptureFailure::screencopy_missing:
-        return "Wayland : le compositeur n'offre pas zwlr_screencopy_manager_v1";
+        return "Le compositeur Wayland est injoignable.";
+    case CaptureFailure::no_output:
+        return "Le compositeur Wayland n'a aucun écran.";
     case CaptureFailure::connection_lost:
-        return "Wayland : connexion au compositeur perdue";
+        return "La connexion au compositeur Wayland est rompue.";
     case CaptureFailure::output_gone:
-        return "Wayland : l'écran capturé a disparu";
-    case CaptureFailure::screencopy_gone:
-        return "Wayland : le compositeur a retiré zwlr_screencopy_manager_v1";
+        return "L'écran capturé a quitté le compositeur Wayland.";
     case CaptureFailure::pixel_format:
-        return "Wayland : le compositeur ne propose aucun format de pixels lisible";
+        return "Le compositeur Wayland ne propose aucun format de pixels lisible pour la copie de l'écran.";
     case CaptureFailure::shared_memory:
-        return "Wayland : mémoire partagée impossible pour la capture";
+        return "Mémoire partagée impossible pour la copie de l'écran.";
     case CaptureFailure::copy_refused:
-        return "Wayland : le compositeur refuse de copier l'écran";
+        return "Le compositeur Wayland refuse de copier l'écran.";
     case CaptureFailure::wake:
-        return "Wayland : réveil du flux impossible";
+        return "Réveil du flux de capture impossible.";
     case CaptureFailure::stopped:
-        return "Wayland : flux arrêté";
+        return "Flux de capture arrêté.";
     }
-    return "Wayland : erreur de capture";
+    return "Erreur de capture Wayland.";
 }
 
 }  // namespace
 
-platform::CaptureError capture_error(CaptureFailure failure) {
-    return {"morvik.wayland.capture", static_cast<int64_t>(failure), message_of(failure)};
+platform::CaptureError capture_error(CaptureFailure failure) { return capture_error(failure, message_of(failure)); }
+
+platform::CaptureError capture_error(CaptureFailure failure, std::string message) {
+    return {"morvik.wayland.capture", static_cast<int64_t>(failure), std::move(message)};
 }
 
 }  // namespace wayland

@@ -1,16 +1,17 @@
-// The capture's errors on Wayland: one domain, a code and a French message each.
+// The capture's errors on Wayland: one domain, a code each, French messages.
 #pragma once
+
+#include <string>
 
 #include "capture/platform_capture.h"
 
 namespace wayland {
 
 enum class CaptureFailure : int64_t {
-    unreachable = 1,
+    unreachable = 1,  // no compositor, or one without the protocols
+    no_output,
     connection_lost,
-    screencopy_missing,
     output_gone,
-    screencopy_gone,
     pixel_format,
     shared_memory,
     copy_refused,
@@ -18,6 +19,9 @@ enum class CaptureFailure : int64_t {
     stopped,
 };
 
+// With the failure's own message.
 platform::CaptureError capture_error(CaptureFailure failure);
+// With the message of the piece that saw it (the connection's).
+platform::CaptureError capture_error(CaptureFailure failure, std::string message);
 
 }  // namespace wayland

@@ -296,7 +296,8 @@ TEST_F(WaylandCaptureCompositorGone, TheCompositorGoingAwayStopsThePumpWithAMess
     server().stop();
     std::optional<platform::CaptureError> stop = received.wait_for_stop();
     ASSERT_TRUE(stop) << "the pump did not stop";
-    EXPECT_EQ(stop->description, "Wayland : connexion au compositeur perdue");
+    ASSERT_TRUE(stop->description);
+    EXPECT_EQ(stop->description->rfind("La connexion au compositeur Wayland est rompue", 0), 0u) << *stop->description;
 }
 
 TEST(WaylandCapturePumpStart, WithoutACompositorTheStartFailsWithAMessage) {
@@ -305,7 +306,10 @@ TEST(WaylandCapturePumpStart, WithoutACompositorTheStartFailsWithAMessage) {
     RunningPump running(sized(640, 480), received);
     platform::CaptureResult start = running.started();
     ASSERT_TRUE(start);
-    EXPECT_EQ(start->description, "Wayland : compositeur inaccessible");
+    ASSERT_TRUE(start->description);
+    EXPECT_EQ(start->description->rfind("Impossible de joindre le compositeur Wayland « morvik-no-such-compositor »", 0),
+              0u)
+        << *start->description;
     EXPECT_EQ(received.count(), 0u);
 }
 

@@ -1,0 +1,224 @@
+#include "platform/wayland/wayland_keyboard.h"
+
+#include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/wayland/wayland_flag_keys.h"
+
+namespace wayland {
+
+namespace {
+
+uint32_t now_milliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+
+// The protocol numbers keys as the kernel does: keycode - 8.
+uint32_t evdev_code(xkb_keycode_t keycode) { return keycode - 8; }
+
+platform::PostFailure delivered(Connection& connection) {
+    std::string why;
+    if (!round_trip(connection, why)) return why;
+    return std::nullopt;
+}
+
+// The compositor reads the keymap from a file: one in memory, with its NUL.
+bool send_keymap(KeyboardDevice& keyboard) {
+    int fd = memfd_create("morvik-keymap", MFD_CLOEXEC);
+    if (fd < 0) return false;
+    const std::string& text = keyboard.keymap.text;
+    size_t size = text.size() + 1;
+    bool written = static_cast<size_t>(write(fd, text.c_str(), size)) == size;
+    // libwayland sends a copy of the descriptor: ours may go at once.
+    if (written)
+        zwp_virtual_keyboard_v1_keymap(keyboard.device.get(), WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
+                                       static_cast<uint32_t>(size));
+    close(fd);
+    return written;
+}
+
+void send_modifiers_if_changed(KeyboardDevice& keyboard, bool always) {
+    uint32_t now[4] = {
+        xkb_state_serialize_mods(keyboard.state.get(), XKB_STATE_MODS_DEPRESSED),
+        xkb_state_serialize_mods(keyboard.state.get(), XKB_STATE_MODS_LATCHED),
+        xkb_state_serialize_mods(keyboard.state.get(), XKB_STATE_MODS_LOCKED),
+        xkb_state_serialize_layout(keyboard.state.get(), XKB_STATE_LAYOUT_EFFECTIVE),
+    };
+    if (!always && std::equal(now, now + 4, keyboard.sent_modifiers)) return;
+    zwp_virtual_keyboard_v1_modifiers(keyboard.device.get(), now[0], now[1], now[2], now[3]);
+    std::copy(now, now + 4, keyboard.sent_modifiers);
+}
+
+// A state for the keymap as it now is, with every key that is down pressed in it again.
+void renew_state(KeyboardDevice& keyboard) {
+    keyboard.state.reset(xkb_state_new(keyboard.keymap.keymap.get()));
+    for (const std::vector<xkb_keycode_t>* keys : {&keyboard.flag_keys, &keyboard.pressed})
+        for (xkb_keycode_t keycode : *keys) xkb_state_update_key(keyboard.state.get(), keycode, XKB_KEY_DOWN);
+    for (const auto& held : keyboard.keysyms_down)
+        xkb_state_update_key(keyboard.state.get(), held.second, XKB_KEY_DOWN);
+    keyboard.index = index_keys(keyboard.keymap.keymap.get(), 0);
+    keyboard.index_locked = 0;
+}
+
+const KeyIndex& current_index(KeyboardDevice& keyboard) {
+    xkb_mod_mask_t locked = xkb_state_serialize_mods(keyboard.state.get(), XKB_STATE_MODS_LOCKED);
+    if (locked != keyboard.index_locked) {
+        keyboard.index = index_keys(keyboard.keymap.keymap.get(), locked);
+        keyboard.index_locked = locked;
+    }
+    return keyboard.index;
+}
+
+// One key event and the modifier state it leaves.
+void key_event(KeyboardDevice& keyboard, xkb_keycode_t keycode, bool down) {
+    zwp_virtual_keyboard_v1_key(keyboard.device.get(), now_milliseconds(), evdev_code(keycode),
+                                down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+    xkb_state_update_key(keyboard.state.get(), keycode, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+    send_modifiers_if_changed(keyboard, false);
+}
+
+void note(std::vector<xkb_keycode_t>& keys, xkb_keycode_t keycode, bool down) {
+    auto at = std::find(keys.begin(), keys.end(), keycode);
+    if (down && at == keys.end()) keys.push_back(keycode);
+    if (!down && at != keys.end()) keys.erase(at);
+}
+
+}  // namespace
+
+KeyboardRef open_keyboard(Connection& connection, std::string& why) {
+    if (!connection.virtual_keyboard_manager || !connection.seat) {
+        why = std::string("Le compositeur Wayland n'offre pas le protocole ") +
+              interface_name(Protocol::virtual_keyboard) + ".";
+        return nullptr;
+    }
+    auto keyboard = std::make_unique<KeyboardDevice>();
+    keyboard->context.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+    if (!keyboard->context) {
+        why = "Impossible de préparer xkbcommon.";
+        return nullptr;
+    }
+    UserKeymap user = user_keymap(connection, keyboard->context.get(), why);
+    if (!user.keymap) return nullptr;
+    keyboard->layout_source = user.source;
+    keyboard->keymap = own_keymap(keyboard->context.get(), user.keymap.get());
+    if (!keyboard->keymap.keymap) {
+        why = "Impossible de reprendre la disposition du clavier.";
+        return nullptr;
+    }
+    renew_state(*keyboard);
+    keyboard->device.reset(zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(
+        connection.virtual_keyboard_manager.get(), connection.seat.get()));
+    if (!send_keymap(*keyboard)) {
+        why = "Impossible de transmettre la disposition du clavier au compositeur Wayland.";
+        return nullptr;
+    }
+    send_modifiers_if_changed(*keyboard, true);
+    if (!round_trip(connection, why)) return nullptr;
+    return keyboard;
+}
+
+platform::PostFailure press_key(Connection& connection, KeyboardDevice& keyboard, xkb_keycode_t keycode, bool down) {
+    note(keyboard.pressed, keycode, down);
+    key_event(keyboard, keycode, down);
+    return delivered(connection);
+}
+
+platform::PostFailure hold_flags(Connection& connection, KeyboardDevice& keyboard, uint64_t mask) {
+    std::vector<xkb_keycode_t> wanted = flag_keycodes(current_index(keyboard), mask);
+    std::vector<xkb_keycode_t> held = keyboard.flag_keys;
+    for (xkb_keycode_t keycode : held)
+        if (std::find(wanted.begin(), wanted.end(), keycode) == wanted.end()) {
+            note(keyboard.flag_keys, keycode, false);
+            key_event(keyboard, keycode, false);
+        }
+    for (xkb_keycode_t keycode : wanted)
+        if (std::find(keyboard.flag_keys.begin(), keyboard.flag_keys.end(), keycode) == keyboard.flag_keys.end()) {
+            note(keyboard.flag_keys, keycode, true);
+            key_event(keyboard, keycode, true);
+        }
+    return delivered(connection);
+}
+
+platform::PostFailure release_everything(Connection& connection, KeyboardDevice& keyboard) {
+    for (const auto& held : keyboard.keysyms_down) key_event(keyboard, held.second, false);
+    keyboard.keysyms_down.clear();
+    for (std::vector<xkb_keycode_t>* keys : {&keyboard.pressed, &keyboard.flag_keys}) {
+        for (auto at = keys->rbegin(); at != keys->rend(); ++at) key_event(keyboard, *at, false);
+        keys->clear();
+    }
+    return delivered(connection);
+}
+
+xkb_keysym_t keysym_from_name(const char* name) { return xkb_keysym_from_name(name, XKB_KEYSYM_NO_FLAGS); }
+
+platform::PostFailure make_keys_for(Connection& connection, KeyboardDevice& keyboard,
+                                    const std::vector<xkb_keysym_t>& wanted) {
+    const KeyIndex& index = current_index(keyboard);
+    std::vector<xkb_keysym_t> missing;
+    for (xkb_keysym_t keysym : wanted)
+        if (index.find(keysym) == index.end()) missing.push_back(keysym);
+    if (missing.empty()) return std::nullopt;
+    if (!add_extra_keys(keyboard.context.get(), keyboard.keymap, missing))
+        return std::string("Impossible d'ajouter des touches à la disposition du clavier.");
+    renew_state(keyboard);
+    // Clients get the new keymap before any key that follows it.
+    if (!send_keymap(keyboard)) return std::string("Impossible de transmettre la disposition du clavier au compositeur Wayland.");
+    send_modifiers_if_changed(keyboard, true);
+    return delivered(connection);
+}
+
+KeyChoice key_for_keysym(Connection& connection, KeyboardDevice& keyboard, xkb_keysym_t keysym, std::string& why) {
+    if (platform::PostFailure failure = make_keys_for(connection, keyboard, {keysym})) {
+        why = *failure;
+        return {};
+    }
+    const KeyIndex& index = current_index(keyboard);
+    auto found = index.find(keysym);
+    if (found == index.end()) {
+        why = "Aucune touche ne donne ce symbole.";
+        return {};
+    }
+    return found->second;
+}
+
+platform::PostFailure press_keysym(Connection& connection, KeyboardDevice& keyboard, xkb_keysym_t keysym, bool down) {
+    auto held = std::find_if(keyboard.keysyms_down.begin(), keyboard.keysyms_down.end(),
+                             [keysym](const auto& entry) { return entry.first == keysym; });
+    if (!down && held != keyboard.keysyms_down.end()) {
+        xkb_keycode_t keycode = held->second;
+        keyboard.keysyms_down.erase(held);
+        key_event(keyboard, keycode, false);
+        return delivered(connection);
+    }
+    std::string why;
+    KeyChoice choice = key_for_keysym(connection, keyboard, keysym, why);
+    if (choice.keycode == 0) return why;
+    if (!down) {
+        key_event(keyboard, choice.keycode, false);
+        return delivered(connection);
+    }
+    if (choice.shift) {
+        xkb_keycode_t shift = shift_keycode(current_index(keyboard));
+        if (std::find(keyboard.flag_keys.begin(), keyboard.flag_keys.end(), shift) == keyboard.flag_keys.end()) {
+            note(keyboard.flag_keys, shift, true);
+            key_event(keyboard, shift, true);
+        }
+    }
+    keyboard.keysyms_down.emplace_back(keysym, choice.keycode);
+    key_event(keyboard, choice.keycode, true);
+    return delivered(connection);
+}
+
+std::u32string key_characters(const KeyboardDevice& keyboard, xkb_keycode_t keycode) {
+    XkbStateRef bare(xkb_state_new(keyboard.keymap.keymap.get()));
+    uint32_t character = xkb_state_key_get_utf32(bare.get(), keycode);
+    if (character == 0) return {};
+    return std::u32string(1, static_cast<char32_t>(character));
+}
+
+}  // namespace wayland
