@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/wayland/wayland_capture.h"
+#include "platform/wayland/wayland_pointer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sway_server.h"
 #include "tests/wayland/painter_session.h"
@@ -259,6 +260,51 @@ TEST_P(WaylandCapturePump, AReconfigurationIsAnsweredWithAFrameAtTheNewSizeOnASt
     ASSERT_TRUE(frame) << "no frame at the new size before the answer";
     EXPECT_EQ(frame->height, painter->height / 4);
     EXPECT_EQ(pixels_off_quads(*frame, 2), 0u);
+}
+
+// Pixels off the quarters inside and outside a box around a point.
+struct OffAround {
+    size_t inside = 0, outside = 0;
+};
+OffAround off_quads_around(const platform::Frame& frame, int x0, int y0) {
+    OffAround off;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            if (same(pixel(frame, x, y), quads_at(x, y, frame.width, frame.height))) continue;
+            bool near = x >= x0 - 16 && x < x0 + 48 && y >= y0 - 16 && y < y0 + 48;
+            ++(near ? off.inside : off.outside);
+        }
+    return off;
+}
+
+TEST_P(WaylandCapturePump, ThePointerIsDrawnInAndItsMovesMakeFrames) {
+    std::string why;
+    wayland::ConnectionRef input = wayland::connect_compositor(
+        nullptr, {wayland::Protocol::seat, wayland::Protocol::output, wayland::Protocol::xdg_output,
+                  wayland::Protocol::virtual_pointer},
+        why);
+    ASSERT_TRUE(input) << why;
+    wayland::OutputPlaces places;
+    wayland::PointerDevice pointer;
+    ASSERT_EQ(wayland::move_pointer(*input, places, pointer, {300, 200}), std::nullopt);
+
+    RunningPump running(sized(painter->width, painter->height), received);
+    ASSERT_EQ(running.started(), std::nullopt);
+    OffAround off;
+    // The pointer's picture around its spot, nothing else off the painter's.
+    auto drawn_at = [&](int x, int y) {
+        return [&off, x, y](const platform::Frame& f) {
+            off = off_quads_around(f, x, y);
+            return off.inside > 20 && off.outside == 0;
+        };
+    };
+    ASSERT_TRUE(received.wait_for(0, drawn_at(300, 200)))
+        << off.inside << " pixels off near the pointer, " << off.outside << " elsewhere";
+
+    size_t before = received.count();
+    ASSERT_EQ(wayland::move_pointer(*input, places, pointer, {900, 500}), std::nullopt);
+    EXPECT_TRUE(received.wait_for(before, drawn_at(900, 500)))
+        << off.inside << " pixels off near the pointer, " << off.outside << " elsewhere";
 }
 
 TEST_P(WaylandCapturePump, AChangingScreenGivesNoMoreFramesThanTheConfiguredRate) {
