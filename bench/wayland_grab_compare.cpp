@@ -4,7 +4,8 @@
 // writing PNG and PPM files of the same output, one process each (Debian's
 // grim is built without JPEG); and
 // the CPU that a running capture pump costs on a still screen, ours and the
-// compositor's, with the window composed and shown fullscreen.
+// compositor's, with the window composed and shown fullscreen; and how soon a
+// change of the screen comes out of a running pump.
 //
 //   wayland_grab_compare [GRABS] [GRIM_RUNS]    (default 200 and 30)
 #include <unistd.h>
@@ -12,10 +13,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -151,6 +154,50 @@ IdleFigures idle_pump(const SwayServer& server, int width, int height) {
     return figures;
 }
 
+struct ChangeFigures {
+    double from_paint_ms;  // the painter asked to paint, to the frame that shows it
+    double from_shown_ms;  // the compositor showed it (its frame callback), to that frame
+};
+
+// A running pump, the painter changing the screen every 150 ms to a colour not
+// shown before: how long until the frame that shows each change comes out.
+ChangeFigures change_latency(wayland_test::PainterSession& painter, int changes) {
+    platform::StreamConfiguration configuration;
+    configuration.width = painter.width;
+    configuration.height = painter.height;
+    std::mutex lock;
+    std::condition_variable changed;
+    uint32_t shown = 0;  // the top left pixel of the newest frame, 0xRRGGBB
+    Clock::time_point shown_at;
+    wayland::CapturePump pump(configuration, {[&](platform::FrameRef frame) {
+                                                  const uint8_t* p = frame->pixels();
+                                                  std::lock_guard<std::mutex> hold(lock);
+                                                  shown = static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
+                                                  shown_at = Clock::now();
+                                                  changed.notify_all();
+                                              },
+                                              [](const platform::CaptureError&) {}});
+    std::thread thread([&] { pump.run([](platform::CaptureResult) {}); });
+    std::vector<double> from_paint, from_shown;
+    for (int i = 0; i < changes; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        uint32_t colour = 0x204060u + static_cast<uint32_t>(i) * 3;
+        char command[32];
+        std::snprintf(command, sizeof command, "solid %06x", colour);
+        Clock::time_point asked = Clock::now();
+        painter.paint(command);
+        Clock::time_point painted = Clock::now();
+        std::unique_lock<std::mutex> hold(lock);
+        if (!changed.wait_for(hold, std::chrono::seconds(5), [&] { return shown == colour; }))
+            throw std::runtime_error("no frame showed a change");
+        from_paint.push_back(std::chrono::duration<double, std::milli>(shown_at - asked).count());
+        from_shown.push_back(std::chrono::duration<double, std::milli>(shown_at - painted).count());
+    }
+    pump.stop();
+    thread.join();
+    return {median_ms(from_paint), median_ms(from_shown)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +218,7 @@ int main(int argc, char** argv) {
         double grim_png = grim_runs(server, {"-t", "png"}, dir + "/grim.png", grim_count);
         double grim_ppm = grim_runs(server, {"-t", "ppm"}, dir + "/grim.ppm", grim_count);
         IdleFigures composed = idle_pump(server, w, h);
+        ChangeFigures change = change_latency(*painter, 40);
         painter.reset();
         wayland_test::wait_until_no_painter(server);
         wayland_test::PainterSession fullscreen(server, "fullscreen");
@@ -185,6 +233,9 @@ int main(int argc, char** argv) {
         std::printf("grim -t ppm, one process each:            median %7.2f ms\n", grim_ppm);
         std::printf("grim png / our shot: %.1fx    grim ppm / our grab: %.1fx\n", grim_png / ours.shot_ms,
                     grim_ppm / ours.grab_ms);
+        std::printf("change to frame, running pump (20/s):     median %7.2f ms from the paint request, %.2f ms from "
+                    "its frame callback  (40 changes)\n",
+                    change.from_paint_ms, change.from_shown_ms);
         for (auto [what, figures] : {std::pair{"window composed", composed}, std::pair{"fullscreen     ", shown_as_is}})
             std::printf("pump on a still screen, %s:  us %.2f %% of a core, sway %.2f %%, %llu pictures copied in 3 s\n",
                         what, figures.ours_percent, figures.compositor_percent,
