@@ -134,7 +134,7 @@ struct CapturePump::Loop {
             return std::nullopt;
         platform::FrameRef frame = frame_from_picture({buffer.pixels(), buffer.layout(), y_inverted},
                                                       configuration.width, configuration.height);
-        if (!frame) return capture_error(CaptureFailure::shared_memory);
+        if (!frame) return capture_error(CaptureFailure::picture_unreadable);
         newest = filled;
         newest_y_inverted = y_inverted;
         deliver(frame);

@@ -1,8 +1,10 @@
 // Capture of the main output on Wayland: a frame pump with a connection of
 // its own, run on the thread of the stream's queue. It asks the compositor
 // for a copy of the output (the pointer drawn in), and once it has one, only
-// for the next copy after a change, so an idle screen costs nothing; frames
-// go out scaled to the configured size, at most at the configured rate.
+// for the next copy after a change (where the compositor can wait for one), so
+// an idle screen costs nothing; a copy that shows nothing new is no frame.
+// Frames go out scaled to the configured size, never larger than the output
+// in a direction where it is smaller, at most at the configured rate.
 #pragma once
 
 #include <atomic>

@@ -18,6 +18,8 @@ const char* message_of(CaptureFailure failure) {
         return "Le compositeur Wayland ne propose aucun format de pixels lisible pour la copie de l'écran.";
     case CaptureFailure::shared_memory:
         return "Mémoire partagée impossible pour la copie de l'écran.";
+    case CaptureFailure::picture_unreadable:
+        return "La copie de l'écran ne peut être lue ni mise à la taille demandée.";
     case CaptureFailure::copy_refused:
         return "Le compositeur Wayland refuse de copier l'écran.";
     case CaptureFailure::wake:

@@ -14,6 +14,7 @@ enum class CaptureFailure : int64_t {
     output_gone,
     pixel_format,
     shared_memory,
+    picture_unreadable,
     copy_refused,
     wake,
     stopped,
