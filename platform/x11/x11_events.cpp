@@ -76,7 +76,7 @@ PostFailure send_action(x11::Desktop& desktop, const WheelAction& action) {
 }
 
 PostFailure send_action(x11::Desktop& desktop, const KeyAction& action) {
-    return x11::send_key_action(desktop, action.keycode, action.down, action.text);
+    return x11::send_key_action(desktop, action.keycode, action.down, action.text, action.ahead);
 }
 
 // The key that the event itself presses or releases, 0 for none.

@@ -128,6 +128,11 @@ int wait_status_within(pid_t pid, std::chrono::milliseconds limit) {
     return overstayed;
 }
 
+void end_process(pid_t pid, std::chrono::milliseconds grace) {
+    kill(pid, SIGTERM);
+    wait_status_within(pid, grace);
+}
+
 std::vector<std::string> environment_with_display(const std::string& display) {
     std::vector<std::string> out;
     for (char** entry = environ; *entry != nullptr; ++entry)

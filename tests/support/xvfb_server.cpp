@@ -72,17 +72,8 @@ XvfbServer::~XvfbServer() { stop(); }
 
 void XvfbServer::stop() {
     if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
     // Xvfb now and then sleeps through a SIGTERM; a test must not wait on it for good.
-    auto give_up = std::chrono::steady_clock::now() + stop_wait;
-    while (waitpid(pid_, nullptr, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= give_up) {
-            kill(pid_, SIGKILL);
-            wait_status(pid_);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    end_process(pid_, stop_wait);
     pid_ = -1;
 }
 
