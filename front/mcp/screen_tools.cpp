@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <string>
 
 #include "capture/capture.h"
@@ -47,7 +46,7 @@ json zoom_tool(const json& arguments, const ImageLimits& limits) {
     size.width = std::max(size.width, smallest_zoom);
     size.height = std::max(size.height, smallest_zoom);
 
-    std::optional<std::string> jpeg;
+    ShotText jpeg;
     char error[capture_error_size] = {};
     if (capture_region_shot(shot, size.width, size.height, jpeg, error, sizeof error, jpeg_quality) != capture_ok)
         fail(error);
@@ -55,7 +54,7 @@ json zoom_tool(const json& arguments, const ImageLimits& limits) {
                        "," + std::to_string(y2) + ") de la capture : image " + size_text(size) + " de " +
                        size_text({right - left, bottom - top}) +
                        " pixels de l'écran ; les outils prennent toujours les coordonnées de la capture d'écran";
-    return tool_result(json::array({image_content(std::move(*jpeg)), text_content(text)}));
+    return tool_result(json::array({image_content(*jpeg), text_content(text)}));
 }
 
 json cursor_position_tool(const json&, const ImageLimits& limits) {

@@ -1,7 +1,5 @@
 #include "front/mcp/tool_support.h"
 
-#include <optional>
-
 #include "capture/capture.h"
 #include "capture/platform_capture.h"
 #include "front/report.h"
@@ -70,7 +68,7 @@ json image_content(std::string jpeg_base64) {
 json tool_result(json content) { return {{"content", std::move(content)}, {"isError", false}}; }
 
 json screenshot_content(const AgentSpace& space) {
-    std::optional<std::string> jpeg;
+    ShotText jpeg;
     char error[capture_error_size] = {};
     if (capture_shot(space.image.width, space.image.height, jpeg, error, sizeof error, jpeg_quality) !=
         capture_ok)
@@ -79,7 +77,7 @@ json screenshot_content(const AgentSpace& space) {
                         " de l'écran " + std::to_string(space.screen.width) + "x" +
                         std::to_string(space.screen.height) +
                         " ; les coordonnées des outils sont des pixels de cette capture";
-    return json::array({image_content(std::move(*jpeg)), text_content(sizes)});
+    return json::array({image_content(*jpeg), text_content(sizes)});
 }
 
 void watch_screen(const AgentSpace& space) {
