@@ -1,0 +1,153 @@
+// What a shot shows when the screen changes between shots, changes size or
+// brings its first frame late: always the newest frame, at the size and
+// quality asked for.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/case_name.h"
+#include "tests/e2e/capture_serve.h"
+
+namespace {
+
+struct ShotOutcome {
+    int width = 0;
+    int height = 0;
+    int quantizer = 0;
+    int grey = -1;  // at the middle
+};
+
+ShotOutcome shot_outcome(CaptureServe& serve, const std::string& id, const std::string& arguments) {
+    std::string reply = serve.request(id + " shot " + arguments);
+    auto jpeg = shot_bytes(reply, id);
+    EXPECT_TRUE(jpeg) << reply.substr(0, 80);
+    if (!jpeg) return {};
+    auto picture = decode_jpeg(*jpeg);
+    EXPECT_TRUE(picture);
+    if (!picture) return {};
+    return {picture->width, picture->height, first_quantizer(*jpeg).value_or(0),
+            picture->at(picture->width / 2, picture->height / 2)[1]};
+}
+
+bool near(int grey, int wanted) { return std::abs(grey - wanted) <= 3; }
+
+// One shot in a session whose screen goes grey 40, then 120 and then 200, a
+// frame every 1.5 s. A new frame step asks again until the shot shows it: after
+// the last frame nothing comes any more, so a reply kept from before would be
+// shown for good.
+struct CacheStep {
+    std::string name;
+    std::string arguments;  // of shot
+    bool new_frame_before;
+    int grey;
+    int width, height, quantizer;  // the quantizer of quality 0.75 is 8, of 0.3 it is 27
+};
+
+const std::vector<CacheStep> cache_steps = {
+    {"First", "320 200", false, 40, 320, 200, 8},
+    {"SameSizeAndQualityRepeated", "320 200", false, 40, 320, 200, 8},
+    {"SameQualityWrittenOut", "320 200 0.75", false, 40, 320, 200, 8},
+    {"OtherSize", "160 100", false, 40, 160, 100, 8},
+    {"OtherQuality", "320 200 0.3", false, 40, 320, 200, 27},
+    {"SameAfterANewFrame", "320 200", true, 120, 320, 200, 8},
+    {"OtherSizeKeptForTheOlderFrame", "160 100", false, 120, 160, 100, 8},
+    {"OtherQualityKeptForTheOlderFrame", "320 200 0.3", false, 120, 320, 200, 27},
+    {"AlternatingSizes", "160 100", false, 120, 160, 100, 8},
+    {"AlternatingSizesBack", "320 200", false, 120, 320, 200, 8},
+    {"OtherQualityAfterANewFrame", "320 200 0.3", true, 200, 320, 200, 27},
+    {"SizeKeptForTheOlderFrame", "320 200", false, 200, 320, 200, 8},
+    {"LargerSizeEnlargesTheStream", "640 400", false, 200, 640, 400, 8},
+    {"SmallerAgainOnTheLargerStream", "320 200", false, 200, 320, 200, 8},
+};
+
+TEST(ShotReplyCache, NeverShowsAFrameOlderThanTheNewest) {
+    SimSetup setup;
+    setup.set("FRAMES", "grey:40;grey:120;grey:200;end").set("FRAME_MS", "1500");
+    CaptureServe serve(setup);
+    int id = 1;
+    for (const CacheStep& step : cache_steps) {
+        SCOPED_TRACE(step.name);
+        ShotOutcome outcome = shot_outcome(serve, std::to_string(id++), step.arguments);
+        for (int tries = 0; step.new_frame_before && !near(outcome.grey, step.grey) && tries < 100; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            outcome = shot_outcome(serve, std::to_string(id++), step.arguments);
+        }
+        EXPECT_TRUE(near(outcome.grey, step.grey)) << outcome.grey;
+        EXPECT_EQ(outcome.width, step.width);
+        EXPECT_EQ(outcome.height, step.height);
+        EXPECT_EQ(outcome.quantizer, step.quantizer);
+    }
+}
+
+// The quarters meet at x = 640 and y = 400 of a 1280 x 800 picture. Scaled up
+// from the 160 x 100 frame of the first shot, the edges would blur over eight
+// pixels; a frame made at the new size keeps them sharp up to the two pixels
+// on each side that the decoder's chroma smoothing blends.
+TEST(ShotAfterEnlargement, ShowsAFrameMadeAtTheNewSize) {
+    SimSetup setup;
+    setup.set("FRAMES", "quads").set("FRAME_MS", "60000");
+    CaptureServe serve(setup);
+    ASSERT_TRUE(shot_bytes(serve.request("1 shot 160 100"), "1"));
+    auto jpeg = shot_bytes(serve.request("2 shot 1280 800"), "2");
+    ASSERT_TRUE(jpeg);
+    auto picture = decode_jpeg(*jpeg);
+    ASSERT_TRUE(picture);
+    expect_colour(*picture, 637, 200, 255, 0, 0, 10);
+    expect_colour(*picture, 642, 200, 0, 255, 0, 10);
+    expect_colour(*picture, 200, 397, 255, 0, 0, 10);
+    expect_colour(*picture, 200, 402, 0, 0, 255, 10);
+}
+
+// The first complete frame of a new stream ends the first shot's wait when it
+// comes, within 1.5 s; later than that the shot fails with the old message,
+// and the stream stays recorded for the next shot.
+struct FirstFrameCase {
+    std::string name;
+    std::string frames;
+    std::string frame_ms;
+    std::string first_reply;  // "ok" or the whole error reply
+};
+
+class FirstFrameWait : public testing::TestWithParam<FirstFrameCase> {};
+
+TEST_P(FirstFrameWait, EndsWithTheFrameOrAfterTheLimit) {
+    SimSetup setup;
+    setup.set("FRAMES", GetParam().frames).set("FRAME_MS", GetParam().frame_ms);
+    CaptureServe serve(setup);
+    auto started = std::chrono::steady_clock::now();
+    std::string reply = serve.request("1 shot 320 200");
+    if (GetParam().first_reply == "ok") {
+        auto jpeg = shot_bytes(reply, "1");
+        ASSERT_TRUE(jpeg) << reply.substr(0, 80);
+        auto picture = decode_jpeg(*jpeg);
+        ASSERT_TRUE(picture);
+        expect_colour(*picture, 160, 100, 200, 200, 200, 8);
+        return;
+    }
+    EXPECT_EQ(reply, GetParam().first_reply);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+    // The late frame is taken by the stream that stayed recorded.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    setup.clear_log();
+    auto jpeg = shot_bytes(serve.request("2 shot 320 200"), "2");
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(setup.log(), std::vector<std::string>{}) << "no new start";
+    auto picture = decode_jpeg(*jpeg);
+    ASSERT_TRUE(picture);
+    expect_colour(*picture, 160, 100, 200, 200, 200, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrivals, FirstFrameWait,
+    testing::Values(FirstFrameCase{"AtOnce", "grey:200", "50", "ok"},
+                    FirstFrameCase{"AfterIncompleteOnes", "incomplete;incomplete;grey:200", "400", "ok"},
+                    FirstFrameCase{"JustInside", "incomplete;grey:200", "1000", "ok"},
+                    FirstFrameCase{"AfterTheLimit", "incomplete;grey:200;end", "1800",
+                                   "1 err aucune image reçue de l'écran"}),
+    case_name<FirstFrameCase>);
+
+}  // namespace
