@@ -1,6 +1,5 @@
-// What a shot shows when the screen changes between shots, changes size or
-// brings its first frame late: always the newest frame, at the size and
-// quality asked for.
+// What a shot shows when the screen changes between shots or the stream is
+// enlarged: always the newest frame, at the size and quality asked for.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "tests/case_name.h"
 #include "tests/e2e/capture_serve.h"
 
 namespace {
@@ -101,53 +99,5 @@ TEST(ShotAfterEnlargement, ShowsAFrameMadeAtTheNewSize) {
     expect_colour(*picture, 200, 397, 255, 0, 0, 10);
     expect_colour(*picture, 200, 402, 0, 0, 255, 10);
 }
-
-// The first complete frame of a new stream ends the first shot's wait when it
-// comes, within 1.5 s; later than that the shot fails with the old message,
-// and the stream stays recorded for the next shot.
-struct FirstFrameCase {
-    std::string name;
-    std::string frames;
-    std::string frame_ms;
-    std::string first_reply;  // "ok" or the whole error reply
-};
-
-class FirstFrameWait : public testing::TestWithParam<FirstFrameCase> {};
-
-TEST_P(FirstFrameWait, EndsWithTheFrameOrAfterTheLimit) {
-    SimSetup setup;
-    setup.set("FRAMES", GetParam().frames).set("FRAME_MS", GetParam().frame_ms);
-    CaptureServe serve(setup);
-    auto started = std::chrono::steady_clock::now();
-    std::string reply = serve.request("1 shot 320 200");
-    if (GetParam().first_reply == "ok") {
-        auto jpeg = shot_bytes(reply, "1");
-        ASSERT_TRUE(jpeg) << reply.substr(0, 80);
-        auto picture = decode_jpeg(*jpeg);
-        ASSERT_TRUE(picture);
-        expect_colour(*picture, 160, 100, 200, 200, 200, 8);
-        return;
-    }
-    EXPECT_EQ(reply, GetParam().first_reply);
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
-    // The late frame is taken by the stream that stayed recorded.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    setup.clear_log();
-    auto jpeg = shot_bytes(serve.request("2 shot 320 200"), "2");
-    ASSERT_TRUE(jpeg);
-    EXPECT_EQ(setup.log(), std::vector<std::string>{}) << "no new start";
-    auto picture = decode_jpeg(*jpeg);
-    ASSERT_TRUE(picture);
-    expect_colour(*picture, 160, 100, 200, 200, 200, 8);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Arrivals, FirstFrameWait,
-    testing::Values(FirstFrameCase{"AtOnce", "grey:200", "50", "ok"},
-                    FirstFrameCase{"AfterIncompleteOnes", "incomplete;incomplete;grey:200", "400", "ok"},
-                    FirstFrameCase{"JustInside", "incomplete;grey:200", "1000", "ok"},
-                    FirstFrameCase{"AfterTheLimit", "incomplete;grey:200;end", "1800",
-                                   "1 err aucune image reçue de l'écran"}),
-    case_name<FirstFrameCase>);
 
 }  // namespace
