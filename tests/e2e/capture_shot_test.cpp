@@ -224,6 +224,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   "1800"}),
     case_name<FrameKindCase>);
 
+// The picture goes out in one write of its own, past the standard output's
+// buffer; a host that no longer reads still ends the session with status 1.
+TEST(Shot, AReplyToAHostThatStoppedReadingEndsTheSession) {
+    SimSetup setup;
+    CaptureServe serve(setup);
+    ASSERT_TRUE(shot_bytes(serve.request("1 shot 320 200"), "1"));
+    serve.close_output();
+    serve.send("2 shot 320 200");
+    EXPECT_EQ(serve.end(), 1);
+}
+
 TEST(Shot, AFailedShotLeavesTheSessionUsable) {
     SimSetup setup;
     CaptureServe serve(setup);
