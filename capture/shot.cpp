@@ -183,9 +183,11 @@ int capture_region_shot(const ShotRegion& region, int32_t width, int32_t height,
         return capture_error;
     }
     ShotReplies pushed_out;
-    {
+    try {
         std::lock_guard<std::mutex> hold(*gate);
         pushed_out = keep_shot(frame, key, result);
+    } catch (const std::bad_alloc&) {
+        // Not kept: the reply still goes out.
     }
     // What the cache let go of, and the frame unless the cache keeps it, go
     // here, outside the lock.

@@ -35,11 +35,11 @@ ShotText cached_shot(const ShotKey& key) {
 
 ShotReplies keep_shot(const platform::FrameRef& frame, const ShotKey& key, ShotText reply) {
     ShotReplies pushed_out;
-    // A frame that is no longer the newest will not be asked for again.
-    if (frame != latest || reply->size() > reply_bytes_limit) return pushed_out;
-    if (kept.frame != frame) {
-        pushed_out = std::exchange(kept, ShotReplies{frame, {}});
-    }
+    // Replies of a frame that is no longer the newest will not be asked for
+    // again: neither this one nor those kept before it.
+    if (frame != latest) return std::exchange(kept, ShotReplies{});
+    if (reply->size() > reply_bytes_limit) return pushed_out;
+    if (kept.frame != frame) pushed_out = std::exchange(kept, ShotReplies{frame, {}});
     std::erase_if(kept.entries, [&](const ShotReplies::Entry& entry) { return entry.key == key; });
     kept.entries.insert(kept.entries.begin(), {key, std::move(reply)});
     while (kept.entries.size() > reply_count_limit || bytes_of(kept) > reply_bytes_limit) {

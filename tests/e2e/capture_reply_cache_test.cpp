@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/e2e/capture_serve.h"
+#include "tests/support/resident_memory.h"
 
 namespace {
 
@@ -79,6 +80,27 @@ TEST(ShotReplyCache, NeverShowsAFrameOlderThanTheNewest) {
         EXPECT_EQ(outcome.height, step.height);
         EXPECT_EQ(outcome.quantizer, step.quantizer);
     }
+}
+
+// On a screen that stays as it is, every size asked for is a reply of the same
+// frame; only a few of them are kept.
+TEST(ShotReplyCache, ShotsOfManySizesDoNotGrowTheSession) {
+    SimSetup setup;
+    setup.set("FRAMES", "quads;end");
+    CaptureServe serve(setup);
+    auto shoot = [&](int first, int count) {
+        for (int width = first; width < first + count; ++width) {
+            std::string id = std::to_string(width);
+            ASSERT_TRUE(shot_bytes(serve.request(id + " shot " + std::to_string(width) + " 500"), id));
+        }
+    };
+    // The stream at its largest from the start, so that no shot enlarges it.
+    ASSERT_TRUE(shot_bytes(serve.request("0 shot 1600 500"), "0"));
+    shoot(400, 200);
+    long before = resident_kib(serve.pid());
+    shoot(600, 600);  // replies of 10 KiB and more each
+    long after = resident_kib(serve.pid());
+    EXPECT_LT(after - before, 2048) << before << " KiB, then " << after << " KiB";
 }
 
 // The quarters meet at x = 640 and y = 400 of a 1280 x 800 picture. Scaled up
