@@ -39,9 +39,21 @@ void frame_intake(benchmark::State& state) {
     auto width = static_cast<int32_t>(state.range(0)), height = static_cast<int32_t>(state.range(1));
     platform::FrameRef frames[2] = {screen_like(width, height), screen_like(width, height)};
     size_t i = 0;
-    for (auto _ : state) take_in_frame({platform::frame_status_complete, frames[i++ & 1]}, platform::OutputType::screen);
+    for (auto _ : state) take_in_frame({platform::frame_status_complete, frames[i++ & 1], std::nullopt}, platform::OutputType::screen);
 }
 BENCHMARK(frame_intake)->Args({1280, 800})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+
+// The same frames said to differ only in a 70 x 70 box, as a 100 x 100 change
+// of a 1920 x 1080 screen is in a 1280 x 800 frame.
+void frame_intake_changed(benchmark::State& state) {
+    capture_init();
+    platform::FrameRef frames[2] = {screen_like(1280, 800), screen_like(1280, 800)};
+    std::vector<platform::FrameBox> changed{{605, 365, 70, 70}};
+    size_t i = 0;
+    for (auto _ : state)
+        take_in_frame({platform::frame_status_complete, frames[i++ & 1], changed}, platform::OutputType::screen);
+}
+BENCHMARK(frame_intake_changed)->Unit(benchmark::kMicrosecond);
 
 void resample(benchmark::State& state) {
     std::shared_ptr<platform::Frame> from = screen_like(1920, 1080);
@@ -52,6 +64,24 @@ void resample(benchmark::State& state) {
                              {to->storage.get(), to->width, to->height, to->stride});
 }
 BENCHMARK(resample)->Args({1280, 800})->Args({800, 450})->Unit(benchmark::kMillisecond);
+
+// What a 100 x 100 change of the source costs to carry through to the target.
+void resample_changed(benchmark::State& state) {
+    std::shared_ptr<platform::Frame> from = screen_like(1920, 1080);
+    auto width = static_cast<int32_t>(state.range(0)), height = static_cast<int32_t>(state.range(1));
+    std::shared_ptr<platform::Frame> to = platform::make_frame(width, height);
+    image::SourcePixels source{from->pixels(), from->width, from->height, from->stride};
+    image::TargetPixels target{to->storage.get(), to->width, to->height, to->stride};
+    image::ResampleSteps steps;
+    image::resample_bgra(source, target, steps);
+    image::PixelBox box{910, 490, 100, 100};
+    std::vector<image::PixelBox> touched;
+    for (auto _ : state) {
+        touched.clear();
+        image::resample_bgra_changed(source, target, {&box, 1}, steps, touched);
+    }
+}
+BENCHMARK(resample_changed)->Args({1280, 800})->Args({800, 450})->Unit(benchmark::kMicrosecond);
 
 void jpeg(benchmark::State& state) {
     std::shared_ptr<platform::Frame> frame = screen_like(1280, 800);

@@ -1,14 +1,26 @@
-// Moving the pointer: a `move` request to a running `morvik-input serve`
-// (write the line, read the reply) against `xdotool mousemove X Y` started as
-// one process per move, and a one-shot `morvik-input move` for the same
-// process-per-move shape. Runs its own Xvfb and prints the medians and ratios.
+// Moving and reading the pointer, every figure a ratio of two things measured
+// side by side in one run against a private Xvfb:
+//   - a `move` request to a running `morvik-input serve` (write the line, read
+//     the reply) against the floor of any move: the bare XTest motion and a
+//     sync on a connection of our own; and, to tell the two costs apart, a
+//     request that serve answers without asking the X server anything;
+//   - one-shot `morvik-input move X Y` against `xdotool mousemove X Y`, and
+//     `morvik-input cursor` against `xdotool getmouselocation`, one process each.
+// The two sides of a ratio take turns, so a machine that gets busier meanwhile
+// slows both alike.
 //
-//   pointer_round_trip [SERVE_MOVES] [PROCESS_MOVES]    (default 5000 and 300)
+//   pointer_round_trip [SERVE_MOVES] [PROCESS_RUNS]    (default 5000 and 300)
+#include <fcntl.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -24,46 +36,122 @@ using Clock = std::chrono::steady_clock;
 // The next pointer position: a walk over the screen, never twice the same spot in a row.
 std::pair<int, int> point(int i) { return {100 + (i * 37) % 1000, 100 + (i * 53) % 800}; }
 
-double median_us(std::vector<double> samples) {
+double median(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
     return samples[samples.size() / 2];
 }
 
-double time_us(Clock::time_point since) {
-    return std::chrono::duration<double, std::micro>(Clock::now() - since).count();
+// How long one call of work takes, in microseconds.
+double time_us(const std::function<void()>& work) {
+    Clock::time_point started = Clock::now();
+    work();
+    return std::chrono::duration<double, std::micro>(Clock::now() - started).count();
 }
 
-double serve_moves(const std::string& display, int moves) {
-    ChildProcess serve({MORVIK_INPUT, "serve"}, environment_with_display(display));
-    std::vector<double> samples;
-    for (int i = -100; i < moves; ++i) {  // the first hundred warm up and are not counted
-        auto [x, y] = point(i + 100);
-        std::string line = std::to_string(i) + " move " + std::to_string(x) + " " + std::to_string(y);
-        Clock::time_point started = Clock::now();
-        serve.write_line(line);
-        std::optional<std::string> reply = serve.read_line();
-        if (i >= 0) samples.push_back(time_us(started));
-        if (!reply) throw std::runtime_error("serve stopped answering");
-        if (*reply != std::to_string(i) + " ok ") throw std::runtime_error("unexpected reply: " + *reply);
+struct Pair {
+    std::vector<double> ours;
+    std::vector<double> other;
+    double ratio() const { return median(ours) / median(other); }
+};
+
+// Runs ours and other in turns, count times each after a few rounds that warm
+// up and are not counted.
+Pair in_turns(int count, int warm_up, const std::function<void(int)>& ours, const std::function<void(int)>& other) {
+    Pair pair;
+    for (int i = -warm_up; i < count; ++i) {
+        double a = time_us([&] { ours(i + warm_up); });
+        double b = time_us([&] { other(i + warm_up); });
+        if (i < 0) continue;
+        pair.ours.push_back(a);
+        pair.other.push_back(b);
     }
-    serve.finish();
-    return median_us(samples);
+    return pair;
 }
 
-double process_moves(const std::string& display, const std::vector<std::string>& command_head, int moves) {
-    std::vector<std::string> env = environment_with_display(display);
-    std::vector<double> samples;
-    for (int i = 0; i < moves; ++i) {
-        auto [x, y] = point(i);
-        std::vector<std::string> command = command_head;
-        command.push_back(std::to_string(x));
-        command.push_back(std::to_string(y));
-        Clock::time_point started = Clock::now();
-        int status = wait_status(start_process(command, env, {}));
-        samples.push_back(time_us(started));
-        if (status != 0) throw std::runtime_error(command[0] + " failed");
+struct ConnectionDeleter {
+    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+
+// The least that a move costs: the XTest motion and a round trip that waits
+// for the server to have handled it, as every posted event of ours does.
+class XtestFloor {
+public:
+    explicit XtestFloor(const std::string& display) : connection_(xcb_connect(display.c_str(), nullptr)) {
+        if (xcb_connection_has_error(connection_.get())) throw std::runtime_error("cannot connect to " + display);
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_.get())).data->root;
     }
-    return median_us(samples);
+
+    void move(int x, int y) {
+        xcb_connection_t* c = connection_.get();
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<int16_t>(x),
+                            static_cast<int16_t>(y), 0);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+
+private:
+    std::unique_ptr<xcb_connection_t, ConnectionDeleter> connection_;
+    xcb_window_t root_ = 0;
+};
+
+// A host at its leanest: one write per request line, and a buffered blocking
+// read of the reply, so that the host's side adds as little as the floor's.
+class ServeHost {
+public:
+    explicit ServeHost(const std::vector<std::string>& environment) {
+        Pipe input = make_pipe();
+        Pipe output = make_pipe();
+        pid_ = start_process({MORVIK_INPUT, "serve"}, environment,
+                             {{input.read.get(), STDIN_FILENO}, {output.write.get(), STDOUT_FILENO}});
+        to_child_ = std::move(input.write);
+        from_child_ = fdopen(output.read.release(), "r");
+        if (from_child_ == nullptr) throw std::runtime_error("fdopen failed");
+    }
+    ~ServeHost() {
+        to_child_.reset();
+        wait_status(pid_);
+        std::fclose(from_child_);
+        std::free(line_);
+    }
+    ServeHost(const ServeHost&) = delete;
+    ServeHost& operator=(const ServeHost&) = delete;
+
+    // The reply line, without its line feed.
+    std::string request(const std::string& line) {
+        std::string bytes = line + "\n";
+        if (write(to_child_.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            throw std::runtime_error("serve stopped reading");
+        ssize_t length = getline(&line_, &capacity_, from_child_);
+        if (length <= 0) throw std::runtime_error("serve stopped answering");
+        return std::string(line_, static_cast<size_t>(length - 1));
+    }
+
+private:
+    pid_t pid_ = -1;
+    Fd to_child_;
+    std::FILE* from_child_ = nullptr;
+    char* line_ = nullptr;
+    size_t capacity_ = 0;
+};
+
+// Its output (the position, for cursor) goes nowhere: a pipe to read would
+// add its own cost to the time.
+void run_to_success(const std::vector<std::string>& command, const std::vector<std::string>& environment) {
+    static Fd nowhere(open("/dev/null", O_WRONLY | O_CLOEXEC));
+    int status = wait_status(start_process(command, environment, {{nowhere.get(), STDOUT_FILENO}}));
+    if (status != 0) throw std::runtime_error(command[0] + " " + command[1] + " failed");
+}
+
+std::vector<std::string> with_point(std::vector<std::string> command, int i) {
+    auto [x, y] = point(i);
+    command.push_back(std::to_string(x));
+    command.push_back(std::to_string(y));
+    return command;
+}
+
+void print_pair(const char* ours_name, const char* other_name, const Pair& pair, const char* target) {
+    std::printf("  %-40s median %8.1f us\n", ours_name, median(pair.ours));
+    std::printf("  %-40s median %8.1f us\n", other_name, median(pair.other));
+    std::printf("  ratio %.2f  (target %s)\n\n", pair.ratio(), target);
 }
 
 }  // namespace
@@ -73,15 +161,57 @@ int main(int argc, char** argv) {
     int process_count = argc > 2 ? std::atoi(argv[2]) : 300;
     try {
         XvfbServer server;
-        double serve = serve_moves(server.display(), serve_count);
-        double xdotool = process_moves(server.display(), {"xdotool", "mousemove"}, process_count);
-        double one_shot = process_moves(server.display(), {MORVIK_INPUT, "move"}, process_count);
-        std::printf("morvik-input serve, move round trip:   median %8.1f us  (%d moves)\n", serve, serve_count);
-        std::printf("xdotool mousemove, one process each:   median %8.1f us  (%d moves)\n", xdotool,
-                    process_count);
-        std::printf("morvik-input move, one process each:   median %8.1f us  (%d moves)\n", one_shot,
-                    process_count);
-        std::printf("xdotool / serve: %.1fx    xdotool / one-shot: %.2fx\n", xdotool / serve, xdotool / one_shot);
+        std::vector<std::string> env = environment_with_display(server.display());
+
+        XtestFloor floor(server.display());
+        Pair serve_moves;
+        Pair no_x_work;
+        {
+            ServeHost serve(env);
+            serve_moves = in_turns(
+                serve_count, 100,
+                [&](int i) {
+                    auto [x, y] = point(i);
+                    std::string id = std::to_string(i);
+                    std::string reply = serve.request(id + " move " + std::to_string(x) + " " + std::to_string(y));
+                    if (reply != id + " ok ") throw std::runtime_error("unexpected reply: " + reply);
+                },
+                [&](int i) {
+                    auto [x, y] = point(i + 1);  // elsewhere than the serve move just before
+                    floor.move(x, y);
+                });
+            // What the line protocol itself costs: a request that the tool
+            // answers without asking the server anything.
+            no_x_work = in_turns(
+                serve_count, 100,
+                [&](int i) {
+                    std::string id = std::to_string(i);
+                    std::string reply = serve.request(id + " frobnicate");
+                    if (reply.rfind(id + " err ", 0) != 0) throw std::runtime_error("unexpected reply: " + reply);
+                },
+                [&](int i) {
+                    auto [x, y] = point(i);
+                    floor.move(x, y);
+                });
+        }
+
+        Pair moves = in_turns(
+            process_count, 10, [&](int i) { run_to_success(with_point({MORVIK_INPUT, "move"}, i), env); },
+            [&](int i) { run_to_success(with_point({"xdotool", "mousemove"}, i + 1), env); });
+        Pair cursors = in_turns(
+            process_count, 10, [&](int) { run_to_success({MORVIK_INPUT, "cursor"}, env); },
+            [&](int) { run_to_success({"xdotool", "getmouselocation"}, env); });
+
+        std::printf("serve move round trip against the XTest motion + sync floor (%d each):\n", serve_count);
+        print_pair("morvik-input serve, move", "XTest motion + GetInputFocus", serve_moves, "<= 1.5");
+        std::printf("  of which the line protocol alone (a request answered without X): %.1f us, %.2f of the floor;\n"
+                    "  the move less that: %.2f of the floor\n\n",
+                    median(no_x_work.ours), median(no_x_work.ours) / median(no_x_work.other),
+                    (median(serve_moves.ours) - median(no_x_work.ours)) / median(serve_moves.other));
+        std::printf("one-shot move against xdotool, one process each (%d each):\n", process_count);
+        print_pair("morvik-input move X Y", "xdotool mousemove X Y", moves, "<= 0.8");
+        std::printf("one-shot cursor against xdotool, one process each (%d each):\n", process_count);
+        print_pair("morvik-input cursor", "xdotool getmouselocation", cursors, "<= 0.8");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "pointer_round_trip: %s\n", error.what());
         return 1;

@@ -1,19 +1,27 @@
-// Typing text: how many characters a second reach an X client intact, through a
-// `type` request to a running `morvik-input serve` and through `xdotool type`
-// with its default delay and with --delay 0, for ASCII text and for text that
-// the keymap does not have. Runs its own Xvfb and the tests' recorder client,
-// times each tool until the recorder has received everything, and counts the
-// characters that arrived wrong (the edit distance between what was asked for
-// and what arrived).
+// Typing text: how many characters a second reach an X client intact.
+//
+// Serve `type` requests against the pacing ceiling (16 UTF-16 units a piece,
+// 8 ms after each), for ASCII, for a small alphabet off the keymap (keys stay
+// bound) and for distinct CJK characters (every one needs a spare key bound
+// afresh), into a window that answers pings (as browser and GTK windows do)
+// and into one that takes none (as xterm); and beside them `xdotool type` with
+// its default delay and with --delay 0. Then one-shot `type` of one character
+// off the keymap against `xdotool type` of the same, process start to exit.
+// Runs its own Xvfb servers and the tests' recorder client, times each tool
+// until the recorder has received everything, and counts the characters that
+// arrived wrong (the edit distance between what was asked for and what
+// arrived).
 //
 //   typing_compare [CHARACTERS]    (default 1000 of each kind)
 #include <signal.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -55,8 +63,10 @@ std::string next_line(ChildProcess& child, std::chrono::milliseconds wait) {
 // and a client that lags that far behind decodes keys with a later keymap.
 class Recorder {
 public:
-    explicit Recorder(const std::string& display)
-        : recorder_({MORVIK_RECORDER, "0", "0", "640", "480"}, environment(display)) {
+    Recorder(const std::string& display, bool answers_pings)
+        : recorder_(answers_pings ? std::vector<std::string>{MORVIK_RECORDER, "0", "0", "640", "480", "--ping"}
+                                  : std::vector<std::string>{MORVIK_RECORDER, "0", "0", "640", "480"},
+                    environment(display)) {
         std::string ready = next_line(recorder_, std::chrono::seconds(20));
         size_t at = ready.find("window=");
         if (ready.rfind("ready", 0) != 0 || at == std::string::npos) throw std::runtime_error("recorder: " + ready);
@@ -158,6 +168,107 @@ void print(const char* tool, size_t characters, const Result& result, const Resu
                 static_cast<double>(characters) / result.seconds, result.wrong, result.seconds / ours.seconds);
 }
 
+// The fastest that the pacing allows: every piece of 16 units followed by its
+// 8 ms (the texts here have no Tab or line break).
+double ceiling_seconds(const std::string& text) {
+    size_t units = 0;
+    for (char32_t c : code_points(text)) units += c > 0xffff ? 2 : 1;
+    return static_cast<double>((units + 15) / 16) * 0.008;
+}
+
+struct Serve {
+    ChildProcess process;
+    int request = 0;
+
+    void type(const std::string& text) {
+        process.write_line(std::to_string(++request) + " type " +
+                           image::base64_encode(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        std::string reply = next_line(process, std::chrono::seconds(120));
+        if (reply != std::to_string(request) + " ok ") throw std::runtime_error("serve: " + reply);
+    }
+};
+
+Result xdotool_type(Recorder& recorder, const std::vector<std::string>& env, const std::string& text,
+                    std::vector<std::string> options) {
+    return measure(recorder, text, [&] {
+        std::vector<std::string> command{"xdotool", "type"};
+        command.insert(command.end(), options.begin(), options.end());
+        command.push_back("--");
+        command.push_back(text);
+        wait_status(start_process(command, env, {}));
+    });
+}
+
+struct TextKind {
+    const char* name;
+    std::string text;
+    bool against_xdotool;
+};
+
+// Serve `type` of each kind into a window on a server of its own.
+void serve_against_ceiling(const std::vector<TextKind>& kinds, bool answers_pings) {
+    XvfbServer server;
+    Recorder recorder(server.display(), answers_pings);
+    std::vector<std::string> env = environment(server.display());
+    Serve serve{ChildProcess({MORVIK_INPUT, "serve"}, env)};
+    std::printf("\ninto a window that %s:\n", answers_pings ? "answers pings" : "takes no pings");
+    for (const TextKind& kind : kinds) {
+        Result ours = measure(recorder, kind.text, [&] { serve.type(kind.text); });
+        size_t characters = code_points(kind.text).size();
+        std::printf("%s: %.0f%% of the pacing ceiling (%.0f chars/s)\n", kind.name,
+                    100 * ceiling_seconds(kind.text) / ours.seconds,
+                    static_cast<double>(characters) / ceiling_seconds(kind.text));
+        print("morvik-input serve type", characters, ours, ours);
+        if (!kind.against_xdotool) continue;
+        print("xdotool type", characters, xdotool_type(recorder, env, kind.text, {}), ours);
+        print("xdotool type --delay 0", characters, xdotool_type(recorder, env, kind.text, {"--delay", "0"}), ours);
+    }
+    serve.process.finish();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// One character off the keymap, typed by a process of its own, from its start
+// to its end (when our keymap is back as it was), alternating between the tools.
+void one_shot_off_keymap(bool answers_pings) {
+    XvfbServer server;
+    Recorder recorder(server.display(), answers_pings);
+    std::vector<std::string> env = environment(server.display());
+    const std::u32string characters = U"中é日ж한ω本Я語ß";
+    constexpr int rounds = 20;
+    std::vector<double> ours;
+    std::vector<double> xdotool;
+    std::string asked;
+    std::string arrived_ours;
+    std::string arrived_xdotool;
+    for (int i = 0; i < rounds; ++i) {
+        std::string character = utf8_of(characters[i % characters.size()]);
+        asked += character;
+        auto timed = [&](const std::function<void()>& typing, std::vector<double>& times, std::string& arrived) {
+            Clock::time_point started = Clock::now();
+            typing();
+            times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+            arrived += recorder.typed();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        };
+        timed([&] {
+            Outcome typed = run({MORVIK_INPUT, "type"}, env, character);
+            if (typed.exit_status != 0) throw std::runtime_error("type: " + typed.err);
+        }, ours, arrived_ours);
+        timed([&] { wait_status(start_process({"xdotool", "type", "--", character}, env, {})); }, xdotool,
+              arrived_xdotool);
+    }
+    std::printf("\none-shot type of one character off the keymap, into a window that %s (median of %d):\n",
+                answers_pings ? "answers pings" : "takes no pings", rounds);
+    std::printf("  %-26s %8.1f ms  %5zu wrong\n", "morvik-input type", median(ours),
+                wrong_characters(asked, arrived_ours));
+    std::printf("  %-26s %8.1f ms  %5zu wrong   morvik-input / this: %6.2fx\n", "xdotool type", median(xdotool),
+                wrong_characters(asked, arrived_xdotool), median(ours) / median(xdotool));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,39 +277,19 @@ int main(int argc, char** argv) {
     // Cyrillic and CJK letters that it does not have.
     const std::u32string on_keymap = U"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,;:!?'\"()-_=+";
     const std::u32string off_keymap = U"éèêàçùœßäöüñåøÆαβγδεζηθλμπσωΩДЖЩЯжщя中文字日本語한국어";
+    std::u32string distinct;
+    for (char32_t c = 0x4e00; c < 0x4e00 + characters; ++c) distinct += c;
+    const std::vector<TextKind> kinds{
+        {"ASCII", text_from(on_keymap, characters, 7), true},
+        {"a small alphabet off the keymap", text_from(off_keymap, characters, 7), true},
+        {"distinct CJK characters", utf8_of(distinct), false},
+    };
     try {
-        XvfbServer server;
-        Recorder recorder(server.display());
-        std::vector<std::string> env = environment(server.display());
-        ChildProcess serve({MORVIK_INPUT, "serve"}, env);
-
-        std::printf("%zu characters of each kind, typed into an X client on a private Xvfb:\n", characters);
-        int request = 0;
-        for (auto [kind, alphabet] : {std::pair{"ASCII", on_keymap}, std::pair{"off the keymap", off_keymap}}) {
-            std::string text = text_from(alphabet, characters, 7);
-            Result ours = measure(recorder, text, [&] {
-                serve.write_line(std::to_string(++request) + " type " +
-                                 image::base64_encode(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-                std::string reply = next_line(serve, std::chrono::seconds(120));
-                if (reply != std::to_string(request) + " ok ") throw std::runtime_error("serve: " + reply);
-            });
-            auto xdotool = [&](std::vector<std::string> options) {
-                return measure(recorder, text, [&] {
-                    std::vector<std::string> command{"xdotool", "type"};
-                    command.insert(command.end(), options.begin(), options.end());
-                    command.push_back("--");
-                    command.push_back(text);
-                    wait_status(start_process(command, env, {}));
-                });
-            };
-            Result xdotool_default = xdotool({});
-            Result xdotool_fast = xdotool({"--delay", "0"});
-            std::printf("%s:\n", kind);
-            print("morvik-input serve type", characters, ours, ours);
-            print("xdotool type", characters, xdotool_default, ours);
-            print("xdotool type --delay 0", characters, xdotool_fast, ours);
-        }
-        serve.finish();
+        std::printf("%zu characters of each kind, typed into an X client on a private Xvfb.\n", characters);
+        serve_against_ceiling(kinds, true);
+        serve_against_ceiling(kinds, false);
+        one_shot_off_keymap(true);
+        one_shot_off_keymap(false);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "typing_compare: %s\n", error.what());
         return 1;

@@ -12,8 +12,10 @@ void take_in_frame(const platform::Sample& sample, platform::OutputType type) {
     if (!sample.frame) return;
     const platform::Frame& frame = *sample.frame;
 
-    int32_t changed = sample_grid(frame.pixels(), static_cast<uint64_t>(frame.width),
-                                  static_cast<uint64_t>(frame.height), frame.stride, previous_grid);
+    auto width = static_cast<uint64_t>(frame.width), height = static_cast<uint64_t>(frame.height);
+    int32_t changed = sample.changed ? sample_grid_within(frame.pixels(), width, height, frame.stride, *sample.changed,
+                                                          previous_grid)
+                                     : sample_grid(frame.pixels(), width, height, frame.stride, previous_grid);
     double ratio = 1;
     if (previous_grid_ready) {
         ratio = change_ratio(changed);

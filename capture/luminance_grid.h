@@ -3,6 +3,9 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+
+#include "capture/platform_capture.h"
 
 inline constexpr int grid_columns = 160;
 inline constexpr int grid_rows = 100;
@@ -20,6 +23,12 @@ inline uint8_t luminance(uint8_t blue, uint8_t green, uint8_t red) {
 // or below 160 x 100 samples nothing: 0, grid untouched.
 int32_t sample_grid(const uint8_t* pixels, uint64_t width, uint64_t height, uint64_t bytes_per_row,
                     LuminanceGrid& grid);
+
+// The same for a frame that differs from the one last sampled only within
+// boxes: only the cells whose pixel lies in a box are sampled again, so the
+// count and the grid come out as sample_grid's would.
+int32_t sample_grid_within(const uint8_t* pixels, uint64_t width, uint64_t height, uint64_t bytes_per_row,
+                           std::span<const platform::FrameBox> boxes, LuminanceGrid& grid);
 
 // Changed cells as the share of the grid.
 inline double change_ratio(int32_t changed_cells) { return static_cast<double>(changed_cells) / grid_cells; }

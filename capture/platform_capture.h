@@ -37,6 +37,14 @@ struct Frame {
 };
 using FrameRef = std::shared_ptr<const Frame>;
 
+// A rectangle of a frame's pixels.
+struct FrameBox {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
 // A frame of width x height with rows of width * 4 bytes, contents undefined.
 std::shared_ptr<Frame> make_frame(int32_t width, int32_t height);
 
@@ -89,6 +97,10 @@ inline constexpr int64_t frame_status_complete = 0;
 struct Sample {
     std::optional<int64_t> status;
     FrameRef frame;
+    // Where a stream knows it: the boxes of the frame outside of which it is
+    // the same as the stream's previous frame, which had the same size. None:
+    // any pixel may have changed.
+    std::optional<std::vector<FrameBox>> changed;
 };
 
 // Receives a stream's frames (on the stream's serial queue, one at a time)

@@ -24,7 +24,8 @@ size_t bytes_of(const ShotReplies& replies) {
 
 ShotText cached_shot(const ShotKey& key) {
     // The frame is compared while the cache holds it, so it cannot be one
-    // that was freed and whose memory now holds a newer picture.
+    // that went to be written again (freed, or back to a pool of frames) and
+    // now holds a newer picture.
     if (!latest || kept.frame != latest) return nullptr;
     auto found = std::find_if(kept.entries.begin(), kept.entries.end(),
                               [&](const ShotReplies::Entry& entry) { return entry.key == key; });

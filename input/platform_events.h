@@ -71,6 +71,10 @@ EventRef create_named_key_event(EventSource* source, const char* name, bool down
 // The key event types exactly these UTF-16 units (at most 16) instead of what its
 // key would type.
 void set_unicode_string(Event& event, const char16_t* units, size_t count);
+// The units that the next key events with text will type (the start of them):
+// a backend that must prepare keys for characters may do so for these while
+// this event goes out. They are not typed by this event.
+void set_text_ahead(Event& event, const char16_t* units, size_t count);
 
 void set_event_flags(Event& event, uint64_t mask);
 void set_click_state(Event& event, int64_t click_state);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ namespace {
 
 constexpr int pause_after_pair_ms = 8;
 constexpr size_t first_read_size = 65536;
+// How much of the text after a chunk goes with it, for a desktop that needs to
+// prepare keys that long before they are pressed: four chunks.
+constexpr size_t text_ahead_units = 64;
 
 void press_key(int32_t code) {
     for (bool down : {true, false}) {
@@ -26,11 +30,13 @@ void press_key(int32_t code) {
     }
 }
 
-void post_chunk(const char16_t* units, size_t count) {
+// ahead: the text after the chunk, as much as the desktop is told of.
+void post_chunk(const char16_t* units, size_t count, size_t ahead) {
     for (bool down : {true, false}) {
         platform::EventRef event = platform::create_key_event(source(), 0, down);
         if (!event) continue;
         platform::set_unicode_string(*event, units, count);
+        if (down) platform::set_text_ahead(*event, units + count, ahead);
         post_or_fail(*event);
     }
 }
@@ -55,7 +61,7 @@ void type_text(const char* bytes, size_t length) {
             press_key(key_return);
         } else {
             size_t end = chunk_end(units, i);
-            post_chunk(units.data() + i, end - i);
+            post_chunk(units.data() + i, end - i, std::min(units.size() - end, text_ahead_units));
             i = end;
         }
         platform::sleep_milliseconds(pause_after_pair_ms);

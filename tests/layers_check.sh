@@ -3,7 +3,7 @@
 # a third backend must be a new folder, not an edit of the core.
 set -u
 cd "$1"
-hits=$(grep -rnE '#include\s*[<"](xcb/|X11/|xkbcommon/|platform/(x11|sim|posix)/)' front input capture image 2>/dev/null)
+hits=$(grep -rnE '#include\s*[<"](xcb/|X11/|xkbcommon/|wayland-|[a-z0-9-]+-client-protocol\.h|platform/(x11|wayland|sim|posix)/)' front input capture image 2>/dev/null)
 if [ -n "$hits" ]; then
   echo "backend headers included above platform/:"
   echo "$hits"

@@ -76,6 +76,9 @@ void set_unicode_string(Event& event, const char16_t* units, size_t count) {
     event.text.assign(units, count);
 }
 
+// The simulated desktop has every character at hand: nothing to prepare.
+void set_text_ahead(Event&, const char16_t*, size_t) {}
+
 void set_event_flags(Event& event, uint64_t mask) {
     event.has_flags = true;
     event.flags = mask;

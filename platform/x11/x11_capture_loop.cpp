@@ -18,6 +18,7 @@
 #include "platform/x11/x11_capture_session.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_main_display.h"
+#include "platform/x11/x11_capture_frames.h"
 #include "platform/x11/x11_cursor_blend.h"
 #include "platform/x11/x11_screen_grab.h"
 #include "platform/x11/x11_sigpipe.h"
@@ -49,41 +50,13 @@ platform::CaptureError x11_error(int64_t code, const char* description) { return
 // covers a change of the monitors under way while the area was read.
 constexpr int failed_grab_limit = 3;
 
-void draw_cursor(xcb_connection_t* connection, uint8_t* pixels, const MonitorArea& area) {
-    Reply<xcb_xfixes_get_cursor_image_reply_t> cursor(
-        xcb_xfixes_get_cursor_image_reply(connection, xcb_xfixes_get_cursor_image(connection), nullptr));
-    if (!cursor) return;
-    CursorPicture picture{xcb_xfixes_get_cursor_image_cursor_image(cursor.get()), cursor->width, cursor->height,
-                          cursor->x - cursor->xhot - area.x, cursor->y - cursor->yhot - area.y};
-    blend_cursor(pixels, area.width, area.height, static_cast<size_t>(area.width) * 4, picture);
-}
-
-// The area's picture with the pointer in it, at the configured size or, in a
-// direction where the area is smaller, at the area's own: a frame is never
-// larger than the monitor (a larger shot scales up from it).
-platform::FrameRef take_frame(ScreenGrabber& grabber, const MonitorArea& area, bool with_cursor, bool has_xfixes,
-                              const platform::StreamConfiguration& configuration) {
-    uint8_t* pixels = grab_area(grabber, area);
-    if (pixels == nullptr) return nullptr;
-    if (with_cursor && has_xfixes) draw_cursor(grabber.connection, pixels, area);
-    std::shared_ptr<platform::Frame> frame = platform::make_frame(std::min(configuration.width, area.width),
-                                                                  std::min(configuration.height, area.height));
-    size_t stride = static_cast<size_t>(area.width) * 4;
-    if (frame->width == area.width && frame->height == area.height) {
-        std::memcpy(frame->storage.get(), pixels, stride * static_cast<size_t>(area.height));
-    } else if (!image::resample_bgra({pixels, area.width, area.height, stride},
-                                     {frame->storage.get(), frame->width, frame->height, frame->stride})) {
-        return nullptr;
-    }
-    return frame;
-}
-
 // The stream's own connection and what the loop keeps of it. The grabber is
 // destroyed first, while its segment can still be detached on the connection.
 struct CaptureConnection {
     Display display;
     MonitorArea area;
     ChangeNotices notices;
+    FrameMaker frames;
     ScreenGrabber grabber;
 
     xcb_connection_t* connection() const { return display.connection.get(); }
@@ -123,12 +96,24 @@ platform::CaptureResult open_capture(uint32_t display_id, CaptureConnection& cap
     return std::nullopt;
 }
 
-platform::FrameRef next_frame(CaptureConnection& capture, const platform::StreamConfiguration& configuration) {
+// The pointer's picture is asked for before the damage is taken, so that both
+// answers come in one round trip.
+MadeFrame next_frame(CaptureConnection& capture, const platform::StreamConfiguration& configuration) {
     SigpipeBlocked quiet;
+    xcb_connection_t* connection = capture.connection();
+    bool with_cursor = configuration.shows_cursor && capture.notices.xfixes_event != 0;
+    xcb_xfixes_get_cursor_image_cookie_t asked{};
+    if (with_cursor) asked = xcb_xfixes_get_cursor_image(connection);
     // Changes from here on raise a new notice, so none is missed.
-    xcb_damage_subtract(capture.connection(), capture.notices.damage, XCB_NONE, XCB_NONE);
-    return take_frame(capture.grabber, capture.area, configuration.shows_cursor, capture.notices.xfixes_event != 0,
-                      configuration);
+    std::optional<std::vector<image::PixelBox>> damaged = take_damage(connection, capture.notices, capture.area);
+    Reply<xcb_xfixes_get_cursor_image_reply_t> cursor(
+        with_cursor ? xcb_xfixes_get_cursor_image_reply(connection, asked, nullptr) : nullptr);
+    std::optional<CursorPicture> picture;
+    if (cursor)
+        picture = CursorPicture{xcb_xfixes_get_cursor_image_cursor_image(cursor.get()), cursor->width, cursor->height,
+                                cursor->x - cursor->xhot - capture.area.x, cursor->y - cursor->yhot - capture.area.y};
+    return make_next_frame(capture.frames, capture.grabber, capture.area, damaged, picture ? &*picture : nullptr,
+                           configuration);
 }
 
 // Monitor ids are places in the server's list, which a change can reorder:
@@ -202,13 +187,14 @@ void run_capture(const std::shared_ptr<CaptureSession>& session, std::function<v
     // be read fails the start instead of leaving an older frame to be shown.
     Clock::time_point next_allowed = Clock::now() + frame_interval(configuration);
     if (!failure) {
-        platform::FrameRef first = next_frame(capture, configuration);
+        MadeFrame first = next_frame(capture, configuration);
         if (xcb_connection_has_error(connection))
             failure = connection_lost();
-        else if (!first)
+        else if (!first.frame)
             failure = screen_unreadable();
         else
-            session->output->stream_did_output({platform::frame_status_complete, first}, platform::OutputType::screen);
+            session->output->stream_did_output({platform::frame_status_complete, first.frame, std::move(first.changed)},
+                                               platform::OutputType::screen);
     }
     started(failure);
     if (failure) return end_loop(session, std::nullopt);
@@ -235,14 +221,15 @@ void run_capture(const std::shared_ptr<CaptureSession>& session, std::function<v
 
         Clock::time_point now = Clock::now();
         if (dirty && now >= next_allowed) {
-            platform::FrameRef frame = next_frame(capture, configuration);
+            MadeFrame made = next_frame(capture, configuration);
             if (xcb_connection_has_error(connection)) return end_loop(session, connection_lost());
             next_allowed = now + frame_interval(configuration);
-            if (frame) {
+            if (made.frame) {
                 dirty = false;
                 failed_grabs = 0;
-                session->output->stream_did_output({platform::frame_status_complete, frame},
-                                                   platform::OutputType::screen);
+                session->output->stream_did_output(
+                    {platform::frame_status_complete, std::move(made.frame), std::move(made.changed)},
+                    platform::OutputType::screen);
                 answer_updates(*session, updates_in_configuration);
             } else if (++failed_grabs >= failed_grab_limit) {
                 // Better no stream than one whose newest frame silently ages.

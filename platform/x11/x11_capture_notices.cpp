@@ -4,6 +4,8 @@
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 
+#include <algorithm>
+
 #include "platform/x11/x11_connection.h"
 
 namespace x11 {
@@ -40,6 +42,10 @@ bool watch_for_changes(xcb_connection_t* connection, const xcb_screen_t* screen,
             notices.xfixes_event = xcb_get_extension_data(connection, &xcb_xfixes_id)->first_event;
             xcb_xfixes_select_cursor_input(connection, screen->root, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
         }
+        if (version && version->major_version >= 2) {
+            notices.damaged = xcb_generate_id(connection);
+            xcb_xfixes_create_region(connection, notices.damaged, 0, nullptr);
+        }
     }
     if (extension_present(connection, &xcb_input_id)) {
         Reply<xcb_input_xi_query_version_reply_t> version(
@@ -64,6 +70,29 @@ bool watch_for_changes(xcb_connection_t* connection, const xcb_screen_t* screen,
     }
     xcb_flush(connection);
     return true;
+}
+
+std::optional<std::vector<image::PixelBox>> take_damage(xcb_connection_t* connection, const ChangeNotices& notices,
+                                                        const MonitorArea& area) {
+    if (notices.damaged == 0) {
+        xcb_damage_subtract(connection, notices.damage, XCB_NONE, XCB_NONE);
+        return std::nullopt;
+    }
+    xcb_damage_subtract(connection, notices.damage, XCB_NONE, notices.damaged);
+    Reply<xcb_xfixes_fetch_region_reply_t> region(
+        xcb_xfixes_fetch_region_reply(connection, xcb_xfixes_fetch_region(connection, notices.damaged), nullptr));
+    if (!region) return std::nullopt;
+    const xcb_rectangle_t* rectangles = xcb_xfixes_fetch_region_rectangles(region.get());
+    int count = xcb_xfixes_fetch_region_rectangles_length(region.get());
+    std::vector<image::PixelBox> boxes;
+    for (int i = 0; i < count; ++i) {
+        const xcb_rectangle_t& r = rectangles[i];
+        int32_t left = std::max<int32_t>(r.x, area.x), top = std::max<int32_t>(r.y, area.y);
+        int32_t right = std::min<int32_t>(r.x + r.width, area.x + area.width);
+        int32_t bottom = std::min<int32_t>(r.y + r.height, area.y + area.height);
+        if (left < right && top < bottom) boxes.push_back({left - area.x, top - area.y, right - left, bottom - top});
+    }
+    return boxes;
 }
 
 Changes drain_events(xcb_connection_t* connection, const ChangeNotices& notices) {

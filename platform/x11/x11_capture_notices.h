@@ -4,8 +4,14 @@
 
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "image/resample.h"
+#include "platform/x11/x11_main_display.h"
 
 namespace x11 {
 
@@ -15,6 +21,9 @@ struct ChangeNotices {
     uint8_t randr_event = 0;
     uint8_t xinput_opcode = 0;
     xcb_damage_damage_t damage = 0;
+    // Receives what the damage covered when it is taken off (XFixes 2 and
+    // later), so that only that part of the screen is read again.
+    xcb_xfixes_region_t damaged = 0;
 };
 
 // Asks for the notices on the root window. False without DAMAGE: then there
@@ -25,6 +34,12 @@ struct Changes {
     bool picture = false;   // a new frame is due
     bool monitors = false;  // the monitors are to be read again
 };
+
+// Takes the damage so far off, so that later drawing raises a new notice, and
+// says where it was: its boxes within area, in the area's coordinates; none
+// where the server cannot tell (then anything may have changed).
+std::optional<std::vector<image::PixelBox>> take_damage(xcb_connection_t* connection, const ChangeNotices& notices,
+                                                        const MonitorArea& area);
 
 // Reads every pending event and says what they call for.
 Changes drain_events(xcb_connection_t* connection, const ChangeNotices& notices);

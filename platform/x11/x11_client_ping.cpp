@@ -14,20 +14,6 @@ namespace {
 // Toplevels sit this deep below the root at most, window manager frames included.
 constexpr int toplevel_depth = 8;
 
-bool prepare(ClientPing& client) {
-    if (client.connection) return true;
-    Display display = connect_display();
-    if (!display.connection) return false;
-    xcb_connection_t* connection = display.connection.get();
-    client.protocols = intern_atom(connection, "WM_PROTOCOLS", false);
-    client.ping = intern_atom(connection, "_NET_WM_PING", false);
-    if (client.protocols == XCB_NONE || client.ping == XCB_NONE) return false;
-    // Distinct from the serials of other processes, whose answers we hear too.
-    client.next_serial = static_cast<uint32_t>(getpid()) << 12;
-    client.connection = std::move(display.connection);
-    return true;
-}
-
 // Answers go to the root window, for whoever hears its children's changes:
 // heard while pings are out only, so that nothing piles up meanwhile.
 void listen_on_root(ClientPing& client, bool listen) {
@@ -80,8 +66,22 @@ void take_answer(ClientPing& client, const xcb_generic_event_t& event) {
 
 }  // namespace
 
+bool open_ping_connection(ClientPing& client) {
+    if (client.connection) return true;
+    Display display = connect_display();
+    if (!display.connection) return false;
+    xcb_connection_t* connection = display.connection.get();
+    client.protocols = intern_atom(connection, "WM_PROTOCOLS", false);
+    client.ping = intern_atom(connection, "_NET_WM_PING", false);
+    if (client.protocols == XCB_NONE || client.ping == XCB_NONE) return false;
+    // Distinct from the serials of other processes, whose answers we hear too.
+    client.next_serial = static_cast<uint32_t>(getpid()) << 12;
+    client.connection = std::move(display.connection);
+    return true;
+}
+
 bool ping_focused_client(xcb_connection_t* desktop, xcb_window_t root, ClientPing& client) {
-    if (!prepare(client)) return false;
+    if (!open_ping_connection(client)) return false;
     // Its answer comes after the server has handled all that desktop sent.
     Reply<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(desktop, xcb_get_input_focus(desktop), nullptr));

@@ -53,6 +53,10 @@ struct ClientPing {
     bool answers() const { return target != XCB_NONE; }
 };
 
+// Opens the connection that pings go out on, if it is not open; false when it
+// cannot be had. The first ping does it otherwise.
+bool open_ping_connection(ClientPing& client);
+
 // Asks the focused client, if it takes pings, to answer once it has handled
 // what desktop has sent so far; false when it takes none.
 bool ping_focused_client(xcb_connection_t* desktop, xcb_window_t root, ClientPing& client);

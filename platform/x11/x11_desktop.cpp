@@ -44,13 +44,17 @@ Desktop open_desktop() {
 }
 
 // Reads what the server sent us meanwhile (errors of unchecked requests,
-// keymap notices), so nothing piles up in a long session, and notices a server
-// that went away: its closed socket reads as the end of the connection.
+// keymap and monitor notices), so nothing piles up in a long session and no
+// layout is used after a change, and notices a server that went away: its
+// closed socket reads as the end of the connection. No round trip: the socket
+// is only read.
 bool still_connected(Desktop& desktop) {
     xcb_connection_t* connection = desktop.connection();
     if (connection == nullptr) return false;
-    while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection)})
+    while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection)}) {
         note_keyboard_event(desktop.keyboard, *event);
+        note_monitor_event(desktop.monitors, *event);
+    }
     return xcb_connection_has_error(connection) == 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/x11/x11_command_presses.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_main_display.h"
 #include "platform/x11/x11_modifier_keys.h"
 #include "platform/x11/x11_spare_keys.h"
 #include "platform/x11/x11_xtest_keyboard.h"
@@ -17,12 +18,14 @@ namespace x11 {
 struct Desktop {
     Display display;
     bool has_xtest = false;
+    MonitorLayout monitors;
     XtestKeyboard keyboard;
     FlagKeys flag_keys;
     CommandPresses command_presses;
     SpareKeys spare_keys;
 
     xcb_connection_t* connection() const { return display.connection.get(); }
+    MonitorArea main_monitor() { return current_main_monitor(connection(), display.screen, monitors); }
 };
 
 // Runs use on the desktop connection, under its lock (any thread may call it).

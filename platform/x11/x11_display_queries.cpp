@@ -1,7 +1,7 @@
-// Where the pointer is and how large the main display is, read afresh each time.
+// Where the pointer is, read afresh each time, and how large the main display
+// is, as the desktop connection's monitor layout has it.
 #include "input/platform_events.h"
 #include "platform/x11/x11_desktop.h"
-#include "platform/x11/x11_main_display.h"
 
 namespace platform {
 
@@ -12,7 +12,7 @@ Point pointer_location() {
         xcb_window_t root = desktop.display.screen->root;
         // Both requests go out before either answer is read.
         xcb_query_pointer_cookie_t pointer_cookie = xcb_query_pointer(connection, root);
-        x11::MonitorArea main = x11::main_monitor(connection, desktop.display.screen);
+        x11::MonitorArea main = desktop.main_monitor();
         x11::Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection, pointer_cookie, nullptr));
         if (!pointer) return;
         at = {static_cast<double>(pointer->root_x - main.x), static_cast<double>(pointer->root_y - main.y)};
@@ -23,7 +23,7 @@ Point pointer_location() {
 Size main_display_size() {
     Size size;
     x11::with_desktop([&](x11::Desktop& desktop) {
-        x11::MonitorArea main = x11::main_monitor(desktop.connection(), desktop.display.screen);
+        x11::MonitorArea main = desktop.main_monitor();
         size = {static_cast<double>(main.width), static_cast<double>(main.height)};
     });
     return size;

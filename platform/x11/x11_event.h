@@ -27,12 +27,14 @@ struct WheelAction {
 // A press or release of a physical key (an X keycode). With text, the press
 // types that text instead, whatever the layout, and the release adds nothing.
 // With a keysym, the key is whichever gives that keysym when the event goes
-// out (keycode 0 until then).
+// out (keycode 0 until then). Text ahead is what the next presses with text
+// will type, for which spare keys may be bound early.
 struct KeyAction {
     uint8_t keycode;
     bool down;
     std::optional<std::u16string> text;
     uint32_t keysym = 0;
+    std::u16string ahead;
 };
 
 struct Event {

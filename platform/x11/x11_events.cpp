@@ -9,7 +9,6 @@
 #include "platform/x11/x11_key_actions.h"
 #include "platform/x11/x11_keymap_restore.h"
 #include "platform/x11/x11_keysym_keys.h"
-#include "platform/x11/x11_main_display.h"
 #include "platform/x11/x11_pointer_actions.h"
 
 namespace platform {
@@ -59,8 +58,9 @@ PostFailure send_action(x11::Desktop& desktop, const PointerAction& action) {
     bool works_button = x11::works_button(action.type);
     xcb_query_pointer_cookie_t pointer_cookie{};
     if (works_button) pointer_cookie = xcb_query_pointer(connection, screen->root);
-    // Read afresh, as the display size is: the monitor layout may change at any time.
-    x11::RootPoint at = x11::to_root(action.at, x11::main_monitor(connection, screen));
+    // The layout that the display size came from; a change notice that came
+    // since then has made it be read again.
+    x11::RootPoint at = x11::to_root(action.at, desktop.main_monitor());
     bool move_first = true;
     if (works_button) {
         x11::Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection, pointer_cookie, nullptr));
@@ -76,7 +76,7 @@ PostFailure send_action(x11::Desktop& desktop, const WheelAction& action) {
 }
 
 PostFailure send_action(x11::Desktop& desktop, const KeyAction& action) {
-    return x11::send_key_action(desktop, action.keycode, action.down, action.text);
+    return x11::send_key_action(desktop, action.keycode, action.down, action.text, action.ahead);
 }
 
 // The key that the event itself presses or releases, 0 for none.

@@ -7,14 +7,14 @@
 namespace x11 {
 
 platform::PostFailure send_key_action(Desktop& desktop, xcb_keycode_t keycode, bool down,
-                                      const std::optional<std::u16string>& text) {
+                                      const std::optional<std::u16string>& text, const std::u16string& ahead) {
     xcb_connection_t* connection = desktop.connection();
     if (!text) {
         send_key(connection, keycode, down);
         return std::nullopt;
     }
     if (!down) return std::nullopt;
-    platform::PostFailure failure = type_characters(desktop, *text);
+    platform::PostFailure failure = type_characters(desktop, *text, ahead);
     if (desktop.spare_keys.any_held()) restore_spare_keys_when_quiet(desktop.spare_keys.restore_due);
     return failure;
 }

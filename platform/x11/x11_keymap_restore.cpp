@@ -89,8 +89,13 @@ void restore_spare_keys_now(Desktop& desktop) {
     if (!spare.any_held()) return;
     // Its binding goes: the key cannot stay down past it.
     release_held_levels(desktop.connection(), spare);
-    std::this_thread::sleep_until(spare.restore_due);
-    restore_once_handled(desktop);
+    // No more typing follows, so no quiet time is waited for: only for the
+    // focused client to have handled our last key, as it says or, when it
+    // does not say, as a rebind would.
+    SpareKeyboard keyboard = spare_keyboard(desktop);
+    if (!wait_until_handled(desktop.connection(), keyboard.root, spare.client, spare.last_press))
+        std::this_thread::sleep_until(spare.last_press + rebind_guard);
+    restore_spare_keys(keyboard, spare);
 }
 
 }  // namespace x11

@@ -16,8 +16,9 @@ SpareKeyboard spare_keyboard(Desktop& desktop);
 void restore_spare_keys_when_quiet(SteadyTime due);
 
 // For the end of the process, on the desktop under its lock: releases the
-// spare keys held down (their binding goes with it), waits out the
-// delay after the last press, as its key may still be on its way to a client,
+// spare keys held down (their binding goes with it), waits until the focused
+// client has handled the last press (its answer to a ping, or for one that
+// takes none the rebind guard), as that key may still be on its way to it,
 // then puts the keymap back.
 void restore_spare_keys_now(Desktop& desktop);
 

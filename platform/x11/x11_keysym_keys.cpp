@@ -31,13 +31,15 @@ void hold(SpareKeys& spare, const SparePlace& place) {
 
 // A one-keysym chunk: bound as soon as a level is free, within the same wait
 // as typed text.
-platform::PostFailure bind_spare(Desktop& desktop, xkb_keysym_t keysym, LevelMask levels, SparePlace& place) {
+platform::PostFailure bind_spare(Desktop& desktop, xkb_keysym_t keysym, LevelMask levels, uint8_t level_three,
+                                 SparePlace& place) {
     SpareKeys& spare = desktop.spare_keys;
     const SpareKeyboard keyboard = spare_keyboard(desktop);
     SteadyTime give_up = std::chrono::steady_clock::now() + spare_key_wait;
     for (;;) {
         take_ping_answers(spare.client);
-        Binding binding = bind_keysyms(keyboard, spare, {keysym}, levels);
+        // The keymap's levels as typed text has them, so that neither rewrites the other's keys.
+        Binding binding = bind_keysyms(keyboard, spare, {keysym}, 1, levels, level_three);
         if (binding.bound == 1) break;
         if (binding.impossible || std::chrono::steady_clock::now() >= give_up) {
             if (spare.any_held()) restore_spare_keys_when_quiet(spare.restore_due);
@@ -54,9 +56,10 @@ platform::PostFailure bind_spare(Desktop& desktop, xkb_keysym_t keysym, LevelMas
 }
 
 // The level of a spare key that a press reaches with the combination's own
-// modifiers: a Shift of ours would show as one more modifier.
+// modifiers: a Shift or level-three shift of ours would show as one more
+// modifier.
 LevelMask level_under(const SpareLevels& levels, bool shift_asked) {
-    if (!levels.shift_free) return levels.reachable;
+    if (!levels.shift_free) return levels.reachable & 0b11u;
     return 1u << (shift_asked != levels.lock ? 1 : 0);
 }
 
@@ -82,7 +85,8 @@ platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool dow
     key = {};
     if (!down) return std::nullopt;
     SparePlace place;
-    if (platform::PostFailure failure = bind_spare(desktop, keysym, level_under(levels, shift_asked), place))
+    if (platform::PostFailure failure =
+            bind_spare(desktop, keysym, level_under(levels, shift_asked), levels.level_three, place))
         return failure;
     hold(spare, place);
     key = {place.keycode, false};

@@ -8,13 +8,38 @@
 
 namespace x11 {
 
-std::vector<Monitor> monitors(xcb_connection_t* connection, const xcb_screen_t* screen) {
+namespace {
+
+// Asks for the notices that note_monitor_event reads. Sent before the
+// monitors are asked for, so that a change the answer misses still raises a
+// notice.
+void watch_monitors(xcb_connection_t* connection, const xcb_screen_t* screen, bool has_randr,
+                    MonitorLayout& layout) {
+    uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, screen->root, XCB_CW_EVENT_MASK, &structure);
+    if (has_randr) {
+        layout.randr_event = xcb_get_extension_data(connection, &xcb_randr_id)->first_event;
+        xcb_randr_select_input(connection, screen->root,
+                               XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                                   XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+    }
+    layout.watching = true;
+}
+
+// With a layout that is not watched yet, asks for its notices on the way.
+std::vector<Monitor> read_monitors(xcb_connection_t* connection, const xcb_screen_t* screen,
+                                   MonitorLayout* to_watch) {
     std::vector<Monitor> found;
+    // The root's size as it is now: the connection's setup data keeps the size
+    // it had when the connection opened.
+    xcb_get_geometry_cookie_t root_cookie = xcb_get_geometry(connection, screen->root);
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
-    if (randr != nullptr && randr->present) {
+    bool has_randr = randr != nullptr && randr->present;
+    if (has_randr) {
         // A client states its RandR version before using 1.5's monitors; sent
         // with the query itself, it costs no extra round trip.
         xcb_randr_query_version_cookie_t version_cookie = xcb_randr_query_version(connection, 1, 5);
+        if (to_watch != nullptr) watch_monitors(connection, screen, true, *to_watch);
         xcb_randr_get_monitors_cookie_t monitors_cookie = xcb_randr_get_monitors(connection, screen->root, 1);
         Reply<xcb_randr_query_version_reply_t> version(
             xcb_randr_query_version_reply(connection, version_cookie, nullptr));
@@ -26,8 +51,15 @@ std::vector<Monitor> monitors(xcb_connection_t* connection, const xcb_screen_t* 
                  it.rem > 0; xcb_randr_monitor_info_next(&it))
                 found.push_back({id++, {it.data->x, it.data->y, it.data->width, it.data->height}, it.data->primary != 0});
         }
+    } else if (to_watch != nullptr) {
+        watch_monitors(connection, screen, false, *to_watch);
     }
-    if (found.empty()) found.push_back({1, {0, 0, screen->width_in_pixels, screen->height_in_pixels}, true});
+    Reply<xcb_get_geometry_reply_t> root(xcb_get_geometry_reply(connection, root_cookie, nullptr));
+    if (found.empty()) {
+        MonitorArea whole{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+        if (root) whole = {0, 0, root->width, root->height};
+        found.push_back({1, whole, true});
+    }
     bool has_main = false;
     for (Monitor& monitor : found) {
         monitor.main = monitor.main && !has_main;
@@ -37,9 +69,38 @@ std::vector<Monitor> monitors(xcb_connection_t* connection, const xcb_screen_t* 
     return found;
 }
 
-MonitorArea main_monitor(xcb_connection_t* connection, const xcb_screen_t* screen) {
-    std::vector<Monitor> all = monitors(connection, screen);
+MonitorArea main_of(const std::vector<Monitor>& all) {
     return std::find_if(all.begin(), all.end(), [](const Monitor& monitor) { return monitor.main; })->area;
+}
+
+}  // namespace
+
+std::vector<Monitor> monitors(xcb_connection_t* connection, const xcb_screen_t* screen) {
+    return read_monitors(connection, screen, nullptr);
+}
+
+MonitorArea main_monitor(xcb_connection_t* connection, const xcb_screen_t* screen) {
+    return main_of(monitors(connection, screen));
+}
+
+void note_monitor_event(MonitorLayout& layout, const xcb_generic_event_t& event) {
+    uint8_t type = event.response_type & 0x7F;
+    bool changed = type == XCB_CONFIGURE_NOTIFY;
+    if (layout.randr_event != 0)
+        changed = changed || type == layout.randr_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                  type == layout.randr_event + XCB_RANDR_NOTIFY;
+    if (changed) layout.monitors.clear();
+}
+
+const std::vector<Monitor>& current_monitors(xcb_connection_t* connection, const xcb_screen_t* screen,
+                                             MonitorLayout& layout) {
+    if (layout.monitors.empty())
+        layout.monitors = read_monitors(connection, screen, layout.watching ? nullptr : &layout);
+    return layout.monitors;
+}
+
+MonitorArea current_main_monitor(xcb_connection_t* connection, const xcb_screen_t* screen, MonitorLayout& layout) {
+    return main_of(current_monitors(connection, screen, layout));
 }
 
 }  // namespace x11

@@ -25,11 +25,31 @@ struct Monitor {
 };
 
 // Every RandR monitor, exactly one of them main; without RandR or monitors,
-// the whole root window as monitor 1.
+// the whole root window as monitor 1. One round trip.
 std::vector<Monitor> monitors(xcb_connection_t* connection, const xcb_screen_t* screen);
 
 // The main one's area: the RandR primary monitor, else the first monitor, else
 // the whole root window.
 MonitorArea main_monitor(xcb_connection_t* connection, const xcb_screen_t* screen);
+
+// The monitors of one connection as last read, kept until the server tells
+// that they changed, so that input costs no RandR round trip. Every event of
+// the connection goes through note_monitor_event before the layout is used.
+struct MonitorLayout {
+    std::vector<Monitor> monitors;  // empty: to be read at the next use
+    bool watching = false;          // the notices are asked for
+    uint8_t randr_event = 0;        // RandR's first event code; 0 without RandR
+};
+
+// Forgets the layout when the event tells of a change: RRSetMonitor and
+// RRDeleteMonitor tell it with a ConfigureNotify of the root, a new screen
+// size, CRTC, output or primary output with RandR's own notices.
+void note_monitor_event(MonitorLayout& layout, const xcb_generic_event_t& event);
+
+// The layout, read (one round trip) only when not known: the first time on
+// a connection, and after a change notice.
+const std::vector<Monitor>& current_monitors(xcb_connection_t* connection, const xcb_screen_t* screen,
+                                             MonitorLayout& layout);
+MonitorArea current_main_monitor(xcb_connection_t* connection, const xcb_screen_t* screen, MonitorLayout& layout);
 
 }  // namespace x11

@@ -24,19 +24,6 @@ constexpr std::array<FlagKey, 4> flag_key_table{{
     {platform::flag_command, XKB_KEY_Super_L},
 }};
 
-// The lowest keycode whose first-level keysym in the first layout is keysym, or 0.
-xcb_keycode_t keycode_of_keysym(xkb_keymap* keymap, xkb_keysym_t keysym) {
-    if (keymap == nullptr) return 0;
-    xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255);
-    for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= last; ++code) {
-        const xkb_keysym_t* syms = nullptr;
-        int count = xkb_keymap_key_get_syms_by_level(keymap, code, 0, 0, &syms);
-        const xkb_keysym_t* end = syms + std::max(count, 0);
-        if (std::find(syms, end, keysym) != end) return static_cast<xcb_keycode_t>(code);
-    }
-    return 0;
-}
-
 void send_key(xcb_connection_t* connection, uint8_t type, xcb_keycode_t keycode) {
     xcb_test_fake_input(connection, type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
 }
@@ -51,6 +38,18 @@ void release_unwanted(xcb_connection_t* connection, FlagKeys& keys, uint64_t mas
 }
 
 }  // namespace
+
+xcb_keycode_t keycode_of_keysym(xkb_keymap* keymap, xkb_keysym_t keysym) {
+    if (keymap == nullptr) return 0;
+    xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255);
+    for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= last; ++code) {
+        const xkb_keysym_t* syms = nullptr;
+        int count = xkb_keymap_key_get_syms_by_level(keymap, code, 0, 0, &syms);
+        const xkb_keysym_t* end = syms + std::max(count, 0);
+        if (std::find(syms, end, keysym) != end) return static_cast<xcb_keycode_t>(code);
+    }
+    return 0;
+}
 
 bool FlagKeys::any_held() const {
     return std::any_of(held.begin(), held.end(), [](xcb_keycode_t code) { return code != 0; });

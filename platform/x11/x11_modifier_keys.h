@@ -10,6 +10,7 @@
 #pragma once
 
 #include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <array>
 #include <cstdint>
@@ -34,6 +35,9 @@ struct FlagKeys {
 // the keyboard that the events go through, only when one has to be pressed; a
 // modifier that keymap has no key for is not held.
 void hold_flag_keys(xcb_connection_t* connection, XtestKeyboard& keyboard, FlagKeys& keys, uint64_t mask);
+
+// The lowest keycode whose first-level keysym in the first layout is keysym, or 0.
+xcb_keycode_t keycode_of_keysym(xkb_keymap* keymap, xkb_keysym_t keysym);
 
 // Sends the releases of every key held for flags, without flushing.
 void release_flag_keys(xcb_connection_t* connection, FlagKeys& keys);

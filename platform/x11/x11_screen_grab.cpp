@@ -1,5 +1,8 @@
 #include "platform/x11/x11_screen_grab.h"
 
+#include <cstring>
+#include <vector>
+
 namespace x11 {
 
 namespace {
@@ -116,12 +119,51 @@ ScreenGrabber make_grabber(xcb_connection_t* connection, const xcb_screen_t* scr
     return grabber;
 }
 
-uint8_t* grab_area(ScreenGrabber& grabber, const MonitorArea& area) {
+namespace {
+
+uint8_t* grab_whole_area(ScreenGrabber& grabber, const MonitorArea& area) {
     size_t size = static_cast<size_t>(area.width) * static_cast<size_t>(area.height) * 4;
     if (size == 0) return nullptr;
     if (grabber.shm != ShmTransport::none && Clock::now() >= grabber.shm_retry_at)
         if (uint8_t* pixels = grab_with_shm(grabber, area, size)) return pixels;
     return grab_with_get_image(grabber, area, size);
+}
+
+}  // namespace
+
+uint8_t* grab_area(ScreenGrabber& grabber, const MonitorArea& area) {
+    grabber.picture = grab_whole_area(grabber, area);
+    grabber.picture_area = area;
+    return grabber.picture;
+}
+
+uint8_t* regrab_boxes(ScreenGrabber& grabber, const MonitorArea& area, std::span<const image::PixelBox> boxes) {
+    if (grabber.picture == nullptr || grabber.picture_area != area) return nullptr;
+    xcb_connection_t* connection = grabber.connection;
+    std::vector<xcb_get_image_cookie_t> asked;
+    asked.reserve(boxes.size());
+    for (const image::PixelBox& box : boxes)
+        asked.push_back(xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, grabber.screen->root,
+                                      static_cast<int16_t>(area.x + box.x), static_cast<int16_t>(area.y + box.y),
+                                      static_cast<uint16_t>(box.width), static_cast<uint16_t>(box.height), ~0u));
+    size_t stride = static_cast<size_t>(area.width) * 4;
+    bool complete = true;
+    // Every answer is read, also after a failed one, so none is left behind.
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(connection, asked[i], nullptr));
+        const image::PixelBox& box = boxes[i];
+        size_t row = static_cast<size_t>(box.width) * 4;
+        if (!complete || !image ||
+            static_cast<size_t>(xcb_get_image_data_length(image.get())) < row * static_cast<size_t>(box.height)) {
+            complete = false;
+            continue;
+        }
+        const uint8_t* from = xcb_get_image_data(image.get());
+        uint8_t* to = grabber.picture + static_cast<size_t>(box.y) * stride + static_cast<size_t>(box.x) * 4;
+        for (int32_t y = 0; y < box.height; ++y, from += row, to += stride) std::memcpy(to, from, row);
+    }
+    if (!complete) grabber.picture = nullptr;
+    return grabber.picture;
 }
 
 }  // namespace x11

@@ -97,7 +97,8 @@ std::optional<SharedSpareKeys> read_shared(const SpareKeyboard& keyboard, SpareK
     std::array<xcb_get_selection_owner_cookie_t, spare_key_users> owner_cookies{};
     for (size_t i = 0; i < spare_key_users; ++i)
         owner_cookies[i] = xcb_get_selection_owner(connection, claims.users[i]);
-    std::optional<KeySymMaps> maps = get_key_sym_maps(connection, keyboard.device, keyboard.first, keyboard.last);
+    std::optional<KeySymMaps> maps =
+        get_key_sym_maps(connection, keyboard.device, keyboard.first, keyboard.last, true);
     Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(connection, records_cookie, nullptr));
     std::array<xcb_window_t, spare_key_users> owners{};
     for (size_t i = 0; i < spare_key_users; ++i) {
@@ -136,7 +137,7 @@ std::optional<SharedSpareKeys> read_shared(const SpareKeyboard& keyboard, SpareK
 std::vector<SpareKeyRecord> write_change(const SpareKeyboard& keyboard, const SpareKeyClaims& claims,
                                          const SharedSpareKeys& shared, const KeySymMaps& found,
                                          const std::vector<SpareKeyRecord>& before, const SpareKeyChange& change,
-                                         bool& done) {
+                                         SharedOutcome& outcome) {
     std::vector<SpareKeyRecord> after = shared.others;
     for (SpareKeyRecord record : change.ours) {
         record.user = static_cast<uint8_t>(std::max(claims.user, 0));
@@ -150,7 +151,7 @@ std::vector<SpareKeyRecord> write_change(const SpareKeyboard& keyboard, const Sp
         for (const SpareKeyRecord& record : *list)
             if (!holds_key(change.ours, record.keycode)) given_back.push_back(record);
     }
-    done = true;
+    outcome.done = true;
     if (!shared.changed) {
         if (after != before) write_records(keyboard, claims, after);
         return after;
@@ -158,11 +159,13 @@ std::vector<SpareKeyRecord> write_change(const SpareKeyboard& keyboard, const Sp
     std::vector<SpareKeyRecord> meanwhile = after;
     meanwhile.insert(meanwhile.end(), given_back.begin(), given_back.end());
     if (meanwhile != before) write_records(keyboard, claims, meanwhile);
-    if (!set_key_sym_maps(keyboard.connection, keyboard.device, shared.maps, shared.changed->first,
-                          shared.changed->second)) {
+    outcome.change_sequence =
+        set_key_sym_maps(keyboard.connection, keyboard.device, shared.maps, shared.changed->first,
+                         shared.changed->second);
+    if (!outcome.change_sequence) {
         // Refused: the keys keep their records, and the next process to look
         // puts back whatever is still bound.
-        done = false;
+        outcome.done = false;
         return meanwhile;
     }
     if (!given_back.empty()) write_records(keyboard, claims, after);
@@ -216,7 +219,7 @@ SharedOutcome change_shared_spare_keys(const SpareKeyboard& keyboard, SpareKeyCl
     const KeySymMaps found = shared->maps;
     SpareKeyChange change = decide(*shared);
     SharedOutcome outcome;
-    std::vector<SpareKeyRecord> after = write_change(keyboard, claims, *shared, found, before, change, outcome.done);
+    std::vector<SpareKeyRecord> after = write_change(keyboard, claims, *shared, found, before, change, outcome);
     if (outcome.done && !core_follows(keyboard, shared->maps, change.ours))
         bring_keymap_to_core(keyboard, claims, shared->maps, after, outcome);
     if (change.leave && claims.user >= 0) {

@@ -50,7 +50,7 @@ struct SpareKeyClaims {
 
 // The display's spare keys, as read under the grab.
 struct SharedSpareKeys {
-    KeySymMaps maps;                          // every key of the keyboard
+    KeySymMaps maps;                          // every key of the keyboard, and its four-level type
     std::vector<SpareKeyRecord> others;       // held by other users that still run
     std::vector<SpareKeyRecord> mine;         // naming our user
     std::vector<SpareKeyRecord> leftovers;    // of users that are gone, on this keyboard
@@ -81,6 +81,7 @@ struct SharedOutcome {
     // core keyboard, and ours from now on; 0 when the core keyboard had it.
     xcb_keycode_t pressed = 0;
     KeySymMap pressed_map;
+    std::optional<uint16_t> change_sequence;  // of the keymap change made, if one was
 };
 
 // Grabs the server, reads the spare keys of keyboard (becoming a user first

@@ -24,7 +24,7 @@ bool holds(const SpareKeys& spare, unsigned keycode) {
 // theirs now (a new layout), and not ours to put back.
 void keep_unchanged_keys(SpareKeys& spare, const SharedSpareKeys& shared) {
     std::erase_if(spare.keys, [&](const SpareKey& key) {
-        return !shared.maps.holds(key.keycode) || shared.maps.of(key.keycode) != key.map();
+        return !shared.maps.holds(key.keycode) || shared.maps.of(key.keycode) != key.written;
     });
 }
 
@@ -46,7 +46,7 @@ std::vector<xcb_keycode_t> put_back_leftovers(SharedSpareKeys& shared, const Spa
 
 std::vector<SpareKeyRecord> records_of(const SpareKeys& spare) {
     std::vector<SpareKeyRecord> records;
-    for (const SpareKey& key : spare.keys) records.push_back({key.keycode, 0, 0, key.original, key.map(), {}});
+    for (const SpareKey& key : spare.keys) records.push_back({key.keycode, 0, 0, key.original, key.written, {}});
     return records;
 }
 
@@ -123,7 +123,9 @@ void give_back_beyond(SpareKeys& spare, SharedSpareKeys& shared, size_t share,
         if (!in_use) unused.push_back(&key);
     }
     auto last_press = [](const SpareKey* key) {
-        return std::max(key->levels[0].last_pressed, key->levels[1].last_pressed);
+        SteadyTime last{};
+        for (const SpareLevel& level : key->levels) last = std::max(last, level.last_pressed);
+        return last;
     };
     std::stable_sort(unused.begin(), unused.end(),
                      [&](const SpareKey* a, const SpareKey* b) { return last_press(a) < last_press(b); });
@@ -141,19 +143,20 @@ void give_back_beyond(SpareKeys& spare, SharedSpareKeys& shared, size_t share,
 // The levels that missing keysyms may take, usable now or later, and the
 // last resort.
 struct Offer {
-    size_t missing = 0;
+    size_t missing = 0;        // of the required keysyms
+    size_t missing_ahead = 0;  // of the others
     std::vector<Candidate> now_free;  // best first
     std::vector<Candidate> later;     // soonest first
     std::optional<Candidate> last_resort;
 };
 
 Offer offer_levels(const SpareKeys& spare, const DisplaySpareKeys& display, size_t share,
-                   const std::vector<xkb_keysym_t>& wanted, LevelMask levels, SteadyTime now) {
+                   const std::vector<xkb_keysym_t>& wanted, size_t required, LevelMask levels, SteadyTime now) {
     Offer offer;
     size_t first_missing = wanted.size();
     for (size_t i = 0; i < wanted.size(); ++i) {
         if (spare.place_of(wanted[i], levels).keycode != 0) continue;
-        ++offer.missing;
+        ++(i < required ? offer.missing : offer.missing_ahead);
         first_missing = std::min(first_missing, i);
     }
     auto add = [&](const Candidate& candidate) {
@@ -188,11 +191,26 @@ Offer offer_levels(const SpareKeys& spare, const DisplaySpareKeys& display, size
     return offer;
 }
 
-// How many of the levels free now to take: all that are missing if there
-// are enough; none while our own levels would free up in time for all; else
+// Keeps one free key of the display from the keysyms wanted ahead, unless the
+// required ones take it: the core keyboard may need a key that types nothing
+// pressed, to bring clients our keymap before our first key.
+void spare_one_free_key(Offer& offer) {
+    auto last_free_key = std::find_if(offer.now_free.rbegin(), offer.now_free.rend(),
+                                      [](const Candidate& candidate) { return candidate.rank == 1; });
+    if (last_free_key == offer.now_free.rend()) return;
+    xcb_keycode_t keycode = last_free_key->keycode;
+    auto on_it = [&](const Candidate& candidate) { return candidate.rank == 1 && candidate.keycode == keycode; };
+    auto required_end = offer.now_free.begin() + static_cast<ptrdiff_t>(std::min(offer.missing, offer.now_free.size()));
+    if (std::none_of(offer.now_free.begin(), required_end, on_it)) std::erase_if(offer.now_free, on_it);
+}
+
+// How many of the levels free now to take: all the required ones that are
+// missing if there are enough, and of the others as many as are left; none
+// while our own levels would free up in time for all the required ones; else
 // as many as there are. When none, binding says when to look again.
 size_t how_many_now(Offer& offer, Binding& binding, SteadyTime now) {
-    if (offer.now_free.size() >= offer.missing) return offer.missing;
+    if (offer.now_free.size() >= offer.missing)
+        return std::min(offer.now_free.size(), offer.missing + offer.missing_ahead);
     if (offer.now_free.size() + offer.later.size() >= offer.missing) {
         binding.retry_at = offer.later[offer.missing - offer.now_free.size() - 1].free_from;
         return 0;
@@ -226,6 +244,7 @@ void note_binding(SpareKeys& spare, const std::vector<std::pair<xcb_keycode_t, u
     SpareKey pressed;
     pressed.keycode = outcome.pressed;
     pressed.original = outcome.pressed_map;
+    pressed.written = outcome.pressed_map;
     for (SpareLevel& level : pressed.levels) level.last_pressed = now;
     spare.keys.push_back(std::move(pressed));
     spare.last_press = now;
@@ -233,11 +252,20 @@ void note_binding(SpareKeys& spare, const std::vector<std::pair<xcb_keycode_t, u
 
 }  // namespace
 
-KeySymMap SpareKey::map() const {
-    if (levels[0].keysym == XKB_KEY_NoSymbol && levels[1].keysym == XKB_KEY_NoSymbol) return original;
-    xkb_keysym_t first = levels[0].keysym != XKB_KEY_NoSymbol ? levels[0].keysym : levels[1].keysym;
-    xkb_keysym_t second = levels[1].keysym != XKB_KEY_NoSymbol ? levels[1].keysym : levels[0].keysym;
-    return spare_key_map(first, second);
+KeySymMap SpareKey::map(const FourLevelType* four_level) const {
+    size_t width = four_level != nullptr ? 4 : 2;
+    auto bound = std::find_if(levels.begin(), levels.begin() + static_cast<ptrdiff_t>(width),
+                              [](const SpareLevel& level) { return level.keysym != XKB_KEY_NoSymbol; });
+    if (bound == levels.begin() + static_cast<ptrdiff_t>(width)) return original;
+    std::vector<xkb_keysym_t> keysyms(width);
+    for (size_t level = 0; level < width; ++level) {
+        // Free: the keysym of its pair (with or without Shift), else any bound one.
+        xkb_keysym_t pair = levels[level ^ 1].keysym;
+        keysyms[level] = levels[level].keysym != XKB_KEY_NoSymbol ? levels[level].keysym
+                         : pair != XKB_KEY_NoSymbol                ? pair
+                                                                   : bound->keysym;
+    }
+    return spare_key_map(four_level != nullptr ? four_level->index : alphabetic_type, keysyms);
 }
 
 SparePlace SpareKeys::place_of(xkb_keysym_t keysym, LevelMask levels) const {
@@ -251,7 +279,7 @@ SparePlace SpareKeys::place_of(xkb_keysym_t keysym, LevelMask levels) const {
 }
 
 Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std::vector<xkb_keysym_t>& wanted,
-                     LevelMask levels) {
+                     size_t required, LevelMask levels, uint8_t level_three) {
     Binding binding;
     binding.impossible = true;  // until the server has answered
     std::vector<std::pair<xcb_keycode_t, unsigned>> newly_bound;
@@ -264,13 +292,19 @@ Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std:
         if (binding.impossible) return SpareKeyChange{{}, true};
         size_t users = std::max(shared.users, 1u);
         size_t share = (display.count + users - 1) / users;
+        // Read under this grab, so the type is the one that the change names.
+        const std::optional<FourLevelType>& type = shared.maps.four_level;
+        const FourLevelType* four_level =
+            type && level_three != 0 && type->level_three == level_three ? &*type : nullptr;
+        binding.levels = four_level != nullptr ? levels : levels & 0b11u;
 
-        Offer offer = offer_levels(spare, display, share, wanted, levels, now);
+        Offer offer = offer_levels(spare, display, share, wanted, required, binding.levels, now);
+        spare_one_free_key(offer);
         size_t take = how_many_now(offer, binding, now);
         size_t taken = 0;
         binding.bound = wanted.size();
         for (size_t i = 0; i < wanted.size(); ++i) {
-            if (spare.place_of(wanted[i], levels).keycode != 0) continue;
+            if (spare.place_of(wanted[i], binding.levels).keycode != 0) continue;
             if (taken == take) {
                 binding.bound = i;
                 break;
@@ -279,8 +313,14 @@ Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std:
             key_to_bind(spare, shared, place.keycode).levels[place.level].keysym = wanted[i];
             newly_bound.emplace_back(place.keycode, place.level);
         }
-        for (const auto& [keycode, level] : newly_bound)
-            shared.write(keycode, key_to_bind(spare, shared, keycode).map());
+        for (const auto& [keycode, level] : newly_bound) {
+            SpareKey& key = key_to_bind(spare, shared, keycode);
+            // Two levels only: what the others held is gone with this write.
+            if (four_level == nullptr)
+                for (unsigned upper = 2; upper < spare_levels; ++upper) key.levels[upper] = {};
+            key.written = key.map(four_level);
+            shared.write(keycode, key.written);
+        }
         if (shared.users > 1 && spare.keys.size() > share) give_back_beyond(spare, shared, share, wanted, now);
         return SpareKeyChange{records_of(spare), false};
     };
@@ -290,6 +330,8 @@ Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std:
         return binding;
     }
     note_binding(spare, newly_bound, outcome, std::chrono::steady_clock::now());
+    binding.change_sequence = outcome.change_sequence;
+    spare.looked_at = std::chrono::steady_clock::now();
     return binding;
 }
 

@@ -11,8 +11,12 @@
 // repeated character costs no change); a level is rebound only once the
 // focused client has handled its last press (it says so, see
 // x11_client_ping.h, or that press is old enough); and the keymap is put back
-// once, after the typing has been quiet for a while. Each key has two levels (the
-// second with Shift), so it holds two characters.
+// once, after the typing has been quiet for a while. Each key has four levels
+// where the keymap has a type for them (two, the second with Shift, where it
+// has not), so it holds four characters, and a keymap change binds as many.
+// Characters of the text still to come are bound ahead, in the change of an
+// earlier piece, so that their binding has settled when their turn comes, and
+// the levels that they are bound to are kept for them.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -21,6 +25,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/x11/x11_client_ping.h"
@@ -41,13 +46,15 @@ inline constexpr std::chrono::milliseconds binding_settle{20};
 // came up to 16.6 ms later, never from 20 ms on. For clients that take no
 // pings.
 inline constexpr std::chrono::milliseconds rebind_guard{40};
+// How long typing that needs no keymap change may go without a look at the
+// display's spare keys: others that wait for one get theirs this much later.
+inline constexpr std::chrono::milliseconds spare_keys_look_interval{100};
 // How long the keymap stays changed after the last press of a spare key.
 inline constexpr std::chrono::milliseconds restore_delay{150};
 static_assert(restore_delay >= rebind_guard, "putting a key back rebinds it");
 
-inline constexpr unsigned spare_levels = 2;
-// Levels of spare keys that a press can reach now: bit 0 the first, bit 1
-// the second.
+inline constexpr unsigned spare_levels = 4;
+// Levels of spare keys that a press can reach now: bit i for level i + 1.
 using LevelMask = unsigned;
 
 struct SpareLevel {
@@ -61,9 +68,11 @@ struct SpareKey {
     xcb_keycode_t keycode = 0;
     std::array<SpareLevel, spare_levels> levels;
     KeySymMap original;  // as found, to put back
+    KeySymMap written;   // as we wrote it last
 
-    // As we wrote it: a free level types what the other one does.
-    KeySymMap map() const;
+    // As it is to be written, four levels of four_level or else two of
+    // ALPHABETIC: a free level types what a bound one does.
+    KeySymMap map(const FourLevelType* four_level) const;
 };
 
 struct SparePlace {
@@ -79,6 +88,7 @@ struct SpareKeys {
     ClientPing client;
     SteadyTime last_press{};
     SteadyTime restore_due{};  // meaningful while keys are held
+    SteadyTime looked_at{};    // the last binding that read the display's spare keys
 
     // Whether anything is to be put back or given up.
     bool any_held() const { return !keys.empty() || claims.user >= 0; }
@@ -90,13 +100,18 @@ struct SpareKeys {
 
 struct Binding {
     size_t bound = 0;        // wanted[0, bound) have a place now
+    LevelMask levels = 0;    // where they are: those of the levels asked for that the keymap has
     SteadyTime retry_at{};   // when nothing was bound: the time to try again (never: once the client has answered)
     bool impossible = false; // no spare key on the display, or the server refused the change
+    std::optional<uint16_t> change_sequence;  // of the keymap change made, if one was
 };
 
 // Gives the keysyms of wanted (distinct, in typing order) places on levels of
 // spare keys, in at most one keymap change made on the server before it
-// returns, and as many of them from the start as can be had now. Places
+// returns: the first required ones, as many of them from the start as can be
+// had now, and after them as many of the rest (wanted ahead) as free levels
+// allow, never waiting for those. Levels 3 and 4 are used only where the
+// keymap's four-level type takes level_three (0: never). Places
 // already bound stay; others are taken first from free levels and free keys
 // (as many keys as this process's share of the display's spare keys allows),
 // then from levels of ours pressed longest ago. Nothing is bound while levels
@@ -104,7 +119,7 @@ struct Binding {
 // whose last press the client may not have handled. Keys held beyond the share while other processes
 // wait are given back. Leftovers of dead processes are put back on the way.
 Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std::vector<xkb_keysym_t>& wanted,
-                     LevelMask levels);
+                     size_t required, LevelMask levels, uint8_t level_three);
 
 // Records that keycode is no longer held down: its held levels count as
 // pressed now. Returns whether any level was held.

@@ -34,50 +34,83 @@ std::vector<Stroke> plan_strokes(const std::u16string& units, const KeyIndex& in
     return strokes;
 }
 
-// The characters off the layout, once each, in typing order.
-std::vector<xkb_keysym_t> spare_keysyms(std::vector<Stroke>::const_iterator begin,
-                                        std::vector<Stroke>::const_iterator end) {
-    std::vector<xkb_keysym_t> keysyms;
+// Adds the characters off the layout, once each, in typing order.
+void add_spare_keysyms(std::vector<Stroke>::const_iterator begin, std::vector<Stroke>::const_iterator end,
+                       std::vector<xkb_keysym_t>& keysyms) {
     for (auto stroke = begin; stroke != end; ++stroke) {
         if (stroke->key.keycode == 0 && std::find(keysyms.begin(), keysyms.end(), stroke->keysym) == keysyms.end())
             keysyms.push_back(stroke->keysym);
     }
-    return keysyms;
 }
 
-// Keys typed with Shift go out under a server grab with the Shift press and
-// release: no key that another process types lands in between, to be read
-// with our Shift, and none of ours lands within their Shift. Nothing waits
-// while the grab lasts. A press of a spare key counts from the moment it
-// leaves for the server.
+// Whether every keysym of wanted (this piece's and those ahead) has its place
+// on our spare keys as the server still has them, and we looked at the
+// display's spare keys recently enough to have given back in time what other
+// processes wait for: then the piece needs no keymap change, and not even a
+// look at the server.
+bool all_in_place(const Desktop& desktop, const std::vector<xkb_keysym_t>& wanted, LevelMask levels) {
+    const SpareKeys& spare = desktop.spare_keys;
+    return !desktop.keyboard.changed_by_others &&
+           std::chrono::steady_clock::now() < spare.looked_at + spare_keys_look_interval &&
+           std::all_of(wanted.begin(), wanted.end(),
+                       [&](xkb_keysym_t keysym) { return spare.place_of(keysym, levels).keycode != 0; });
+}
+
+// Binds wanted (see bind_keysyms) with what the server has now.
+Binding bind_on_server(Desktop& desktop, const SpareKeyboard& keyboard, const std::vector<xkb_keysym_t>& wanted,
+                       size_t required, const SpareLevels& levels) {
+    SpareKeys& spare = desktop.spare_keys;
+    take_ping_answers(spare.client);
+    Binding binding = bind_keysyms(keyboard, spare, wanted, required, levels.reachable, levels.level_three);
+    if (binding.impossible) return binding;
+    desktop.keyboard.changed_by_others = false;
+    if (binding.change_sequence) desktop.keyboard.spare_keys_change = binding.change_sequence;
+    return binding;
+}
+
+// Keys typed with Shift or the level-three shift go out under a server grab
+// with the presses and releases of those: no key that another process types
+// lands in between, to be read with our modifiers, and none of ours lands
+// within theirs. Nothing waits while the grab lasts. A press of a spare key
+// counts from the moment it leaves for the server.
 struct KeySender {
     Desktop& desktop;
     SpareKeys& spare;
+    xcb_keycode_t level_three_key = 0;
+    bool grabbed = false;
     bool shifted = false;
+    bool level_three = false;
     std::vector<SparePlace> unsent;
 
-    KeySender(Desktop& on, SpareKeys& keys) : desktop(on), spare(keys) {}
+    KeySender(Desktop& on, SpareKeys& keys, xcb_keycode_t level_three_shift)
+        : desktop(on), spare(keys), level_three_key(level_three_shift) {}
 
-    void press(xcb_keycode_t keycode, bool shift) {
-        if (shift && !shifted) {
-            grab_server(desktop.connection());
-            shifted = true;
-            hold_flag_keys(desktop.connection(), desktop.keyboard, desktop.flag_keys, platform::flag_shift);
-        } else if (!shift) {
+    void press(xcb_keycode_t keycode, bool shift, bool third = false) {
+        if (!shift && !third) {
             end_shift();
+        } else {
+            if (!grabbed) grab_server(desktop.connection());
+            grabbed = true;
+            if (shift != shifted)
+                hold_flag_keys(desktop.connection(), desktop.keyboard, desktop.flag_keys,
+                               shift ? platform::flag_shift : 0);
+            if (third != level_three) send_key(desktop.connection(), level_three_key, third);
+            shifted = shift;
+            level_three = third;
         }
         send_key(desktop.connection(), keycode, true);
         send_key(desktop.connection(), keycode, false);
     }
-    void press_spare(const SparePlace& place, bool shift) {
-        press(place.keycode, shift);
+    void press_spare(const SparePlace& place, const SpareLevels& levels) {
+        press(place.keycode, levels.shift_for(place.level), levels.level_three_for(place.level));
         unsent.push_back(place);
     }
     void end_shift() {
-        if (!shifted) return;
-        hold_flag_keys(desktop.connection(), desktop.keyboard, desktop.flag_keys, 0);
+        if (!grabbed) return;
+        if (shifted) hold_flag_keys(desktop.connection(), desktop.keyboard, desktop.flag_keys, 0);
+        if (level_three) send_key(desktop.connection(), level_three_key, false);
         ungrab_server(desktop.connection());
-        shifted = false;
+        grabbed = shifted = level_three = false;
     }
     void flush() {
         end_shift();
@@ -97,29 +130,35 @@ struct KeySender {
 
 }  // namespace
 
-platform::PostFailure type_characters(Desktop& desktop, const std::u16string& units) {
+platform::PostFailure type_characters(Desktop& desktop, const std::u16string& units, const std::u16string& ahead) {
     xcb_connection_t* connection = desktop.connection();
     xkb_keymap* keymap = xtest_keymap(connection, desktop.keyboard);
     if (keymap == nullptr) return "X : clavier XKB absent";
     KeyboardState server = query_keyboard_state(connection);
-    const std::vector<Stroke> strokes = plan_strokes(units, index_keys(keymap, server));
+    const KeyIndex index = index_keys(keymap, server);
+    const std::vector<Stroke> strokes = plan_strokes(units, index);
+    const std::vector<Stroke> strokes_ahead = plan_strokes(ahead, index);
     const SpareLevels levels = spare_levels_in(keymap, server);
+    LevelMask usable = levels.reachable;
     const SpareKeyboard keyboard = spare_keyboard(desktop);
     SpareKeys& spare = desktop.spare_keys;
 
     SteadyTime give_up{};  // while waiting for a spare key
     bool spare_pressed = false;
-    KeySender keys(desktop, spare);
+    KeySender keys(desktop, spare, levels.level_three_key);
     auto next = strokes.cbegin();
     while (next != strokes.cend()) {
-        std::vector<xkb_keysym_t> wanted = spare_keysyms(next, strokes.cend());
+        std::vector<xkb_keysym_t> wanted;
+        add_spare_keysyms(next, strokes.cend(), wanted);
+        const size_t required = wanted.size();
         auto end = strokes.cend();
-        if (!wanted.empty()) {
+        if (required != 0) add_spare_keysyms(strokes_ahead.cbegin(), strokes_ahead.cend(), wanted);
+        if (required != 0 && !all_in_place(desktop, wanted, usable)) {
             keys.flush();
-            take_ping_answers(spare.client);
-            Binding binding = bind_keysyms(keyboard, spare, wanted, levels.reachable);
+            Binding binding = bind_on_server(desktop, keyboard, wanted, required, levels);
             if (binding.impossible) return no_spare_key_message;
-            if (binding.bound < wanted.size())
+            usable = binding.levels;
+            if (binding.bound < required)
                 end = std::find_if(next, strokes.cend(), [&](const Stroke& stroke) {
                     return stroke.key.keycode == 0 && stroke.keysym == wanted[binding.bound];
                 });
@@ -145,9 +184,13 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
                 keys.press(next->key.keycode, next->key.shift);
                 continue;
             }
-            SparePlace place = spare.place_of(next->keysym, levels.reachable);
-            if (std::chrono::steady_clock::now() < place.usable_from) keys.wait_until(place.usable_from);
-            keys.press_spare(place, levels.shift_for(place.level));
+            SparePlace place = spare.place_of(next->keysym, usable);
+            if (std::chrono::steady_clock::now() < place.usable_from) {
+                // The time that the binding takes to settle opens what the ping after our keys needs.
+                open_ping_connection(spare.client);
+                keys.wait_until(place.usable_from);
+            }
+            keys.press_spare(place, levels);
             spare_pressed = true;
         }
     }

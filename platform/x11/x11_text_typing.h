@@ -19,8 +19,10 @@ inline constexpr const char* no_spare_key_message = "X : aucune touche libre pou
 // present state, with no modifier or with Shift, goes out on that key (Shift
 // held by the flag keys where it is needed); any other on a spare key bound to
 // it. Characters that X has no keysym
-// for (Unicode noncharacters) cannot be typed and are left out. Returns why the
-// characters from some point on could not be typed (those before it went out).
-platform::PostFailure type_characters(Desktop& desktop, const std::u16string& units);
+// for (Unicode noncharacters) cannot be typed and are left out. The characters
+// of ahead, which come next, get spare keys bound early where levels are free,
+// and keep those that they have. Returns why the characters from some point on
+// could not be typed (those before it went out).
+platform::PostFailure type_characters(Desktop& desktop, const std::u16string& units, const std::u16string& ahead);
 
 }  // namespace x11

@@ -113,7 +113,10 @@ void note_keyboard_event(XtestKeyboard& keyboard, const xcb_generic_event_t& eve
     const auto& notice = reinterpret_cast<const xcb_xkb_map_notify_event_t&>(event);
     bool changes_keymap =
         notice.xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || notice.xkbType == XCB_XKB_MAP_NOTIFY;
-    if (changes_keymap && notice.deviceID == keyboard.device_id) keyboard.keymap.reset();
+    bool ours = notice.xkbType == XCB_XKB_MAP_NOTIFY && keyboard.spare_keys_change == notice.sequence;
+    if (!changes_keymap || ours || notice.deviceID != keyboard.device_id) return;
+    keyboard.keymap.reset();
+    keyboard.changed_by_others = true;
 }
 
 }  // namespace x11

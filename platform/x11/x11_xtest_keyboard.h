@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace x11 {
 
@@ -30,6 +31,13 @@ struct XtestKeyboard {
     uint8_t xkb_first_event = 0;
     XkbContextRef context;
     XkbKeymapRef keymap;  // dropped when the server reports a change
+    // Our last change of spare keys (the sequence of its request): its notices
+    // leave the keymap as it is, since nothing that we look up in it (the keys
+    // of the layout, the modifier keys) has changed.
+    std::optional<uint16_t> spare_keys_change;
+    // A change that was not that one came since the text typing last looked
+    // at the spare keys on the server (which it clears).
+    bool changed_by_others = false;
 };
 
 // The keymap of the keyboard that XTest key events go through (the XTEST
@@ -38,7 +46,8 @@ struct XtestKeyboard {
 // Null when the server has no XKB.
 xkb_keymap* xtest_keymap(xcb_connection_t* connection, XtestKeyboard& keyboard);
 
-// Forgets the keymap when the event tells that the server changed it.
+// Forgets the keymap when the event tells that the server changed it, unless
+// the change was our last one of spare keys.
 void note_keyboard_event(XtestKeyboard& keyboard, const xcb_generic_event_t& event);
 
 }  // namespace x11

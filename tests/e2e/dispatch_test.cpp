@@ -1,5 +1,9 @@
 // One-shot runs: exit statuses, exact standard output and error, and what the
 // run asked the desktop, for the dispatcher, the gate and the read-only commands.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -89,5 +93,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     {}}),
     case_name<OneShotCase>);
+
+// The reply of a one-shot command goes out from the command's own thread when
+// standard output has room for it; a host whose pipe is full and who reads no
+// more must not keep the process alive for it.
+TEST(OneShotOutput, AReplyToAFullPipeThatNobodyReadsEndsTheProcessWithStatus1) {
+    SimSetup setup;
+    setup.set("POINTER", "5,6");
+    Pipe output = make_pipe();
+    ASSERT_EQ(fcntl(output.write.get(), F_SETFL, O_NONBLOCK), 0);
+    const std::string filler(4096, 'x');
+    while (write(output.write.get(), filler.data(), filler.size()) > 0) {
+    }
+    // Blocking again, as a host's pipe is: a write that finds no room waits.
+    ASSERT_EQ(fcntl(output.write.get(), F_SETFL, 0), 0);
+    pid_t pid = start_process({MORVIK_SIM_PROGRAM, "cursor"}, setup.environment(),
+                              {{output.write.get(), STDOUT_FILENO}});
+    EXPECT_EQ(wait_status_within(pid, std::chrono::seconds(10)), 1);
+}
 
 }  // namespace

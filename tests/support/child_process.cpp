@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -113,6 +114,23 @@ int wait_status(pid_t pid) {
         if (errno != EINTR) return ended_by_signal;
     }
     return status_of(status);
+}
+
+int wait_status_within(pid_t pid, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return status_of(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    wait_status(pid);
+    return overstayed;
+}
+
+void end_process(pid_t pid, std::chrono::milliseconds grace) {
+    kill(pid, SIGTERM);
+    wait_status_within(pid, grace);
 }
 
 std::vector<std::string> environment_with_display(const std::string& display) {

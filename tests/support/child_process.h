@@ -56,6 +56,11 @@ pid_t start_process(const std::vector<std::string>& command, const std::vector<s
                     const std::vector<FdMapping>& descriptors);
 // Waits for the process to end: its exit status or ended_by_signal.
 int wait_status(pid_t pid);
+// The same, or overstayed (then it is killed) when it has not ended within the limit.
+int wait_status_within(pid_t pid, std::chrono::milliseconds limit);
+// Asks the process to end (SIGTERM) and reaps it; one still there after the
+// grace time (a server that sleeps through the signal) is killed.
+void end_process(pid_t pid, std::chrono::milliseconds grace);
 
 // The environment of this process with DISPLAY replaced, or removed when display is empty.
 std::vector<std::string> environment_with_display(const std::string& display);

@@ -29,8 +29,10 @@ std::vector<std::string> server_command(int display_number, const std::vector<st
     std::vector<std::string> command = launcher;
     command.push_back("Xvfb");
     if (display_number >= 0) command.push_back(":" + std::to_string(display_number));
-    command.insert(command.end(), {"-displayfd", std::to_string(ready_fd_in_server), "-screen", "0", "1280x1024x24",
-                                   "-nolisten", "tcp", "-noreset"});
+    command.insert(command.end(), {"-displayfd", std::to_string(ready_fd_in_server), "-nolisten", "tcp", "-noreset"});
+    // Xvfb keeps the first size given for a screen.
+    if (std::find(more_arguments.begin(), more_arguments.end(), "-screen") == more_arguments.end())
+        command.insert(command.end(), {"-screen", "0", "1280x1024x24"});
     command.insert(command.end(), more_arguments.begin(), more_arguments.end());
     return command;
 }
@@ -70,17 +72,8 @@ XvfbServer::~XvfbServer() { stop(); }
 
 void XvfbServer::stop() {
     if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
     // Xvfb now and then sleeps through a SIGTERM; a test must not wait on it for good.
-    auto give_up = std::chrono::steady_clock::now() + stop_wait;
-    while (waitpid(pid_, nullptr, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= give_up) {
-            kill(pid_, SIGKILL);
-            wait_status(pid_);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    end_process(pid_, stop_wait);
     pid_ = -1;
 }
 

@@ -10,8 +10,9 @@
 class XvfbServer {
 public:
     // Starts Xvfb on a free display that it picks itself, or on the given one,
-    // 1280 x 1024 x 24, with any further arguments given (such as "-extension",
-    // "XTEST" to go without one), and returns once the server accepts clients.
+    // 1280 x 1024 x 24 (unless the further arguments give a -screen), with any
+    // further arguments given (such as "-extension", "XTEST" to go without
+    // one), and returns once the server accepts clients.
     // A launcher is a command that Xvfb is run by and that becomes it, such as
     // "unshare", "--ipc". Throws (so the test fails) when Xvfb is missing or
     // does not come up.

@@ -3,6 +3,8 @@
 #include <turbojpeg.h>
 
 #include <cmath>
+#include <cstring>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,106 @@ TEST(Resample, RefusesPicturesItCannotUse) {
     EXPECT_FALSE(image::resample_bgra({bytes.data(), 64, 64, 255}, good_target)) << "stride not a multiple of 4";
     EXPECT_FALSE(image::resample_bgra({bytes.data(), 64, 64, 128}, good_target)) << "stride shorter than a row";
     EXPECT_FALSE(image::resample_bgra(good_source, {nullptr, 32, 32, 128}));
+}
+
+// A picture in which every pixel differs from its neighbours, so that a
+// target pixel left out of a partial resampling shows.
+void fill_noise(Bgrx& picture, uint32_t seed, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            uint8_t* p = picture.bytes.data() + y * picture.stride + x * 4;
+            p[0] = static_cast<uint8_t>(seed >> 24), p[1] = static_cast<uint8_t>(seed >> 16);
+            p[2] = static_cast<uint8_t>(seed >> 8), p[3] = 0;
+        }
+}
+
+struct ChangedScale {
+    std::string name;
+    int to_w, to_h;  // from 640 x 400
+};
+
+struct ChangedShape {
+    std::string name;
+    std::vector<image::PixelBox> boxes;  // in the 640 x 400 source
+    bool small;                          // reaches well under half the target
+};
+
+class ResampleChanged : public testing::TestWithParam<std::tuple<ChangedScale, ChangedShape>> {};
+
+// Resampling only what the changed boxes reach gives the picture that
+// resampling the whole changed source gives, pixel for pixel.
+TEST_P(ResampleChanged, EqualsResamplingTheWholePicture) {
+    const auto& [scale, shape] = GetParam();
+    constexpr int from_w = 640, from_h = 400;
+    Bgrx from(from_w, from_h, 12);
+    fill_noise(from, 1, 0, 0, from_w, from_h);
+    Bgrx kept(scale.to_w, scale.to_h, 8);
+    image::ResampleSteps steps;
+    image::SourcePixels source{from.bytes.data(), from_w, from_h, from.stride};
+    ASSERT_TRUE(image::resample_bgra(source, {kept.bytes.data(), scale.to_w, scale.to_h, kept.stride}, steps));
+
+    uint32_t seed = 2;
+    for (const image::PixelBox& box : shape.boxes)
+        fill_noise(from, seed++, box.x, box.y, box.x + box.width, box.y + box.height);
+    std::vector<image::PixelBox> touched;
+    ASSERT_TRUE(image::resample_bgra_changed(source, {kept.bytes.data(), scale.to_w, scale.to_h, kept.stride},
+                                             shape.boxes, steps, touched));
+    Bgrx fresh(scale.to_w, scale.to_h, 8);
+    ASSERT_TRUE(image::resample_bgra(source, {fresh.bytes.data(), scale.to_w, scale.to_h, fresh.stride}));
+
+    int differing = 0;
+    for (int y = 0; y < scale.to_h; ++y) {
+        for (int x = 0; x < scale.to_w; ++x) {
+            if (std::memcmp(kept.at(x, y), fresh.at(x, y), 3) != 0 && differing++ < 5) {
+                ADD_FAILURE() << "pixel " << x << "," << y << " differs";
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
+
+    // Each touched box lies in the target, and a small change stays small.
+    int64_t area = 0;
+    for (const image::PixelBox& box : touched) {
+        EXPECT_TRUE(box.x >= 0 && box.y >= 0 && box.width > 0 && box.height > 0 && box.x + box.width <= scale.to_w &&
+                    box.y + box.height <= scale.to_h);
+        area += int64_t{box.width} * box.height;
+    }
+    if (shape.small) {
+        EXPECT_LT(area, int64_t{scale.to_w} * scale.to_h / 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShapesAndScales, ResampleChanged,
+    testing::Combine(testing::Values(ChangedScale{"Same", 640, 400}, ChangedScale{"Down", 427, 267},
+                                     ChangedScale{"DownStrongly", 150, 90}, ChangedScale{"Up", 1000, 700},
+                                     ChangedScale{"OtherAspect", 300, 400}),
+                     testing::Values(ChangedShape{"Tiny", {{300, 200, 1, 1}}, true},
+                                     ChangedShape{"LeftEdge", {{0, 100, 3, 50}}, true},
+                                     ChangedShape{"BottomRightCorner", {{630, 392, 10, 8}}, true},
+                                     ChangedShape{"TopLeftCorner", {{0, 0, 2, 2}}, true},
+                                     ChangedShape{"ManySmall",
+                                                  {{10, 10, 4, 4}, {100, 37, 7, 3}, {101, 41, 2, 9}, {333, 222, 5, 5},
+                                                   {600, 20, 40, 1}, {20, 380, 1, 20}, {415, 300, 9, 9}},
+                                                  true},
+                                     ChangedShape{"MostOfTheScreen", {{0, 0, 640, 300}, {0, 300, 500, 100}}, false})),
+    [](const testing::TestParamInfo<std::tuple<ChangedScale, ChangedShape>>& shown) {
+        return std::get<0>(shown.param).name + "_" + std::get<1>(shown.param).name;
+    });
+
+TEST(ResampleSteps, RefusedForAnotherSize) {
+    Bgrx from(640, 400, 0), to(100, 60, 0);
+    fill_noise(from, 1, 0, 0, 640, 400);
+    image::ResampleSteps steps;
+    ASSERT_TRUE(image::resample_bgra({from.bytes.data(), 640, 400, from.stride}, {to.bytes.data(), 100, 60, to.stride},
+                                     steps));
+    std::vector<image::PixelBox> touched;
+    image::PixelBox box{0, 0, 10, 10};
+    // The halved steps of 640 x 400 do not lead from 320 x 200 to 100 x 60.
+    EXPECT_FALSE(image::resample_bgra_changed({from.bytes.data(), 320, 200, from.stride},
+                                              {to.bytes.data(), 100, 60, to.stride}, {&box, 1}, steps, touched));
+    EXPECT_TRUE(touched.empty());
 }
 
 }  // namespace

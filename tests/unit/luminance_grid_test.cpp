@@ -148,4 +148,52 @@ TEST(Grid, ReadsBlueGreenRedAndIgnoresTheFourthByte) {
     EXPECT_EQ(frame.sample_into(grid), 0);
 }
 
+struct WithinCase {
+    std::string name;
+    std::vector<platform::FrameBox> boxes;  // of a 1921 x 1081 frame
+};
+
+class GridWithin : public testing::TestWithParam<WithinCase> {};
+
+// A frame changed only within boxes, sampled only there, counts and keeps
+// what sampling all of it would.
+TEST_P(GridWithin, SamplesAsTheWholeFrameWould) {
+    constexpr int width = 1921, height = 1081;
+    Bgrx before(width, height, 60, 8);
+    LuminanceGrid grid{};
+    before.sample_into(grid);
+    Bgrx after = before;
+    uint32_t seed = 7;
+    for (const platform::FrameBox& box : GetParam().boxes)
+        for (int y = box.y; y < box.y + box.height; ++y)
+            for (int x = box.x; x < box.x + box.width; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                after.set(x, y, static_cast<uint8_t>(seed >> 24));
+            }
+    LuminanceGrid whole = grid;
+    int32_t expected = after.sample_into(whole);
+    int32_t changed = sample_grid_within(after.bytes.data(), width, height, after.stride, GetParam().boxes, grid);
+    EXPECT_EQ(changed, expected);
+    EXPECT_EQ(grid, whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, GridWithin,
+    testing::Values(WithinCase{"None", {}}, WithinCase{"OnOneSample", {{6, 5, 1, 1}}},
+                    WithinCase{"BetweenSamples", {{7, 6, 4, 4}}}, WithinCase{"TopLeftCorner", {{0, 0, 40, 40}}},
+                    WithinCase{"BottomRightCorner", {{1881, 1041, 40, 40}}},
+                    WithinCase{"RightEdge", {{1900, 0, 21, 1081}}},
+                    WithinCase{"ManyOverlapping", {{100, 100, 300, 200}, {250, 150, 300, 200}, {1000, 900, 5, 5},
+                                                   {1000, 900, 5, 5}, {30, 700, 900, 2}}},
+                    WithinCase{"MostOfTheFrame", {{0, 0, 1921, 1000}, {0, 1000, 1500, 81}}}),
+    case_name<WithinCase>);
+
+TEST(GridWithin, BelowTheSmallestFrameSamplesNothing) {
+    Bgrx frame(159, 100, 200);
+    LuminanceGrid grid = filled(0);
+    platform::FrameBox all{0, 0, 159, 100};
+    EXPECT_EQ(sample_grid_within(frame.bytes.data(), 159, 100, frame.stride, {&all, 1}, grid), 0);
+    EXPECT_EQ(grid, filled(0));
+}
+
 }  // namespace

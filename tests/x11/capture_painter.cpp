@@ -4,10 +4,13 @@
 //   quads          red, green, blue and white quarters (top left, top right,
 //                  bottom left, bottom right)
 //   solid RRGGBB   the whole window in one colour
-//   animate HZ     a 400 x 400 square at the middle flips between black and
-//                  white HZ times a second, until the next command
+//   animate HZ [W H]
+//                  a 400 x 400 square (or W x H) at the middle flips between
+//                  black and white HZ times a second, until the next command
 //   still          stops the animation
 //   picture PATH   the window shows a raw BGRA file of the window's size
+//   boxes RRGGBB X Y W H [X Y W H ...]
+//                  fills those rectangles in one colour
 //   paint-on-click RRGGBB MS
 //                  the first button press from now on paints the whole
 //                  window in that colour MS milliseconds later, the way a
@@ -113,6 +116,7 @@ int main() {
 
     using Clock = std::chrono::steady_clock;
     int hz = 0;
+    int flip_w = 400, flip_h = 400;
     bool white = false;
     Clock::time_point next_flip = Clock::now();
     std::string pending;
@@ -170,8 +174,16 @@ int main() {
                     line >> path;
                     hz = 0;
                     picture(p, path);
+                } else if (command == "boxes") {
+                    std::string rgb;
+                    line >> rgb;
+                    int x = 0, y = 0, w = 0, h = 0;
+                    while (line >> x >> y >> w >> h)
+                        fill(p, colour(rgb), static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<uint16_t>(w),
+                             static_cast<uint16_t>(h));
                 } else if (command == "animate") {
                     line >> hz;
+                    if (!(line >> flip_w >> flip_h)) flip_w = flip_h = 400;
                     next_flip = Clock::now();
                 } else if (command == "still") {
                     hz = 0;
@@ -187,8 +199,9 @@ int main() {
         }
         if (hz > 0 && Clock::now() >= next_flip) {
             white = !white;
-            fill(p, white ? 0xFFFFFF : 0x000000, static_cast<int16_t>(p.width / 2 - 200),
-                 static_cast<int16_t>(p.height / 2 - 200), 400, 400);
+            fill(p, white ? 0xFFFFFF : 0x000000, static_cast<int16_t>(p.width / 2 - flip_w / 2),
+                 static_cast<int16_t>(p.height / 2 - flip_h / 2), static_cast<uint16_t>(flip_w),
+                 static_cast<uint16_t>(flip_h));
             xcb_flush(p.connection);
             next_flip += std::chrono::microseconds(1000000 / hz);
         }

@@ -41,7 +41,9 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -250,6 +252,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s X Y WIDTH HEIGHT [--lag=MS] [--ping]\n", argv[0]);
         return 2;
     }
+    // A log that nobody reads for a while (a test reading it only after a
+    // long text) must not stop the recorder from reading its events and
+    // answering pings: room for some thousand characters' worth.
+    fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection)) {
         std::fprintf(stderr, "no X display\n");

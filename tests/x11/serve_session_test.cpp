@@ -21,20 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The exit status of pid, or overstayed (then it is killed) when it has not
-// ended within the limit.
-int status_within(pid_t pid, std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : ended_by_signal;
-        std::this_thread::sleep_for(10ms);
-    }
-    kill(pid, SIGKILL);
-    wait_status(pid);
-    return overstayed;
-}
-
 // Writes as much of bytes as the pipe takes until it has taken nothing for a
 // while: the reader has stopped. Returns how much went in.
 size_t write_until_stalled(int fd, const std::string& bytes) {
@@ -69,7 +55,7 @@ TEST_F(X11DesktopTest, TerminationSignalEndsAServeWhoseHostStoppedReading) {
     ASSERT_GE(unread, fcntl(output.read.get(), F_GETPIPE_SZ) - static_cast<int>(request.size()));
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(status_within(pid, 5s), ended_by_signal);
+    EXPECT_EQ(wait_status_within(pid, 5s), ended_by_signal);
 }
 
 TEST_F(X11DesktopTest, RequestIdsWithACarriageReturnGetOneLineReplies) {

@@ -13,10 +13,14 @@ using x11::SpareKeyRecord;
 
 const x11::KeySymMap nothing{0, 0, 0, 0, 0, 0, 0, 0};
 
+// Maps of two levels and of four (the type index is the keymap's).
 std::vector<SpareKeyRecord> two_records() {
-    return {{8, 3, 5, nothing, x11::spare_key_map(0x1004e00, 0x1004e01), nothing},
-            {255, 31, 300, x11::spare_key_map('a', 'A'), x11::spare_key_map(0x1001f600, 0x1001f600),
-             x11::spare_key_map(0x3c1, 0x3c2)}};
+    constexpr uint8_t two = x11::alphabetic_type;
+    constexpr uint8_t four = 23;
+    return {{8, 3, 5, nothing, x11::spare_key_map(two, {0x1004e00, 0x1004e01}), nothing},
+            {255, 31, 300, x11::spare_key_map(two, {'a', 'A'}),
+             x11::spare_key_map(four, {0x1001f600, 0x1001f600, 0x3b1, 0x391}),
+             x11::spare_key_map(two, {0x3c1, 0x3c2})}};
 }
 
 TEST(SpareKeyRecords, ComeBackAsTheyWereWritten) {

@@ -46,13 +46,14 @@ std::set<long> typing_keys(const std::vector<Recorded>& events) {
 
 TEST_F(SpareKeysTest, AKilledProcessesKeysArePutBackByTheNextOneWhichTypesIntact) {
     const std::string before = keymaps();
-    const std::string text = code_point_run(0x4e00, 300);  // all off the keymap, all different
+    // All off the keymap, all different, and more than it types in the time it is given.
+    const std::string text = code_point_run(0x4e00, 1000);
     ChildProcess killed({morvik_input, "serve"}, environment);
     killed.write_line("1 type " + base64_of(text));
     std::this_thread::sleep_for(300ms);
     killed.send_signal(SIGKILL);
     EXPECT_EQ(killed.finish(), ended_by_signal);
-    ASSERT_LT(code_points(typed_text(events())).size(), 300u) << "killed once done";
+    ASSERT_LT(code_points(typed_text(events())).size(), 1000u) << "killed once done";
     ASSERT_NE(keymaps(), before) << "its keys are still bound";
 
     Outcome next = run({morvik_input, "type"}, environment, text);
@@ -131,7 +132,8 @@ TEST_F(SpareKeysTest, KeysHeldByAnotherLiveProcessAreNeitherPressedNorRebound) {
 TEST_F(SpareKeysTest, TextFailsClearlyWhileAnotherProcessHoldsEverySpareKey) {
     const std::string before = keymaps();
     ChildProcess holder({morvik_input, "serve"}, environment);
-    holder.write_line("1 type " + base64_of(code_point_run(0x3b1, 24) + code_point_run(0x430, 24)));
+    // More characters than the four levels of every spare key hold.
+    holder.write_line("1 type " + base64_of(code_point_run(0x3b1, 40) + code_point_run(0x430, 40)));
     ASSERT_EQ(holder.read_line(), "1 ok ");
     holder.send_signal(SIGSTOP);
     const std::string holding = keymaps();
@@ -204,6 +206,18 @@ TEST_P(LateClient, GetsEveryCharacterOffTheKeymapRight) {
     EXPECT_EQ(serve.read_line(30s), "2 ok ");
     EXPECT_EQ(serve.finish(), 0);
     EXPECT_EQ(typed_text(recorder.events_so_far(probe)), last);
+}
+
+// A process of its own ends without waiting for quiet, but not before the
+// client has read its last keys: the characters all arrive right, and the
+// keymap is as it was as soon as the process has ended.
+TEST_P(LateClient, OneShotTypeEndsWithEveryCharacterRightAndTheKeymapAsFound) {
+    const std::string before = keymaps(server.display());
+    const std::string text = code_point_run(0x4e00, 100) + code_point_run(0x3b1, 20);
+    Outcome typed = run({morvik_input, "type"}, environment_with_display(server.display()), text);
+    EXPECT_EQ(typed.exit_status, 0) << typed.err;
+    EXPECT_EQ(keymaps(server.display()), before);
+    EXPECT_EQ(typed_text(recorder.events_so_far(probe)), text);
 }
 
 std::string lateness_name(const ::testing::TestParamInfo<Lateness>& lateness) { return lateness.param.name; }

@@ -7,6 +7,10 @@
 #include <xcb/xinput.h>
 #include <xcb/xcbext.h>
 
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +42,30 @@ bool XProbe::any_key_down() {
     Reply<xcb_query_keymap_reply_t> keys(xcb_query_keymap_reply(connection_, xcb_query_keymap(connection_), nullptr));
     if (!keys) throw std::runtime_error("QueryKeymap failed");
     return std::any_of(std::begin(keys->keys), std::end(keys->keys), [](uint8_t bits) { return bits != 0; });
+}
+
+void XProbe::watch_keymap_changes() {
+    Reply<xcb_xkb_use_extension_reply_t> xkb(
+        xcb_xkb_use_extension_reply(connection_, xcb_xkb_use_extension(connection_, 1, 0), nullptr));
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection_, &xcb_xkb_id);
+    if (!xkb || !xkb->supported || extension == nullptr) throw std::runtime_error("XKB missing");
+    xkb_event_ = extension->first_event;
+    auto device = static_cast<xcb_xkb_device_spec_t>(input_device("Virtual core XTEST keyboard"));
+    xcb_xkb_select_events(connection_, device, XCB_XKB_EVENT_TYPE_MAP_NOTIFY, 0, XCB_XKB_EVENT_TYPE_MAP_NOTIFY,
+                          XCB_XKB_MAP_PART_KEY_SYMS, XCB_XKB_MAP_PART_KEY_SYMS, nullptr);
+    keymap_changes();
+}
+
+int XProbe::keymap_changes() {
+    // A round trip: every notice that the server sent before it is in.
+    Reply<xcb_get_input_focus_reply_t> sync(
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    int changes = 0;
+    while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
+        const auto* notice = reinterpret_cast<const xcb_xkb_map_notify_event_t*>(event.get());
+        changes += (event->response_type & 0x7f) == xkb_event_ && notice->xkbType == XCB_XKB_MAP_NOTIFY;
+    }
+    return changes;
 }
 
 std::pair<int, int> XProbe::pointer_in_root() {

@@ -35,6 +35,11 @@ public:
         std::vector<int> buttons;
     };
     DeviceState device_state(const std::string& name);
+    // Starts counting the changes of the XTEST keyboard's keymap (the device
+    // that our key events go through), as the server reports them.
+    void watch_keymap_changes();
+    // How many changes it reported since the last call (or the start).
+    int keymap_changes();
     // Declares a RandR monitor at that root geometry and makes it the primary
     // one, so the main display no longer starts at the root's origin.
     void set_primary_monitor(int16_t x, int16_t y, uint16_t width, uint16_t height);
@@ -42,6 +47,7 @@ public:
 private:
     xcb_connection_t* connection_;
     xcb_screen_t* screen_;
+    uint8_t xkb_event_ = 0;  // the XKB extension's event code, once watching
 };
 
 }  // namespace x11_test

@@ -1,0 +1,42 @@
+#include "platform/wayland/wayland_capture_connection.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/wayland/wayland_capture_errors.h"
+
+namespace wayland {
+
+platform::CaptureResult CaptureConnection::open() {
+    std::string why;
+    connection_ = connect_compositor(
+        nullptr, {Protocol::shm, Protocol::output, Protocol::xdg_output, Protocol::screencopy}, why);
+    if (!connection_) return capture_error(CaptureFailure::unreachable, why);
+    std::optional<MainOutput> main = main_output(*connection_, places_, why);
+    if (!main) return capture_error(CaptureFailure::no_output, why);
+    output_ = main->output;
+    for (const std::unique_ptr<OutputGlobal>& global : connection_->outputs)
+        if (global->output.get() == output_) output_global_ = global->global;
+    return std::nullopt;
+}
+
+uint32_t CaptureConnection::screencopy_version() const {
+    return zwlr_screencopy_manager_v1_get_version(connection_->screencopy_manager.get());
+}
+
+platform::CaptureResult CaptureConnection::still_there() const {
+    const std::vector<std::unique_ptr<OutputGlobal>>& outputs = connection_->outputs;
+    bool present = std::any_of(outputs.begin(), outputs.end(), [this](const std::unique_ptr<OutputGlobal>& global) {
+        return global->global == output_global_;
+    });
+    if (!present) return capture_error(CaptureFailure::output_gone);
+    return std::nullopt;
+}
+
+platform::CaptureError CaptureConnection::broken() const {
+    // A hang-up seen before libwayland read it has no error of its own yet.
+    if (wl_display_get_error(display()) == 0) return capture_error(CaptureFailure::connection_lost);
+    return capture_error(CaptureFailure::connection_lost, broken_message(*connection_));
+}
+
+}  // namespace wayland

@@ -1,0 +1,28 @@
+// The capture's errors on Wayland: one domain, a code each, French messages.
+#pragma once
+
+#include <string>
+
+#include "capture/platform_capture.h"
+
+namespace wayland {
+
+enum class CaptureFailure : int64_t {
+    unreachable = 1,  // no compositor, or one without the protocols
+    no_output,
+    connection_lost,
+    output_gone,
+    pixel_format,
+    shared_memory,
+    picture_unreadable,
+    copy_refused,
+    wake,
+    stopped,
+};
+
+// With the failure's own message.
+platform::CaptureError capture_error(CaptureFailure failure);
+// With the message of the piece that saw it (the connection's).
+platform::CaptureError capture_error(CaptureFailure failure, std::string message);
+
+}  // namespace wayland

@@ -1,0 +1,165 @@
+#include "platform/wayland/wayland_connection.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+namespace wayland {
+
+namespace {
+
+// The highest version of each interface whose requests and events we use.
+constexpr uint32_t seat_version = 5;
+constexpr uint32_t output_version = 4;
+constexpr uint32_t shm_version = 1;
+constexpr uint32_t xdg_output_version = 3;
+constexpr uint32_t virtual_pointer_version = 2;  // a pointer bound to one output
+constexpr uint32_t virtual_keyboard_version = 1;
+constexpr uint32_t screencopy_version = 3;  // damage and linux-dmabuf events
+
+template <typename T>
+T* bind(wl_registry* registry, uint32_t global, const wl_interface* interface, uint32_t offered, uint32_t wanted) {
+    return static_cast<T*>(wl_registry_bind(registry, global, interface, std::min(offered, wanted)));
+}
+
+void on_seat_capabilities(void* data, wl_seat*, uint32_t capabilities) {
+    static_cast<Connection*>(data)->seat_capabilities = capabilities;
+}
+
+void on_seat_name(void*, wl_seat*, const char*) {}
+
+constexpr wl_seat_listener seat_listener{on_seat_capabilities, on_seat_name};
+
+void on_global(void* data, wl_registry* registry, uint32_t global, const char* interface, uint32_t version) {
+    auto& connection = *static_cast<Connection*>(data);
+    std::string name = interface;
+    if (name == wl_seat_interface.name && !connection.seat) {
+        connection.seat.reset(bind<wl_seat>(registry, global, &wl_seat_interface, version, seat_version));
+        wl_seat_add_listener(connection.seat.get(), &seat_listener, &connection);
+    } else if (name == wl_output_interface.name) {
+        auto output = std::make_unique<OutputGlobal>();
+        output->global = global;
+        output->output.reset(bind<wl_output>(registry, global, &wl_output_interface, version, output_version));
+        connection.outputs.push_back(std::move(output));
+        ++connection.outputs_changed;
+    } else if (name == wl_shm_interface.name && !connection.shm) {
+        connection.shm.reset(bind<wl_shm>(registry, global, &wl_shm_interface, version, shm_version));
+    } else if (name == zxdg_output_manager_v1_interface.name && !connection.xdg_output_manager) {
+        connection.xdg_output_manager.reset(bind<zxdg_output_manager_v1>(
+            registry, global, &zxdg_output_manager_v1_interface, version, xdg_output_version));
+    } else if (name == zwlr_virtual_pointer_manager_v1_interface.name && !connection.virtual_pointer_manager) {
+        connection.virtual_pointer_manager.reset(bind<zwlr_virtual_pointer_manager_v1>(
+            registry, global, &zwlr_virtual_pointer_manager_v1_interface, version, virtual_pointer_version));
+    } else if (name == zwp_virtual_keyboard_manager_v1_interface.name && !connection.virtual_keyboard_manager) {
+        connection.virtual_keyboard_manager.reset(bind<zwp_virtual_keyboard_manager_v1>(
+            registry, global, &zwp_virtual_keyboard_manager_v1_interface, version, virtual_keyboard_version));
+    } else if (name == zwlr_screencopy_manager_v1_interface.name && !connection.screencopy_manager) {
+        connection.screencopy_manager.reset(bind<zwlr_screencopy_manager_v1>(
+            registry, global, &zwlr_screencopy_manager_v1_interface, version, screencopy_version));
+    }
+}
+
+void on_global_remove(void* data, wl_registry*, uint32_t global) {
+    auto& connection = *static_cast<Connection*>(data);
+    auto gone = std::remove_if(connection.outputs.begin(), connection.outputs.end(),
+                               [global](const std::unique_ptr<OutputGlobal>& output) { return output->global == global; });
+    if (gone == connection.outputs.end()) return;
+    connection.outputs.erase(gone, connection.outputs.end());
+    ++connection.outputs_changed;
+}
+
+constexpr wl_registry_listener registry_listener{on_global, on_global_remove};
+
+bool offers(const Connection& connection, Protocol protocol) {
+    switch (protocol) {
+        case Protocol::seat: return connection.seat != nullptr;
+        case Protocol::output: return !connection.outputs.empty();
+        case Protocol::shm: return connection.shm != nullptr;
+        case Protocol::xdg_output: return connection.xdg_output_manager != nullptr;
+        case Protocol::virtual_pointer: return connection.virtual_pointer_manager != nullptr;
+        case Protocol::virtual_keyboard: return connection.virtual_keyboard_manager != nullptr;
+        case Protocol::screencopy: return connection.screencopy_manager != nullptr;
+    }
+    return false;
+}
+
+std::string missing_message(const std::vector<Protocol>& missing) {
+    std::string text = missing.size() == 1 ? "Le compositeur Wayland n'offre pas le protocole "
+                                           : "Le compositeur Wayland n'offre pas les protocoles ";
+    for (size_t i = 0; i < missing.size(); ++i) {
+        if (i > 0) text += i + 1 == missing.size() ? " ni " : ", ";
+        text += interface_name(missing[i]);
+    }
+    return text + ".";
+}
+
+}  // namespace
+
+void ProxyDeleter::operator()(wl_keyboard* proxy) const noexcept {
+    if (wl_keyboard_get_version(proxy) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+        wl_keyboard_release(proxy);
+    } else {
+        wl_keyboard_destroy(proxy);
+    }
+}
+
+const char* interface_name(Protocol protocol) {
+    switch (protocol) {
+        case Protocol::seat: return wl_seat_interface.name;
+        case Protocol::output: return wl_output_interface.name;
+        case Protocol::shm: return wl_shm_interface.name;
+        case Protocol::xdg_output: return zxdg_output_manager_v1_interface.name;
+        case Protocol::virtual_pointer: return zwlr_virtual_pointer_manager_v1_interface.name;
+        case Protocol::virtual_keyboard: return zwp_virtual_keyboard_manager_v1_interface.name;
+        case Protocol::screencopy: return zwlr_screencopy_manager_v1_interface.name;
+    }
+    return "";
+}
+
+std::vector<Protocol> missing_protocols(const Connection& connection, std::initializer_list<Protocol> needed) {
+    std::vector<Protocol> missing;
+    for (Protocol protocol : needed)
+        if (!offers(connection, protocol)) missing.push_back(protocol);
+    return missing;
+}
+
+ConnectionRef connect_compositor(const char* name, std::initializer_list<Protocol> needed, std::string& why) {
+    auto connection = std::make_unique<Connection>();
+    connection->display.reset(wl_display_connect(name));
+    if (!connection->display) {
+        const char* shown = name != nullptr ? name : std::getenv("WAYLAND_DISPLAY");
+        why = std::string("Impossible de joindre le compositeur Wayland « ") + (shown != nullptr ? shown : "wayland-0") +
+              " ».";
+        return nullptr;
+    }
+    connection->registry.reset(wl_display_get_registry(connection->display.get()));
+    wl_registry_add_listener(connection->registry.get(), &registry_listener, connection.get());
+    // The first round trip brings the globals, the second what the bound ones
+    // say at once (the seat's capabilities).
+    if (!round_trip(*connection, why) || !round_trip(*connection, why)) return nullptr;
+    std::vector<Protocol> missing = missing_protocols(*connection, needed);
+    if (!missing.empty()) {
+        why = missing_message(missing);
+        return nullptr;
+    }
+    return connection;
+}
+
+bool round_trip(Connection& connection, std::string& why) {
+    if (wl_display_roundtrip(connection.display.get()) >= 0) return true;
+    why = broken_message(connection);
+    return false;
+}
+
+std::string broken_message(const Connection& connection) {
+    int error = wl_display_get_error(connection.display.get());
+    const wl_interface* interface = nullptr;
+    uint32_t id = 0;
+    uint32_t code = wl_display_get_protocol_error(connection.display.get(), &interface, &id);
+    if (error == EPROTO && interface != nullptr)
+        return std::string("Le compositeur Wayland a rompu la connexion : erreur ") + std::to_string(code) + " de " +
+               interface->name + ".";
+    return "La connexion au compositeur Wayland est rompue.";
+}
+
+}  // namespace wayland

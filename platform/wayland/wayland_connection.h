@@ -1,0 +1,103 @@
+// A connection to a Wayland compositor with the globals that the backend
+// binds: the seat, the outputs, shared memory, xdg-output, and the wlroots
+// protocols for virtual input and screen copies. Each thread that talks to the
+// compositor (commands, capture) opens a connection of its own.
+#pragma once
+
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "virtual-keyboard-unstable-v1-client-protocol.h"
+#include "wlr-screencopy-unstable-v1-client-protocol.h"
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
+
+namespace wayland {
+
+// A protocol object, destroyed with its interface's destroy (or release) request.
+struct ProxyDeleter {
+    void operator()(wl_registry* proxy) const noexcept { wl_registry_destroy(proxy); }
+    void operator()(wl_seat* proxy) const noexcept { wl_seat_destroy(proxy); }
+    void operator()(wl_keyboard* proxy) const noexcept;
+    void operator()(wl_output* proxy) const noexcept { wl_output_destroy(proxy); }
+    void operator()(wl_shm* proxy) const noexcept { wl_shm_destroy(proxy); }
+    void operator()(wl_shm_pool* proxy) const noexcept { wl_shm_pool_destroy(proxy); }
+    void operator()(wl_buffer* proxy) const noexcept { wl_buffer_destroy(proxy); }
+    void operator()(zxdg_output_manager_v1* proxy) const noexcept { zxdg_output_manager_v1_destroy(proxy); }
+    void operator()(zxdg_output_v1* proxy) const noexcept { zxdg_output_v1_destroy(proxy); }
+    void operator()(zwlr_virtual_pointer_manager_v1* proxy) const noexcept {
+        zwlr_virtual_pointer_manager_v1_destroy(proxy);
+    }
+    void operator()(zwlr_virtual_pointer_v1* proxy) const noexcept { zwlr_virtual_pointer_v1_destroy(proxy); }
+    void operator()(zwp_virtual_keyboard_manager_v1* proxy) const noexcept {
+        zwp_virtual_keyboard_manager_v1_destroy(proxy);
+    }
+    void operator()(zwp_virtual_keyboard_v1* proxy) const noexcept { zwp_virtual_keyboard_v1_destroy(proxy); }
+    void operator()(zwlr_screencopy_manager_v1* proxy) const noexcept { zwlr_screencopy_manager_v1_destroy(proxy); }
+    void operator()(zwlr_screencopy_frame_v1* proxy) const noexcept { zwlr_screencopy_frame_v1_destroy(proxy); }
+};
+template <typename T>
+using Owned = std::unique_ptr<T, ProxyDeleter>;
+
+struct DisplayDeleter {
+    void operator()(wl_display* display) const noexcept { wl_display_disconnect(display); }
+};
+using DisplayRef = std::unique_ptr<wl_display, DisplayDeleter>;
+
+// What a user of the connection may need from the compositor.
+enum class Protocol { seat, output, shm, xdg_output, virtual_pointer, virtual_keyboard, screencopy };
+
+// The interface's name, as the compositor's registry and its documentation
+// write it.
+const char* interface_name(Protocol protocol);
+
+// A wl_output as the registry announced it; it goes when the registry removes
+// that global.
+struct OutputGlobal {
+    uint32_t global = 0;
+    Owned<wl_output> output;
+};
+
+struct Connection {
+    // Declared first, so it is disconnected after every object below is destroyed.
+    DisplayRef display;
+    Owned<wl_registry> registry;
+    Owned<wl_seat> seat;  // the first seat announced
+    uint32_t seat_capabilities = 0;         // WL_SEAT_CAPABILITY_* as last announced
+    Owned<wl_shm> shm;
+    Owned<zxdg_output_manager_v1> xdg_output_manager;
+    Owned<zwlr_virtual_pointer_manager_v1> virtual_pointer_manager;
+    Owned<zwp_virtual_keyboard_manager_v1> virtual_keyboard_manager;
+    Owned<zwlr_screencopy_manager_v1> screencopy_manager;
+    // Kept in the order announced; each element stays where it is while it lives.
+    std::vector<std::unique_ptr<OutputGlobal>> outputs;
+    // Bumped whenever an output comes or goes, so users of the list see it.
+    uint64_t outputs_changed = 0;
+};
+using ConnectionRef = std::unique_ptr<Connection>;
+
+// Connects to the compositor named by name (a socket name in XDG_RUNTIME_DIR or
+// an absolute path; null: WAYLAND_DISPLAY, as libwayland reads it), binds the
+// globals above that it offers, at the highest version we use, and waits for
+// their first events. Null, with a French message in why, when there is no such
+// compositor or it offers none of a protocol in needed (the message names
+// every one missing).
+ConnectionRef connect_compositor(const char* name, std::initializer_list<Protocol> needed, std::string& why);
+
+// The protocols of needed that the connection lacks.
+std::vector<Protocol> missing_protocols(const Connection& connection, std::initializer_list<Protocol> needed);
+
+// Sends every request made so far, waits until the compositor has handled them
+// and dispatches the events it sent back. False, with a French message in why,
+// when the connection is broken.
+bool round_trip(Connection& connection, std::string& why);
+
+// Why the connection broke, in French.
+std::string broken_message(const Connection& connection);
+
+}  // namespace wayland

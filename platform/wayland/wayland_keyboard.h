@@ -1,0 +1,81 @@
+// The virtual keyboard: it carries our keymap (the user's layout plus keys of
+// our own) from its creation on, so the first key of the process arrives, and
+// holds modifiers as real modifier state: the modifier keys go down and up,
+// and the compositor is told the state that they make.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "input/platform_events.h"
+#include "platform/wayland/wayland_connection.h"
+#include "platform/wayland/wayland_keymap.h"
+#include "platform/wayland/wayland_user_keymap.h"
+
+namespace wayland {
+
+struct KeyboardDevice {
+    XkbContextRef context;
+    OwnKeymap keymap;
+    KeymapSource layout_source = KeymapSource::environment;
+    XkbStateRef state;  // what our key presses made, as the clients decode them
+    KeyIndex index;
+    xkb_mod_mask_t index_locked = 0;
+    Owned<zwp_virtual_keyboard_v1> device;
+    std::vector<xkb_keycode_t> pressed;    // keys down as keys in their own right
+    std::vector<xkb_keycode_t> flag_keys;  // modifier keys down for event flags
+    struct KeysymDown {
+        xkb_keysym_t keysym;
+        xkb_keycode_t keycode;
+        xkb_keycode_t shift;  // the Shift key pressed for its level, else 0
+    };
+    std::vector<KeysymDown> keysyms_down;  // keys pressed for a keysym
+    uint32_t sent_modifiers[4] = {0, 0, 0, 0};  // depressed, latched, locked, group
+};
+using KeyboardRef = std::unique_ptr<KeyboardDevice>;
+
+// Creates the virtual keyboard with the user's layout (wayland_user_keymap.h)
+// and waits until the compositor has its keymap. Null, with a French message
+// in why, when the compositor refuses.
+KeyboardRef open_keyboard(Connection& connection, std::string& why);
+
+// A key in its own right (keydown, keyup, a key of a combination), by its
+// keycode in our keymap (the evdev code + 8). The compositor has handled it
+// when this returns without a failure.
+platform::PostFailure press_key(Connection& connection, KeyboardDevice& keyboard, xkb_keycode_t keycode, bool down);
+
+// The modifiers of an event's flags (Shift, Control, Option as Alt, Command
+// as Super) held as real state: the keys of those wanted go down, those no
+// longer wanted up, each followed by the state it makes.
+platform::PostFailure hold_flags(Connection& connection, KeyboardDevice& keyboard, uint64_t mask);
+
+// Lets go of every key still down: the flag keys, keys pressed as keys, keys
+// held for a keysym; the state is then empty. For the end of a command cut
+// short and of the process.
+platform::PostFailure release_everything(Connection& connection, KeyboardDevice& keyboard);
+
+// The keysym of an X11 keysym name ("Return", "eacute", "U20AC"), as xkbcommon
+// reads it, case counting; XKB_KEY_NoSymbol when it names none.
+xkb_keysym_t keysym_from_name(const char* name);
+
+// The key that gives keysym: a key of the layout (with Shift where its level
+// needs it), else a key of our own bound to it, the keymap sent again first.
+// keycode 0, with a French message in why, when no keymap can hold it.
+KeyChoice key_for_keysym(Connection& connection, KeyboardDevice& keyboard, xkb_keysym_t keysym, std::string& why);
+
+// Binds keys of our own to every keysym of wanted that no key gives, in one
+// new keymap sent to the compositor (nothing is sent when all have a key).
+platform::PostFailure make_keys_for(Connection& connection, KeyboardDevice& keyboard,
+                                    const std::vector<xkb_keysym_t>& wanted);
+
+// A key that the keysym named: down, the key that gives it, Shift pressed
+// before it where its level needs Shift and none is down; up, the key that
+// went down for it (and that Shift after it), else the layout's.
+platform::PostFailure press_keysym(Connection& connection, KeyboardDevice& keyboard, xkb_keysym_t keysym, bool down);
+
+// What the key types with no modifier held, in the first group.
+std::u32string key_characters(const KeyboardDevice& keyboard, xkb_keycode_t keycode);
+
+}  // namespace wayland

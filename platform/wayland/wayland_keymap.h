@@ -1,0 +1,49 @@
+// The keymap that our virtual keyboard carries: the user's layout, unchanged,
+// plus keys of our own, each bound to one keysym that the layout lacks. Text
+// off the layout goes out on those keys, so every client decodes it with the
+// keymap it came with and key combinations keep following the user's layout.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/wayland/wayland_xkb.h"
+
+namespace wayland {
+
+struct OwnKeymap {
+    XkbKeymapRef user;                    // the user's keymap
+    std::string user_text;                // as xkbcommon writes it
+    std::vector<xkb_keycode_t> spare;     // keycodes the layout leaves empty, in the order we take them
+    xkb_keycode_t first_beyond = 0;       // and those after the layout's last keycode
+    std::vector<std::pair<xkb_keycode_t, xkb_keysym_t>> extras;  // bound so far
+    std::string text;                     // the whole keymap, as sent to the compositor
+    XkbKeymapRef keymap;                  // compiled from text
+};
+
+// The user's keymap with no extra key yet. Empty keymap when it cannot be compiled.
+OwnKeymap own_keymap(xkb_context* context, xkb_keymap* user);
+
+// Binds a key to each keysym of wanted that no extra key has yet. When the
+// keymap would pass its limit of extra keys it starts again with those of
+// wanted only. False when the new keymap does not compile; then nothing changed.
+bool add_extra_keys(xkb_context* context, OwnKeymap& own, const std::vector<xkb_keysym_t>& wanted);
+
+// How many extra keys a keymap carries at most: past it, binding starts again.
+inline constexpr size_t extra_key_limit = 512;
+
+struct KeyChoice {
+    xkb_keycode_t keycode = 0;  // 0: no key gives the keysym
+    bool shift = false;         // the key gives it with Shift held
+};
+
+// Which key gives which keysym in the first group, with the modifiers in
+// locked locked: first with no other modifier, then with Shift; the lowest
+// keycode wins.
+using KeyIndex = std::unordered_map<xkb_keysym_t, KeyChoice>;
+KeyIndex index_keys(xkb_keymap* keymap, xkb_mod_mask_t locked);
+
+}  // namespace wayland

@@ -1,0 +1,48 @@
+// The virtual pointer: absolute moves on the main output, buttons, the wheel.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "input/platform_events.h"
+#include "platform/wayland/wayland_main_output.h"
+
+namespace wayland {
+
+// Buttons as the kernel numbers them (BTN_LEFT ...), which the protocol carries.
+enum class Button : uint32_t {
+    left = 0x110,
+    right = 0x111,
+    middle = 0x112,
+    back = 0x113,     // BTN_SIDE, X button 8
+    forward = 0x114,  // BTN_EXTRA, X button 9
+};
+
+enum class WheelAxis { vertical, horizontal };
+
+struct PointerDevice {
+    Owned<zwlr_virtual_pointer_v1> device;
+    wl_output* bound_to = nullptr;  // the output its absolute moves span; null: the whole layout
+    // Where it last put the pointer, in the main output's coordinates: no
+    // client may ask the compositor where the pointer is.
+    std::optional<platform::Point> last_position;
+};
+
+// Moves the pointer to a point of the main output (0,0 its top left corner,
+// fractions kept to 1/256 point), taken as it is (the caller clamps).
+// Creates the virtual pointer at first use, and again for a new main output.
+// Returns why the move did not happen; it has when the compositor has handled it.
+platform::PostFailure move_pointer(Connection& connection, OutputPlaces& places, PointerDevice& pointer,
+                                   platform::Point to);
+
+// Presses or releases a button where the pointer is.
+platform::PostFailure press_button(Connection& connection, OutputPlaces& places, PointerDevice& pointer,
+                                   Button button, bool down);
+
+// Turns the wheel by whole steps (notches): on the vertical axis positive
+// steps scroll down, on the horizontal axis right, as the protocol counts.
+platform::PostFailure turn_wheel(Connection& connection, OutputPlaces& places, PointerDevice& pointer,
+                                 WheelAxis axis, int32_t steps);
+
+}  // namespace wayland

@@ -1,0 +1,63 @@
+#include "platform/wayland/wayland_text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+
+namespace wayland {
+
+namespace {
+
+constexpr size_t keysyms_per_keymap = 256;
+
+// The keysym that each character goes out as; CR LF is one Return.
+std::vector<xkb_keysym_t> keysyms_of(std::u32string_view text, char32_t& untypable) {
+    std::vector<xkb_keysym_t> keysyms;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t character = text[i];
+        if (character == U'\t') {
+            keysyms.push_back(XKB_KEY_Tab);
+        } else if (character == U'\n' || character == U'\r') {
+            if (character == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
+            keysyms.push_back(XKB_KEY_Return);
+        } else {
+            // xkbcommon makes a keysym of a lone surrogate too, which no client
+            // could turn back into text.
+            bool code_point = character <= 0x10FFFF && (character < 0xD800 || character > 0xDFFF);
+            xkb_keysym_t keysym = code_point ? xkb_utf32_to_keysym(character) : XKB_KEY_NoSymbol;
+            if (keysym == XKB_KEY_NoSymbol) {
+                untypable = character;
+                return {};
+            }
+            keysyms.push_back(keysym);
+        }
+    }
+    return keysyms;
+}
+
+}  // namespace
+
+platform::PostFailure type_text(Connection& connection, KeyboardDevice& keyboard, std::u32string_view text) {
+    char32_t untypable = 0;
+    std::vector<xkb_keysym_t> keysyms = keysyms_of(text, untypable);
+    if (keysyms.empty() && !text.empty()) {
+        char message[80];
+        std::snprintf(message, sizeof message, "Caractère impossible à taper : U+%04X.", static_cast<unsigned>(untypable));
+        return std::string(message);
+    }
+    // A slice at a time, so that one keymap never carries more keys of ours
+    // than a slice needs on top of those bound before.
+    for (size_t start = 0; start < keysyms.size(); start += keysyms_per_keymap) {
+        std::vector<xkb_keysym_t> slice(keysyms.begin() + static_cast<long>(start),
+                                        keysyms.begin() + static_cast<long>(std::min(keysyms.size(), start + keysyms_per_keymap)));
+        if (platform::PostFailure failure = make_keys_for(connection, keyboard, slice)) return failure;
+        for (xkb_keysym_t keysym : slice) {
+            if (platform::PostFailure failure = press_keysym(connection, keyboard, keysym, true)) return failure;
+            if (platform::PostFailure failure = press_keysym(connection, keyboard, keysym, false)) return failure;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace wayland

@@ -1,0 +1,35 @@
+// Our Wayland painter client (tests/clients/wayland_painter.cpp) as a child
+// process: started on a server, told what to show, waited for until shown.
+#pragma once
+
+#include <string>
+
+#include "tests/support/child_process.h"
+#include "tests/support/sway_server.h"
+
+namespace wayland_test {
+
+inline constexpr const char* painter_app_id = "morvik-wayland-painter";
+
+class PainterSession {
+public:
+    // mode "tiled" or "fullscreen"; returns once the opening picture is shown.
+    PainterSession(const SwayServer& server, const std::string& mode);
+    // One command of the painter's; returns once the compositor has shown it.
+    void paint(const std::string& command);
+
+    // The window's size, as the compositor configured it.
+    int width = 0;
+    int height = 0;
+
+private:
+    void read_shown(const std::string& what);
+    ChildProcess child_;
+};
+
+// Returns once no painter window is left on the server (an earlier one that
+// ended may take a moment to go), so that the next has the output to itself;
+// throws when one stays.
+void wait_until_no_painter(const SwayServer& server);
+
+}  // namespace wayland_test
