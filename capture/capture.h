@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 
 // Capture statuses: what capture_shot returns.
@@ -15,11 +15,14 @@ inline constexpr int capture_unavailable = 3;
 // Creates the capture lock if it does not exist yet.
 void capture_init();
 
+// The base64 text of a shot's JPEG. Shared, since the same reply may be
+// asked for again while the screen stays as it is.
+using ShotText = std::shared_ptr<const std::string>;
+
 // A JPEG of the main display at width x height and quality (0 < quality <= 1,
 // else 0.75), as base64 text in result. Any other status than capture_ok
 // leaves result empty and the message in the error buffer.
-int capture_shot(int32_t width, int32_t height, std::optional<std::string>& result, char* error, size_t error_size,
-                 double quality);
+int capture_shot(int32_t width, int32_t height, ShotText& result, char* error, size_t error_size, double quality);
 
 // A part of the main display, in fractions of its width and height:
 // 0 <= left < right <= 1 and 0 <= top < bottom <= 1; by default all of it.
@@ -28,13 +31,15 @@ struct ShotRegion {
     double top = 0;
     double right = 1;
     double bottom = 1;
+
+    bool operator==(const ShotRegion&) const = default;
 };
 
 // As capture_shot, but of that region only, scaled to width x height. The
 // stream is made large enough that the region comes in at width x height or
 // more, as far as the display has the pixels.
-int capture_region_shot(const ShotRegion& region, int32_t width, int32_t height, std::optional<std::string>& result,
-                        char* error, size_t error_size, double quality);
+int capture_region_shot(const ShotRegion& region, int32_t width, int32_t height, ShotText& result, char* error,
+                        size_t error_size, double quality);
 
 // Makes sure that the stream that shots of width x height need is running, as
 // the first such shot would start it, so that settling sees the screen from

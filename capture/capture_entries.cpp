@@ -1,7 +1,6 @@
 // The capture side's entry points as plain C functions: nothing thrown inside
 // gets out, and a shot's text leaves as a pointer into a string the module keeps.
 #include <cstdio>
-#include <optional>
 #include <string>
 
 #include "capture/capture.h"
@@ -29,12 +28,13 @@ int shot(const morvik_shot_region* region, int32_t width, int32_t height, double
          char* error, size_t error_size) noexcept {
     *text = {nullptr, 0, nullptr};
     try {
-        std::optional<std::string> result;
+        ShotText result;
         int status = capture_region_shot({region->left, region->top, region->right, region->bottom}, width, height,
                                          result, error, error_size, quality);
         if (status != capture_ok) return status;
-        auto* owner = new std::string(std::move(*result));
-        *text = {owner->data(), owner->size(), owner};
+        // A share of the text, which the reply cache may keep too.
+        auto* owner = new ShotText(std::move(result));
+        *text = {(*owner)->data(), (*owner)->size(), owner};
         return capture_ok;
     } catch (...) {
         set_failure(error, error_size);
@@ -42,7 +42,7 @@ int shot(const morvik_shot_region* region, int32_t width, int32_t height, double
     }
 }
 
-void release_text(void* owner) noexcept { delete static_cast<std::string*>(owner); }
+void release_text(void* owner) noexcept { delete static_cast<ShotText*>(owner); }
 
 int32_t settle(int32_t min, int32_t calm, int32_t max) noexcept {
     try {

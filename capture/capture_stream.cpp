@@ -5,11 +5,11 @@
 #include <optional>
 #include <semaphore>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "capture/capture.h"
 #include "capture/capture_state.h"
+#include "capture/frame_arrival.h"
 #include "capture/set_error.h"
 #include "capture/stream_output.h"
 #include "input/platform_events.h"
@@ -19,8 +19,7 @@ namespace {
 constexpr auto content_time_limit = std::chrono::seconds(5);
 constexpr auto start_time_limit = std::chrono::seconds(5);
 constexpr auto reconfigure_time_limit = std::chrono::seconds(3);
-constexpr double first_frame_limit_ms = 1500;
-constexpr auto first_frame_poll = std::chrono::milliseconds(10);
+constexpr auto first_frame_limit = std::chrono::milliseconds(1500);
 
 // What the completion handlers of one ensure_stream call leave for it. Shared
 // with the handlers, so one that answers after its wait timed out still writes
@@ -92,18 +91,11 @@ void ask_for_main_display(const RecordRef& record) {
 }
 
 int wait_for_first_frame(char* error, size_t error_size) {
-    double start = uptime_ms();
-    for (;;) {
-        if (uptime_ms() - start >= first_frame_limit_ms) {
-            set_error(error, error_size, "aucune image reçue de l'écran");
-            return capture_error;
-        }
-        {
-            std::lock_guard<std::mutex> hold(*gate);
-            if (latest) return capture_ok;
-        }
-        std::this_thread::sleep_for(first_frame_poll);
-    }
+    std::unique_lock<std::mutex> hold(*gate);
+    if (wait_for_latest(hold, first_frame_limit)) return capture_ok;
+    hold.unlock();
+    set_error(error, error_size, "aucune image reçue de l'écran");
+    return capture_error;
 }
 
 int start_new_stream(const platform::StreamConfiguration& configuration, const RecordRef& record, char* error,

@@ -130,6 +130,9 @@ bool add_stream_output(Stream& stream, std::shared_ptr<StreamOutput> output, Out
                        SerialQueueRef queue, CaptureResult& error);
 // Each handler runs once, on another thread.
 void start_capture(Stream& stream, std::function<void(CaptureResult)> handler);
+// A success is answered once a frame made with the new configuration has
+// been delivered, so that a larger shot does not scale up an older, smaller
+// frame.
 void update_configuration(Stream& stream, const StreamConfiguration& configuration,
                           std::function<void(CaptureResult)> handler);
 

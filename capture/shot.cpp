@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "capture/capture_state.h"
 #include "capture/capture_stream.h"
 #include "capture/set_error.h"
+#include "capture/shot_cache.h"
 #include "image/base64_encode.h"
 #include "image/jpeg_encode.h"
 #include "image/resample.h"
@@ -76,13 +76,12 @@ int capture_watch(int32_t width, int32_t height, char* error, size_t error_size)
     return ensure_stream(width, height, error, error_size);
 }
 
-int capture_shot(int32_t width, int32_t height, std::optional<std::string>& result, char* error, size_t error_size,
-                 double quality) {
+int capture_shot(int32_t width, int32_t height, ShotText& result, char* error, size_t error_size, double quality) {
     return capture_region_shot(ShotRegion{}, width, height, result, error, error_size, quality);
 }
 
-int capture_region_shot(const ShotRegion& region, int32_t width, int32_t height, std::optional<std::string>& result,
-                        char* error, size_t error_size, double quality) {
+int capture_region_shot(const ShotRegion& region, int32_t width, int32_t height, ShotText& result, char* error,
+                        size_t error_size, double quality) {
     result.reset();
     if (!valid_size(width, height)) {
         set_error(error, error_size, "taille de capture invalide");
@@ -96,11 +95,15 @@ int capture_region_shot(const ShotRegion& region, int32_t width, int32_t height,
                                stream_extent(height, region.bottom - region.top), error, error_size);
     if (status != capture_ok) return status;
 
+    quality = shot_quality(quality);
+    ShotKey key{region, width, height, image::jpeg_quality_percent(quality)};
     platform::FrameRef frame;
     {
         std::lock_guard<std::mutex> hold(*gate);
         frame = latest;
+        result = cached_shot(key);
     }
+    if (result) return capture_ok;
     if (!frame) {
         set_error(error, error_size, "aucune image de l'écran");
         return capture_error;
@@ -109,16 +112,24 @@ int capture_region_shot(const ShotRegion& region, int32_t width, int32_t height,
     // Scaling and encoding run without the lock; the reference keeps the
     // frame alive while intake moves on to newer ones.
     try {
-        std::vector<uint8_t> jpeg = encode_frame(*frame, region, width, height, shot_quality(quality));
-        frame.reset();
+        std::vector<uint8_t> jpeg = encode_frame(*frame, region, width, height, quality);
         if (jpeg.empty()) {
             set_error(error, error_size, "encodage JPEG impossible");
             return capture_error;
         }
-        result = image::base64_encode(jpeg.data(), jpeg.size());
-        return capture_ok;
+        result = std::make_shared<const std::string>(image::base64_encode(jpeg.data(), jpeg.size()));
     } catch (const std::bad_alloc&) {
         set_error(error, error_size, "mémoire insuffisante");
         return capture_error;
     }
+    ShotReplies pushed_out;
+    try {
+        std::lock_guard<std::mutex> hold(*gate);
+        pushed_out = keep_shot(frame, key, result);
+    } catch (const std::bad_alloc&) {
+        // Not kept: the reply still goes out.
+    }
+    // What the cache let go of, and the frame unless the cache keeps it, go
+    // here, outside the lock.
+    return capture_ok;
 }

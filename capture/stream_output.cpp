@@ -1,10 +1,12 @@
 #include "capture/stream_output.h"
 
 #include "capture/capture_state.h"
+#include "capture/frame_arrival.h"
 #include "capture/frame_intake.h"
 
 void MorvikStreamOutput::stream_did_output(const platform::Sample& sample, platform::OutputType type) {
     take_in_frame(sample, type);
+    announce_frame();
 }
 
 void MorvikStreamOutput::stream_did_stop(const platform::CaptureError&) {

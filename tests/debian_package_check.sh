@@ -5,6 +5,7 @@
 # `cmake --install` puts in a prefix.
 set -eu
 build="$1"
+cxx_runtime="${2:-linked}"  # linked: in the program; shared: a dependency
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvik-deb-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 (cd "$build" && cpack -G DEB -B "$work" >/dev/null)
@@ -15,7 +16,8 @@ for library in libxcb1 libxcb-xtest0 libxkbcommon-x11-0 libturbojpeg0 libpixman-
 done
 # The C++ runtime is linked in (one-shot start-up); the system's libraries,
 # which get security updates, stay shared.
-if grep -q "libstdc++6" <<<"$depends"; then echo "Depends has libstdc++6: $depends"; exit 1; fi
+if grep -q "libstdc++6" <<<"$depends"; then runtime_dependency=shared; else runtime_dependency=linked; fi
+[ "$runtime_dependency" = "$cxx_runtime" ] || { echo "C++ runtime $runtime_dependency, expected $cxx_runtime: $depends"; exit 1; }
 contents=$(dpkg-deb -c "$package" | awk '{print $6}')
 module=$(grep -x -- './usr/lib/.*morvik-input/morvik-input-capture.so' <<<"$contents" || true)
 [ -n "$module" ] || { echo "the package lacks the capture module: $contents"; exit 1; }

@@ -2,8 +2,11 @@
 // as the test scripted them (see sim_capture_script.h), every call logged.
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "capture/platform_capture.h"
 #include "platform/posix/serial_queue.h"
@@ -21,6 +24,10 @@ struct Stream {
 
     std::mutex lock;  // guards what follows, shared with the frame pump
     StreamConfiguration configuration;
+    // Reconfigurations not answered yet: as on a real desktop, the answer
+    // comes once a frame made at the new size has been delivered.
+    std::vector<std::function<void(CaptureResult)>> pending_updates;
+    bool pumping = false;  // the pump delivers frames (and so answers those)
     bool closing = false;
     std::condition_variable wake;
     std::thread pump;
@@ -67,20 +74,43 @@ Sample sample_for(const sim::FrameItem& item, const StreamConfiguration& configu
     return sample;
 }
 
+// Answers the reconfigurations taken from the stream, on the stream's queue
+// after what was posted there before (the frame made at their size).
+void answer_updates_after(Stream* stream, std::vector<std::function<void(CaptureResult)>> updates) {
+    if (updates.empty()) return;
+    stream->queue->post([updates = std::move(updates)] {
+        for (const auto& handler : updates) handler(std::nullopt);
+    });
+}
+
 // One frame period after another, on the stream's own pump thread; the frames
-// themselves are delivered on the stream's serial queue.
+// themselves are delivered on the stream's serial queue. A reconfiguration
+// brings the current item again at once, at the new size.
 void pump_frames(Stream* stream) {
     const auto period = std::chrono::milliseconds(sim::frame_period_ms());
+    sim::FrameItem item;
+    bool again = false;  // the same item, for a reconfiguration
     for (;;) {
         StreamConfiguration configuration;
+        std::vector<std::function<void(CaptureResult)>> updates;
         {
             std::lock_guard<std::mutex> hold(stream->lock);
             if (stream->closing) return;
             configuration = stream->configuration;
+            updates.swap(stream->pending_updates);
         }
-        sim::FrameItem item = sim::next_frame_item();
-        if (item.kind == sim::FrameItem::Kind::end) return;
-        if (item.kind == sim::FrameItem::Kind::stop) {
+        if (!again) item = sim::next_frame_item();
+        if (item.kind == sim::FrameItem::Kind::end || item.kind == sim::FrameItem::Kind::stop) {
+            {
+                std::lock_guard<std::mutex> hold(stream->lock);
+                stream->pumping = false;
+                updates.insert(updates.end(), std::make_move_iterator(stream->pending_updates.begin()),
+                               std::make_move_iterator(stream->pending_updates.end()));
+                stream->pending_updates.clear();
+            }
+            // No frame will come to wait for.
+            answer_updates_after(stream, std::move(updates));
+            if (item.kind == sim::FrameItem::Kind::end) return;
             sim::log_line("stream stopped");
             std::shared_ptr<StreamOutput> delegate = stream->delegate;
             run_on_platform_thread([delegate] {
@@ -94,9 +124,12 @@ void pump_frames(Stream* stream) {
         OutputType type = OutputType::screen;
         Sample sample = sample_for(item, configuration, type);
         stream->queue->post([output = stream->output, sample, type] { output->stream_did_output(sample, type); });
+        answer_updates_after(stream, std::move(updates));
 
         std::unique_lock<std::mutex> hold(stream->lock);
-        if (stream->wake.wait_for(hold, period, [stream] { return stream->closing; })) return;
+        again = stream->wake.wait_for(hold, period,
+                                      [stream] { return stream->closing || !stream->pending_updates.empty(); });
+        if (stream->closing) return;
     }
 }
 
@@ -159,7 +192,10 @@ bool add_stream_output(Stream& stream, std::shared_ptr<StreamOutput> output, Out
 void start_capture(Stream& stream, std::function<void(CaptureResult)> handler) {
     sim::log_line("stream start");
     sim::Answer scripted = sim::next_answer(sim::Request::start);
-    if (scripted.kind == sim::Answer::Kind::ok && stream.output) stream.pump = std::thread(pump_frames, &stream);
+    if (scripted.kind == sim::Answer::Kind::ok && stream.output) {
+        stream.pumping = true;
+        stream.pump = std::thread(pump_frames, &stream);
+    }
     answer(scripted, std::move(handler));
 }
 
@@ -170,6 +206,11 @@ void update_configuration(Stream& stream, const StreamConfiguration& configurati
     if (scripted.kind == sim::Answer::Kind::ok) {
         std::lock_guard<std::mutex> hold(stream.lock);
         stream.configuration = configuration;
+        if (stream.pumping) {
+            stream.pending_updates.push_back(std::move(handler));
+            stream.wake.notify_all();
+            return;
+        }
     }
     answer(scripted, std::move(handler));
 }

@@ -39,6 +39,9 @@
 //         again       back to the first item
 //   MORVIK_SIM_FRAME_MS   milliseconds between frames (default 50); the
 //                         first frame comes right at the start
+//   A reconfiguration that succeeds brings the current item again at once,
+//   made at the new size, and is answered after it; the next item comes a
+//   frame period later. Once the items have ended it is answered at once.
 //
 // Every capture call is a line in the MORVIK_SIM_LOG file.
 #pragma once

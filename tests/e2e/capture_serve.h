@@ -21,6 +21,10 @@ public:
     std::string request(const std::string& line, std::chrono::milliseconds limit = std::chrono::seconds(20));
     // Ends the input and waits for the process; returns its exit status.
     int end();
+    // Stops reading the replies, as a host that went away.
+    void close_output() { child_.close_output(); }
+    // Sends a line without waiting for any reply.
+    void send(const std::string& line) { child_.write_line(line); }
     const std::string& err() const { return child_.err(); }
     pid_t pid() const { return child_.pid(); }
 

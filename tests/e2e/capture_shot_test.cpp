@@ -182,6 +182,7 @@ struct FrameKindCase {
     std::string name;
     std::string frames;
     std::string reply_start;  // "1 ok " or the whole error reply
+    std::string frame_ms = "20";
 };
 
 class ShotFrameKinds : public testing::TestWithParam<FrameKindCase> {};
@@ -189,7 +190,7 @@ class ShotFrameKinds : public testing::TestWithParam<FrameKindCase> {};
 // Only complete screen frames with pixels count; the rest pass unseen.
 TEST_P(ShotFrameKinds, OnlyCompleteScreenFramesBecomeTheShot) {
     SimSetup setup;
-    setup.set("FRAMES", GetParam().frames).set("FRAME_MS", "20");
+    setup.set("FRAMES", GetParam().frames).set("FRAME_MS", GetParam().frame_ms);
     CaptureServe serve(setup);
     std::string reply = serve.request("1 shot 320 200");
     if (GetParam().reply_start != "1 ok ") {
@@ -212,6 +213,27 @@ INSTANTIATE_TEST_SUITE_P(
                     FrameKindCase{"AudioOnly", "audio", "1 err aucune image reçue de l'écran"},
                     FrameKindCase{"WithoutPixelMemory", "nopixels", "1 err encodage JPEG impossible"}),
     case_name<FrameKindCase>);
+
+// The first complete frame ends the first shot's wait when it comes, as long
+// as that is within 1.5 s of the start.
+INSTANTIATE_TEST_SUITE_P(
+    FirstFrameLate, ShotFrameKinds,
+    testing::Values(FrameKindCase{"AfterIncompleteOnes", "incomplete;incomplete;grey:200", "1 ok ", "400"},
+                    FrameKindCase{"WithinTheLimit", "incomplete;grey:200", "1 ok ", "1000"},
+                    FrameKindCase{"AfterTheLimit", "incomplete;grey:200", "1 err aucune image reçue de l'écran",
+                                  "1800"}),
+    case_name<FrameKindCase>);
+
+// The picture goes out in one write of its own, past the standard output's
+// buffer; a host that no longer reads still ends the session with status 1.
+TEST(Shot, AReplyToAHostThatStoppedReadingEndsTheSession) {
+    SimSetup setup;
+    CaptureServe serve(setup);
+    ASSERT_TRUE(shot_bytes(serve.request("1 shot 320 200"), "1"));
+    serve.close_output();
+    serve.send("2 shot 320 200");
+    EXPECT_EQ(serve.end(), 1);
+}
 
 TEST(Shot, AFailedShotLeavesTheSessionUsable) {
     SimSetup setup;

@@ -219,12 +219,14 @@ std::optional<std::string> ChildProcess::read_line(std::chrono::milliseconds wai
     auto deadline = std::chrono::steady_clock::now() + wait;
     std::string_view nothing;
     for (;;) {
-        size_t end = out_.find('\n');
+        size_t end = out_.find('\n', searched_);
         if (end != std::string::npos) {
             std::string line = out_.substr(0, end);
             out_.erase(0, end + 1);
+            searched_ = 0;
             return line;
         }
+        searched_ = out_.size();  // long lines are searched once, not again at every read
         if (!output_ || !pump(nothing, deadline)) return std::nullopt;
     }
 }

@@ -126,5 +126,6 @@ private:
     Fd output_;
     Fd error_;
     std::string out_;
+    size_t searched_ = 0;  // of out_, found without a line feed
     std::string err_;
 };

@@ -4,17 +4,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/case_name.h"
 #include "tests/shot_picture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/resident_memory.h"
+#include "tests/support/temporary_directory.h"
 #include "tests/support/xvfb_server.h"
 #include "tests/x11/capture_serve.h"
 #include "tests/x11/x_probe.h"
@@ -80,6 +83,46 @@ TEST_F(X11Capture, AShotThatEnlargesTheStreamShowsAFrameOfTheNewSize) {
     expect_colour(*large, screen_w / 2 + 1, screen_h / 4, 0, 255, 0);
     expect_colour(*large, screen_w / 4, screen_h / 2 - 2, 255, 0, 0);
     expect_colour(*large, screen_w / 4, screen_h / 2 + 1, 0, 0, 255);
+}
+
+// A one-pixel black and white checkerboard over the whole screen: any scaling
+// of it, up from a smaller frame included, comes out grey.
+TEST_F(X11Capture, AShotAfterEnlargementHasTheNewFramesOnePixelDetail) {
+    TemporaryDirectory directory("morvik-checker");
+    std::string path = (directory.path() / "checker.bgra").string();
+    {
+        std::vector<uint8_t> pixels(static_cast<size_t>(screen_w) * screen_h * 4, 0);
+        for (int y = 0; y < screen_h; ++y)
+            for (int x = (y + 1) % 2; x < screen_w; x += 2)
+                std::fill_n(pixels.begin() + (static_cast<ptrdiff_t>(y) * screen_w + x) * 4, 3, uint8_t{255});
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    }
+    paint("picture " + path);
+    // Each shot enlarges the stream; the last one to the screen's own size.
+    std::optional<Picture> picture;
+    int id = 1;
+    for (auto [width, height] : {std::pair{320, 256}, {640, 512}, {screen_w, screen_h}}) {
+        std::string sid = std::to_string(id++);
+        std::string reply =
+            serve.request(sid + " shot " + std::to_string(width) + " " + std::to_string(height) + " 1");
+        std::optional<std::vector<uint8_t>> jpeg = shot_bytes(reply, sid);
+        ASSERT_TRUE(jpeg) << reply.substr(0, 120);
+        picture = decode_jpeg(*jpeg);
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->width, width);
+    }
+    // Away from the pointer at the middle: every pixel unlike its right and
+    // lower neighbours, as drawn.
+    int sharp = 0, counted = 0;
+    for (int y = 100; y < 400; ++y) {
+        for (int x = 100; x < 500; ++x, ++counted) {
+            int here = picture->at(x, y)[1];
+            sharp += std::abs(here - picture->at(x + 1, y)[1]) > 128 &&
+                     std::abs(here - picture->at(x, y + 1)[1]) > 128;
+        }
+    }
+    EXPECT_GT(sharp, counted * 95 / 100) << sharp << " of " << counted;
 }
 
 TEST_F(X11Capture, ALargeShotLeavesTheStreamAtTheMonitorsSize) {
