@@ -8,7 +8,6 @@
 #include <chrono>
 #include <mutex>
 
-#include "platform/x11/x11_sigpipe.h"
 #include "platform/x11/x11_xkb_protocol.h"
 
 namespace x11 {
@@ -79,11 +78,6 @@ void close_desktop(const std::function<void(Desktop&)>& last_use) {
     bool was_closed = s.closed.exchange(true);
     if (!hold.owns_lock() || was_closed) return;
     if (still_connected(s.desktop)) last_use(s.desktop);
-}
-
-void round_trip(xcb_connection_t* connection) {
-    Reply<xcb_get_input_focus_reply_t> answer(
-        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 }  // namespace x11

@@ -40,7 +40,4 @@ bool with_desktop(const std::function<void(Desktop&)>& use);
 // a thread stuck on an unresponsive server cannot keep the process alive.
 void close_desktop(const std::function<void(Desktop&)>& last_use);
 
-// Flushes and waits for the server to have handled everything sent so far.
-void round_trip(xcb_connection_t* connection);
-
 }  // namespace x11

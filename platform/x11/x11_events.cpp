@@ -48,8 +48,6 @@ bool posts_nothing(const Event& event) {
     return wheel != nullptr && wheel->vertical == 0 && wheel->horizontal == 0;
 }
 
-constexpr const char* connection_lost = "X : connexion perdue";
-
 PostFailure send_action(x11::Desktop& desktop, const PointerAction& action) {
     xcb_connection_t* connection = desktop.connection();
     const xcb_screen_t* screen = desktop.display.screen;
@@ -92,7 +90,7 @@ PostFailure post_event(Event& event) {
     PostFailure failure;
     bool reached = x11::with_desktop([&](x11::Desktop& desktop) {
         if (!desktop.has_xtest) {
-            failure = "X : extension XTEST absente";
+            failure = x11::error_text(x11::X11Error::xtest_missing);
             return;
         }
         // An event whose flags were never set asks for no modifier either.
@@ -115,9 +113,10 @@ PostFailure post_event(Event& event) {
         // On the server, and so in posting order, before the caller goes on;
         // a server that went away meanwhile did not get it.
         x11::round_trip(desktop.connection());
-        if (xcb_connection_has_error(desktop.connection()) != 0) failure = connection_lost;
+        if (xcb_connection_has_error(desktop.connection()) != 0)
+            failure = x11::error_text(x11::X11Error::connection_lost);
     });
-    if (!reached) return connection_lost;
+    if (!reached) return x11::error_text(x11::X11Error::connection_lost);
     return failure;
 }
 

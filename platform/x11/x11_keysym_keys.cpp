@@ -43,7 +43,7 @@ platform::PostFailure bind_spare(Desktop& desktop, xkb_keysym_t keysym, LevelMas
         if (binding.bound == 1) break;
         if (binding.impossible || std::chrono::steady_clock::now() >= give_up) {
             if (spare.any_held()) restore_spare_keys_when_quiet(spare.restore_due);
-            return no_spare_key_message;
+            return error_text(X11Error::no_spare_key);
         }
         if (binding.retry_at == SteadyTime::max())
             wait_until_handled(desktop.connection(), keyboard.root, spare.client, spare.last_press);
@@ -69,7 +69,7 @@ platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool dow
     SpareKeys& spare = desktop.spare_keys;
     xcb_connection_t* connection = desktop.connection();
     xkb_keymap* keymap = xtest_keymap(connection, desktop.keyboard);
-    if (keymap == nullptr) return "X : clavier XKB absent";
+    if (keymap == nullptr) return error_text(X11Error::xkb_missing);
     KeyboardState server = query_keyboard_state(connection);
     SpareLevels levels = spare_levels_in(keymap, server);
     if (SparePlace held = held_place_of(spare, keysym); !down && held.keycode != 0) {

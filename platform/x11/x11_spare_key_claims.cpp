@@ -6,7 +6,6 @@
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_fake_keys.h"
 #include "platform/x11/x11_key_codes.h"
-#include "platform/x11/x11_server_grab.h"
 
 namespace x11 {
 

@@ -11,7 +11,6 @@
 #include "platform/x11/x11_keyboard_state.h"
 #include "platform/x11/x11_keymap_restore.h"
 #include "platform/x11/x11_layout_keys.h"
-#include "platform/x11/x11_server_grab.h"
 #include "platform/x11/x11_unicode.h"
 
 namespace x11 {
@@ -133,7 +132,7 @@ struct KeySender {
 platform::PostFailure type_characters(Desktop& desktop, const std::u16string& units, const std::u16string& ahead) {
     xcb_connection_t* connection = desktop.connection();
     xkb_keymap* keymap = xtest_keymap(connection, desktop.keyboard);
-    if (keymap == nullptr) return "X : clavier XKB absent";
+    if (keymap == nullptr) return error_text(X11Error::xkb_missing);
     KeyboardState server = query_keyboard_state(connection);
     const KeyIndex index = index_keys(keymap, server);
     const std::vector<Stroke> strokes = plan_strokes(units, index);
@@ -156,7 +155,7 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
         if (required != 0 && !all_in_place(desktop, wanted, usable)) {
             keys.flush();
             Binding binding = bind_on_server(desktop, keyboard, wanted, required, levels);
-            if (binding.impossible) return no_spare_key_message;
+            if (binding.impossible) return error_text(X11Error::no_spare_key);
             usable = binding.levels;
             if (binding.bound < required)
                 end = std::find_if(next, strokes.cend(), [&](const Stroke& stroke) {
@@ -169,7 +168,7 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
                 if (give_up == SteadyTime{}) give_up = now + spare_key_wait;
                 if (now >= give_up) {
                     restore_spare_keys(keyboard, spare);
-                    return no_spare_key_message;
+                    return error_text(X11Error::no_spare_key);
                 }
                 if (binding.retry_at == SteadyTime::max())
                     wait_until_handled(connection, keyboard.root, spare.client, spare.last_press);

@@ -12,8 +12,6 @@ namespace x11 {
 // How long a chunk waits for a spare key while other processes hold them all.
 inline constexpr std::chrono::seconds spare_key_wait{5};
 
-inline constexpr const char* no_spare_key_message = "X : aucune touche libre pour le texte";
-
 // Sends, in order, the presses and releases that type the characters of units
 // into the focused window: a character that a key of the layout types in the
 // present state, with no modifier or with Shift, goes out on that key (Shift

@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "platform/x11/x11_coordinates.h"
-#include "platform/x11/x11_sigpipe.h"
+#include "platform/x11/x11_connection.h"
 
 namespace {
 
