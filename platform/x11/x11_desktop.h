@@ -1,11 +1,13 @@
 // The connection through which the backend reads the desktop and posts
-// events, and what it keeps for that connection.
+// events, and what it keeps for that connection. Its source file also answers
+// what the core asks of the desktop itself: the permissions, the main
+// display's size, where the pointer is, and the pauses.
 #pragma once
 
 #include <functional>
 
-#include "platform/x11/x11_command_presses.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_event.h"
 #include "platform/x11/x11_main_display.h"
 #include "platform/x11/x11_modifier_keys.h"
 #include "platform/x11/x11_spare_keys.h"
