@@ -12,7 +12,6 @@
 
 #include "capture/platform_capture.h"
 #include "input/platform_events.h"
-#include "platform/x11/x11_xkb_protocol.h"
 
 namespace x11 {
 

@@ -8,10 +8,10 @@
 
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_event.h"
+#include "platform/x11/x11_keyboard.h"
 #include "platform/x11/x11_main_display.h"
 #include "platform/x11/x11_modifier_keys.h"
 #include "platform/x11/x11_spare_keys.h"
-#include "platform/x11/x11_xtest_keyboard.h"
 
 namespace x11 {
 

@@ -7,12 +7,11 @@
 #include "input/platform_events.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_event.h"
-#include "platform/x11/x11_held_modifiers.h"
-#include "platform/x11/x11_key_actions.h"
-#include "platform/x11/x11_keymap_restore.h"
-#include "platform/x11/x11_keysym_keys.h"
 #include "platform/x11/x11_key_codes.h"
-#include "platform/x11/x11_fake_keys.h"
+#include "platform/x11/x11_key_presses.h"
+#include "platform/x11/x11_keyboard.h"
+#include "platform/x11/x11_keymap_restore.h"
+#include "platform/x11/x11_modifier_keys.h"
 #include "platform/x11/x11_pointer.h"
 
 namespace x11 {

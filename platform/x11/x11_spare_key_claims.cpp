@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/x11/x11_connection.h"
-#include "platform/x11/x11_fake_keys.h"
+#include "platform/x11/x11_keyboard.h"
 #include "platform/x11/x11_key_codes.h"
 
 namespace x11 {

@@ -6,11 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/x11/x11_fake_keys.h"
 #include "platform/x11/x11_key_codes.h"
-#include "platform/x11/x11_keyboard_state.h"
+#include "platform/x11/x11_keyboard.h"
 #include "platform/x11/x11_keymap_restore.h"
-#include "platform/x11/x11_layout_keys.h"
 #include "platform/x11/x11_unicode.h"
 
 namespace x11 {

@@ -1,12 +1,10 @@
-#include "platform/x11/x11_keysym_keys.h"
+#include "platform/x11/x11_key_presses.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
-#include "platform/x11/x11_keyboard_state.h"
 #include "platform/x11/x11_keymap_restore.h"
-#include "platform/x11/x11_layout_keys.h"
 #include "platform/x11/x11_text_typing.h"
 
 namespace x11 {
@@ -64,6 +62,19 @@ LevelMask level_under(const SpareLevels& levels, bool shift_asked) {
 }
 
 }  // namespace
+
+platform::PostFailure send_key_action(Desktop& desktop, xcb_keycode_t keycode, bool down,
+                                      const std::optional<std::u16string>& text, const std::u16string& ahead) {
+    xcb_connection_t* connection = desktop.connection();
+    if (!text) {
+        send_key(connection, keycode, down);
+        return std::nullopt;
+    }
+    if (!down) return std::nullopt;
+    platform::PostFailure failure = type_characters(desktop, *text, ahead);
+    if (desktop.spare_keys.any_held()) restore_spare_keys_when_quiet(desktop.spare_keys.restore_due);
+    return failure;
+}
 
 platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool down, bool shift_asked, KeysymKey& key) {
     SpareKeys& spare = desktop.spare_keys;
