@@ -10,9 +10,9 @@
 #include "platform/x11/x11_key_codes.h"
 #include "platform/x11/x11_key_presses.h"
 #include "platform/x11/x11_keyboard.h"
-#include "platform/x11/x11_keymap_restore.h"
 #include "platform/x11/x11_modifier_keys.h"
 #include "platform/x11/x11_pointer.h"
+#include "platform/x11/x11_text.h"
 
 namespace x11 {
 

@@ -4,8 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/x11/x11_keymap_restore.h"
-#include "platform/x11/x11_text_typing.h"
+#include "platform/x11/x11_text.h"
 
 namespace x11 {
 

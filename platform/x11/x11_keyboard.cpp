@@ -11,7 +11,7 @@
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_key_codes.h"
-#include "platform/x11/x11_unicode.h"
+#include "platform/x11/x11_text.h"
 
 namespace x11 {
 
