@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 
-#include <cstring>
 #include <ctime>
 #include <iterator>
 
@@ -49,10 +48,23 @@ static_assert(rows_in_code_order(), "one row per code, in code order");
 }  // namespace
 
 xcb_atom_t intern_atom(xcb_connection_t* connection, const char* name, bool only_if_exists) {
-    Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, only_if_exists ? 1 : 0, static_cast<uint16_t>(std::strlen(name)), name),
-        nullptr));
-    return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+    return intern_atoms(connection, {name}, only_if_exists).front();
+}
+
+std::vector<xcb_atom_t> intern_atoms(xcb_connection_t* connection, const std::vector<std::string>& names,
+                                     bool only_if_exists) {
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    cookies.reserve(names.size());
+    for (const std::string& name : names)
+        cookies.push_back(
+            xcb_intern_atom(connection, only_if_exists ? 1 : 0, static_cast<uint16_t>(name.size()), name.c_str()));
+    std::vector<xcb_atom_t> atoms;
+    atoms.reserve(names.size());
+    for (xcb_intern_atom_cookie_t cookie : cookies) {
+        Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(connection, cookie, nullptr));
+        atoms.push_back(atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE});
+    }
+    return atoms;
 }
 
 Display connect_display() {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "capture/platform_capture.h"
 
@@ -35,6 +37,12 @@ struct Display {
 // the server has no such atom yet (nobody uses the name); XCB_ATOM_NONE also
 // when the server does not answer.
 xcb_atom_t intern_atom(xcb_connection_t* connection, const char* name, bool only_if_exists);
+
+// The atoms of names, made where the server has none yet, in one round trip:
+// every request goes out before the first answer is read. XCB_ATOM_NONE for
+// each that the server does not answer.
+std::vector<xcb_atom_t> intern_atoms(xcb_connection_t* connection, const std::vector<std::string>& names,
+                                     bool only_if_exists = false);
 
 // Connects to $DISPLAY. An empty Display (no connection) when there is no
 // display or the connection failed at once.

@@ -77,17 +77,15 @@ platform::PostFailure send_key_action(Desktop& desktop, xcb_keycode_t keycode, b
 
 platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool down, bool shift_asked, KeysymKey& key) {
     SpareKeys& spare = desktop.spare_keys;
-    xcb_connection_t* connection = desktop.connection();
-    xkb_keymap* keymap = xtest_keymap(connection, desktop.keyboard);
-    if (keymap == nullptr) return error_text(X11Error::xkb_missing);
-    KeyboardState server = query_keyboard_state(connection);
-    SpareLevels levels = spare_levels_in(keymap, server);
+    std::optional<KeysNow> present = keys_now(desktop);
+    if (!present) return error_text(X11Error::xkb_missing);
+    const SpareLevels& levels = present->levels;
     if (SparePlace held = held_place_of(spare, keysym); !down && held.keycode != 0) {
         note_let_go(spare, held.keycode);
         key = {held.keycode, false};
         return std::nullopt;
     }
-    KeyIndex layout = index_keys(keymap, server);
+    const KeyIndex& layout = present->layout;
     if (auto found = layout.find(keysym); found != layout.end()) {
         key = {found->second.keycode, found->second.shift};
         return std::nullopt;

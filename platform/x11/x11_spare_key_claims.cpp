@@ -51,19 +51,11 @@ constexpr uint32_t records_read_limit = 65536;
 bool prepare(const SpareKeyboard& keyboard, SpareKeyClaims& claims) {
     if (claims.owner != XCB_NONE) return true;
     xcb_connection_t* connection = keyboard.connection;
-    auto intern = [&](const std::string& name) {
-        return xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str());
-    };
-    // Every name goes out before the first answer is read: one round trip.
-    xcb_intern_atom_cookie_t records = intern(records_name);
-    std::array<xcb_intern_atom_cookie_t, spare_key_users> users{};
-    for (size_t i = 0; i < users.size(); ++i) users[i] = intern(user_prefix + std::to_string(i));
-    auto answer = [&](xcb_intern_atom_cookie_t cookie) {
-        Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(connection, cookie, nullptr));
-        return atom ? atom->atom : xcb_atom_t{XCB_NONE};
-    };
-    claims.records = answer(records);
-    for (size_t i = 0; i < users.size(); ++i) claims.users[i] = answer(users[i]);
+    std::vector<std::string> names{records_name};
+    for (size_t i = 0; i < spare_key_users; ++i) names.push_back(user_prefix + std::to_string(i));
+    std::vector<xcb_atom_t> atoms = intern_atoms(connection, names);
+    claims.records = atoms[0];
+    std::copy(atoms.begin() + 1, atoms.end(), claims.users.begin());
     if (claims.records == XCB_NONE ||
         std::find(claims.users.begin(), claims.users.end(), xcb_atom_t{XCB_NONE}) != claims.users.end())
         return false;

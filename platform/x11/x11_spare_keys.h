@@ -35,8 +35,6 @@
 
 namespace x11 {
 
-using SteadyTime = std::chrono::steady_clock::time_point;
-
 // A client has applied a keymap change by this time after it was made. A
 // browser with every core busy decoded the first key after a change with the
 // old map up to 7.7 ms after it, never from 10 ms on (nor did a text entry or

@@ -181,15 +181,22 @@ struct KeySender {
 
 }  // namespace
 
-platform::PostFailure type_characters(Desktop& desktop, const std::u16string& units, const std::u16string& ahead) {
+std::optional<KeysNow> keys_now(Desktop& desktop) {
     xcb_connection_t* connection = desktop.connection();
     xkb_keymap* keymap = xtest_keymap(connection, desktop.keyboard);
-    if (keymap == nullptr) return error_text(X11Error::xkb_missing);
+    if (keymap == nullptr) return std::nullopt;
     KeyboardState server = query_keyboard_state(connection);
-    const KeyIndex index = index_keys(keymap, server);
+    return KeysNow{index_keys(keymap, server), spare_levels_in(keymap, server)};
+}
+
+platform::PostFailure type_characters(Desktop& desktop, const std::u16string& units, const std::u16string& ahead) {
+    xcb_connection_t* connection = desktop.connection();
+    const std::optional<KeysNow> present = keys_now(desktop);
+    if (!present) return error_text(X11Error::xkb_missing);
+    const KeyIndex& index = present->layout;
     const std::vector<Stroke> strokes = plan_strokes(units, index);
     const std::vector<Stroke> strokes_ahead = plan_strokes(ahead, index);
-    const SpareLevels levels = spare_levels_in(keymap, server);
+    const SpareLevels& levels = present->levels;
     LevelMask usable = levels.reachable;
     const SpareKeyboard keyboard = spare_keyboard(desktop);
     SpareKeys& spare = desktop.spare_keys;

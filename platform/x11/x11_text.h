@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,17 @@ namespace x11 {
 
 // How long a chunk waits for a spare key while other processes hold them all.
 inline constexpr std::chrono::seconds spare_key_wait{5};
+
+// What a key for a keysym goes out on in the server's present state: the keys
+// of the layout, and how spare keys' levels are reached.
+struct KeysNow {
+    KeyIndex layout;
+    SpareLevels levels;
+};
+
+// Asks the server for its keyboard state (one round trip); none when it has no
+// XKB.
+std::optional<KeysNow> keys_now(Desktop& desktop);
 
 // Sends, in order, the presses and releases that type the characters of units
 // into the focused window: a character that a key of the layout types in the
