@@ -34,8 +34,8 @@ std::optional<KeysNow> keys_now(Desktop& desktop);
 // into the focused window: a character that a key of the layout types in the
 // present state, with no modifier or with Shift, goes out on that key (Shift
 // held by the flag keys where it is needed); any other on a spare key bound to
-// it. Characters that X has no keysym
-// for (Unicode noncharacters) cannot be typed and are left out. The characters
+// it. Characters that X has no keysym for (Unicode noncharacters) cannot be
+// typed and are left out. The characters
 // of ahead, which come next, get spare keys bound early where levels are free,
 // and keep those that they have. Returns why the characters from some point on
 // could not be typed (those before it went out).
@@ -55,8 +55,8 @@ void restore_spare_keys_when_quiet(SteadyTime due);
 // then puts the keymap back.
 void restore_spare_keys_now(Desktop& desktop);
 
-// Code points and the UTF-16 units that the event services carry them in.
-// One or two units; none for 0 and for what is no Unicode scalar value.
+// Code points and the UTF-16 units that the event services carry them in:
+// one or two units; none for 0 and for what is no Unicode scalar value.
 std::u16string utf16_of(uint32_t code_point);
 
 // The code points of the units in order. A surrogate without its other half
