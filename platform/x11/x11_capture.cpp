@@ -26,20 +26,14 @@ struct Stream {
     }
 };
 
-namespace {
-
-CaptureError x11_error(int64_t code, const char* description) { return {"morvik.x11", code, description}; }
-
-}  // namespace
-
 // X has always been able to read its screen.
 bool screen_capture_available() { return true; }
 
 std::optional<std::string> screen_unreachable() {
-    if (!x11::with_desktop([](x11::Desktop&) {})) return "X : affichage inaccessible";
+    if (!x11::with_desktop([](x11::Desktop&) {})) return x11::error_text(x11::X11Error::display_unreachable);
     // The desktop answers, on a new connection if the last one was lost: a
     // root that reads now was refused only by the lost connection.
-    if (screen_capture_allowed()) return "X : connexion perdue";
+    if (screen_capture_allowed()) return x11::error_text(x11::X11Error::connection_lost);
     return std::nullopt;
 }
 
@@ -50,7 +44,7 @@ void get_shareable_displays(std::function<void(std::vector<Display>, CaptureResu
             for (const x11::Monitor& monitor : x11::monitors(desktop.connection(), desktop.display.screen))
                 displays.push_back({monitor.id});
         });
-        if (!reached) return handler({}, x11_error(1, "X : affichage inaccessible"));
+        if (!reached) return handler({}, x11::x11_error(x11::X11Error::display_unreachable));
         handler(displays, std::nullopt);
     });
 }
@@ -77,11 +71,11 @@ StreamRef create_stream(const Display& display, const StreamConfiguration& confi
 bool add_stream_output(Stream& stream, std::shared_ptr<StreamOutput> output, OutputType type, SerialQueueRef queue,
                        CaptureResult& error) {
     if (type != OutputType::screen) {
-        error = x11_error(6, "X : seule la sortie écran existe");
+        error = x11::x11_error(x11::X11Error::screen_output_only);
         return false;
     }
     if (stream.session->wake_fd < 0) {
-        error = x11_error(7, "X : réveil du flux impossible");
+        error = x11::x11_error(x11::X11Error::stream_wake_failed);
         return false;
     }
     stream.session->output = std::move(output);
@@ -91,7 +85,8 @@ bool add_stream_output(Stream& stream, std::shared_ptr<StreamOutput> output, Out
 
 void start_capture(Stream& stream, std::function<void(CaptureResult)> handler) {
     if (!stream.queue) {
-        run_on_platform_thread([handler = std::move(handler)] { handler(x11_error(8, "X : flux sans sortie")); });
+        run_on_platform_thread(
+            [handler = std::move(handler)] { handler(x11::x11_error(x11::X11Error::stream_without_output)); });
         return;
     }
     std::shared_ptr<x11::CaptureSession> session = stream.session;
@@ -113,7 +108,7 @@ void update_configuration(Stream& stream, const StreamConfiguration& configurati
         }
     }
     if (loop_ended) {
-        run_on_platform_thread([handler = std::move(handler)] { handler(x11_error(2, "X : connexion perdue")); });
+        run_on_platform_thread([handler = std::move(handler)] { handler(x11::x11_error(x11::X11Error::connection_lost)); });
         return;
     }
     session.wake();
