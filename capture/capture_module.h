@@ -29,14 +29,15 @@ struct morvik_capture_error {
 typedef void (*morvik_displays_answer)(void* context, const uint32_t* ids, size_t count,
                                         const morvik_capture_error* error);
 
-// What the capture side asks of the desktop that the program holds open: the
-// program's own platform functions of the same names.
-struct morvik_desktop_queries {
+// What the capture side asks of the program: its own platform functions of
+// the same names, on the desktop connection that it holds open, and its sleep.
+struct morvik_platform_services {
     int (*screen_capture_allowed)(void);
     // 1 and the reason in reason (NUL-terminated) when the desktop cannot be reached, else 0.
     int (*screen_unreachable)(char* reason, size_t reason_size);
     void (*get_shareable_displays)(morvik_displays_answer answer, void* context);
     uint32_t (*main_display_id)(void);
+    void (*sleep_milliseconds)(int milliseconds);
 };
 
 // A part of the main display in fractions of its width and height.
@@ -68,10 +69,10 @@ struct morvik_capture_entries {
 };
 
 // The symbol the module exports: its entry points, or null when the program
-// was built for another version; the desktop queries are kept for the life of
-// the process.
+// was built for another version; the services are kept for the life of the
+// process.
 typedef const morvik_capture_entries* (*morvik_capture_module_function)(uint32_t version,
-                                                                         const morvik_desktop_queries* desktop);
+                                                                         const morvik_platform_services* services);
 
 }  // extern "C"
 

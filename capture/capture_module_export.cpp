@@ -1,6 +1,6 @@
-// The loadable capture module: its one exported symbol, and the desktop's
-// platform functions that the capture side calls, answered by the program
-// through the queries it hands over (the program holds the desktop connection).
+// The loadable capture module: its one exported symbol, and the platform
+// functions of the desktop that the capture side calls, answered by the
+// program through the services it hands over (it holds the desktop connection).
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,7 +13,7 @@
 
 namespace {
 
-const morvik_desktop_queries* desktop = nullptr;  // set once, before any other call
+const morvik_platform_services* program = nullptr;  // set once, before any other call
 
 using DisplaysHandler = std::function<void(std::vector<platform::Display>, platform::CaptureResult)>;
 
@@ -39,26 +39,28 @@ void answer_displays(void* context, const uint32_t* ids, size_t count, const mor
 
 namespace platform {
 
-bool screen_capture_allowed() { return desktop->screen_capture_allowed() != 0; }
+bool screen_capture_allowed() { return program->screen_capture_allowed() != 0; }
 
 std::optional<std::string> screen_unreachable() {
     char reason[300] = {};
-    if (desktop->screen_unreachable(reason, sizeof reason) == 0) return std::nullopt;
+    if (program->screen_unreachable(reason, sizeof reason) == 0) return std::nullopt;
     return std::string(reason);
 }
 
 void get_shareable_displays(std::function<void(std::vector<Display>, CaptureResult)> handler) {
     auto context = std::make_unique<DisplaysHandler>(std::move(handler));
-    desktop->get_shareable_displays(answer_displays, context.release());
+    program->get_shareable_displays(answer_displays, context.release());
 }
 
-uint32_t main_display_id() { return desktop->main_display_id(); }
+uint32_t main_display_id() { return program->main_display_id(); }
+
+void sleep_milliseconds(int milliseconds) { program->sleep_milliseconds(milliseconds); }
 
 }  // namespace platform
 
 extern "C" __attribute__((visibility("default"))) const morvik_capture_entries* morvik_capture_module(
-    uint32_t version, const morvik_desktop_queries* queries) {
+    uint32_t version, const morvik_platform_services* services) {
     if (version != capture_module_version) return nullptr;
-    desktop = queries;
+    program = services;
     return capture_entries();
 }

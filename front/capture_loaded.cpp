@@ -20,7 +20,7 @@ void copy_text(char* buffer, size_t size, const char* text) {
     if (buffer != nullptr && size > 0) std::snprintf(buffer, size, "%s", text);
 }
 
-// The module's calls into the desktop: the program's platform functions,
+// The module's calls into the program: its platform functions, with
 // nothing thrown back into the module.
 int query_screen_capture_allowed() noexcept {
     try {
@@ -73,8 +73,11 @@ uint32_t query_main_display_id() noexcept {
     }
 }
 
-constexpr morvik_desktop_queries desktop_queries{query_screen_capture_allowed, query_screen_unreachable,
-                                                 query_shareable_displays, query_main_display_id};
+void sleep_as_the_platform(int milliseconds) noexcept { platform::sleep_milliseconds(milliseconds); }
+
+constexpr morvik_platform_services platform_services{query_screen_capture_allowed, query_screen_unreachable,
+                                                     query_shareable_displays, query_main_display_id,
+                                                     sleep_as_the_platform};
 
 // Where the module may be, in the order tried; a missing module is reported
 // under the last, the installed place.
@@ -102,7 +105,7 @@ const morvik_capture_entries* reach_capture_side(std::string& missing) {
         }
         auto entry = reinterpret_cast<morvik_capture_module_function>(dlsym(module, MORVIK_CAPTURE_MODULE_ENTRY));
         const morvik_capture_entries* entries =
-            entry != nullptr ? entry(capture_module_version, &desktop_queries) : nullptr;
+            entry != nullptr ? entry(capture_module_version, &platform_services) : nullptr;
         if (entries == nullptr) {
             dlclose(module);
             missing = "module de capture d'une autre version : " + place.string();

@@ -4,6 +4,7 @@
 #include "capture/platform_capture.h"
 #include "platform/posix/serial_queue.h"
 #include "platform/x11/x11_capture_session.h"
+#include "platform/x11/x11_connection.h"
 
 namespace platform {
 
@@ -24,12 +25,6 @@ struct Stream {
     }
 };
 
-namespace {
-
-CaptureError x11_error(int64_t code, const char* description) { return {"morvik.x11", code, description}; }
-
-}  // namespace
-
 // X has always been able to read its screen.
 bool screen_capture_available() { return true; }
 
@@ -46,11 +41,11 @@ StreamRef create_stream(const Display& display, const StreamConfiguration& confi
 bool add_stream_output(Stream& stream, std::shared_ptr<StreamOutput> output, OutputType type, SerialQueueRef queue,
                        CaptureResult& error) {
     if (type != OutputType::screen) {
-        error = x11_error(6, "X : seule la sortie écran existe");
+        error = x11::x11_error(x11::X11Error::screen_output_only);
         return false;
     }
     if (stream.session->wake_fd < 0) {
-        error = x11_error(7, "X : réveil du flux impossible");
+        error = x11::x11_error(x11::X11Error::stream_wake_failed);
         return false;
     }
     stream.session->output = std::move(output);
@@ -60,7 +55,8 @@ bool add_stream_output(Stream& stream, std::shared_ptr<StreamOutput> output, Out
 
 void start_capture(Stream& stream, std::function<void(CaptureResult)> handler) {
     if (!stream.queue) {
-        run_on_platform_thread([handler = std::move(handler)] { handler(x11_error(8, "X : flux sans sortie")); });
+        run_on_platform_thread(
+            [handler = std::move(handler)] { handler(x11::x11_error(x11::X11Error::stream_without_output)); });
         return;
     }
     std::shared_ptr<x11::CaptureSession> session = stream.session;
@@ -82,7 +78,7 @@ void update_configuration(Stream& stream, const StreamConfiguration& configurati
         }
     }
     if (loop_ended) {
-        run_on_platform_thread([handler = std::move(handler)] { handler(x11_error(2, "X : connexion perdue")); });
+        run_on_platform_thread([handler = std::move(handler)] { handler(x11::x11_error(x11::X11Error::connection_lost)); });
         return;
     }
     session.wake();

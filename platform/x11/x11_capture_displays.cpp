@@ -9,10 +9,10 @@
 namespace platform {
 
 std::optional<std::string> screen_unreachable() {
-    if (!x11::with_desktop([](x11::Desktop&) {})) return "X : affichage inaccessible";
+    if (!x11::with_desktop([](x11::Desktop&) {})) return x11::error_text(x11::X11Error::display_unreachable);
     // The desktop answers, on a new connection if the last one was lost: a
     // root that reads now was refused only by the lost connection.
-    if (screen_capture_allowed()) return "X : connexion perdue";
+    if (screen_capture_allowed()) return x11::error_text(x11::X11Error::connection_lost);
     return std::nullopt;
 }
 
@@ -23,7 +23,7 @@ void get_shareable_displays(std::function<void(std::vector<Display>, CaptureResu
             for (const x11::Monitor& monitor : x11::monitors(desktop.connection(), desktop.display.screen))
                 displays.push_back({monitor.id});
         });
-        if (!reached) return handler({}, CaptureError{"morvik.x11", 1, "X : affichage inaccessible"});
+        if (!reached) return handler({}, x11::x11_error(x11::X11Error::display_unreachable));
         handler(displays, std::nullopt);
     });
 }

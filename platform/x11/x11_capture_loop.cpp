@@ -21,7 +21,6 @@
 #include "platform/x11/x11_capture_frames.h"
 #include "platform/x11/x11_cursor_blend.h"
 #include "platform/x11/x11_screen_grab.h"
-#include "platform/x11/x11_sigpipe.h"
 
 namespace x11 {
 
@@ -42,10 +41,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* x11_error_domain = "morvik.x11";
-
-platform::CaptureError x11_error(int64_t code, const char* description) { return {x11_error_domain, code, description}; }
-
 // Grabs that fail in a row before the stream stops: a frame interval or two
 // covers a change of the monitors under way while the area was read.
 constexpr int failed_grab_limit = 3;
@@ -62,8 +57,8 @@ struct CaptureConnection {
     xcb_connection_t* connection() const { return display.connection.get(); }
 };
 
-platform::CaptureError connection_lost() { return x11_error(2, "X : connexion perdue"); }
-platform::CaptureError screen_unreadable() { return x11_error(9, "X : lecture de l'écran impossible"); }
+platform::CaptureError connection_lost() { return x11_error(X11Error::connection_lost); }
+platform::CaptureError screen_unreadable() { return x11_error(X11Error::screen_unreadable); }
 
 // Connects and asks for the change notices; the error that prevented it, if
 // any. Only here, in next_frame and in follow_main_monitor does the loop write
@@ -73,9 +68,9 @@ platform::CaptureResult open_capture(uint32_t display_id, CaptureConnection& cap
     SigpipeBlocked quiet;
     capture.display = connect_display();
     xcb_connection_t* connection = capture.connection();
-    if (connection == nullptr) return x11_error(1, "X : affichage inaccessible");
+    if (connection == nullptr) return x11_error(X11Error::display_unreachable);
     if (!root_is_bgrx(connection, capture.display.screen))
-        return x11_error(3, "X : format de pixels non pris en charge");
+        return x11_error(X11Error::pixel_format_unsupported);
     bool found = false;
     for (const Monitor& monitor : monitors(connection, capture.display.screen)) {
         if (monitor.id == display_id) {
@@ -83,9 +78,9 @@ platform::CaptureResult open_capture(uint32_t display_id, CaptureConnection& cap
             found = true;
         }
     }
-    if (!found) return x11_error(4, "X : écran introuvable");
+    if (!found) return x11_error(X11Error::screen_not_found);
     if (!watch_for_changes(connection, capture.display.screen, capture.notices))
-        return x11_error(5, "X : extension DAMAGE absente");
+        return x11_error(X11Error::damage_missing);
     capture.grabber = make_grabber(connection, capture.display.screen);
     // Selecting the notices can answer with one at once (the current cursor);
     // the first frame shows that state anyway.

@@ -71,8 +71,9 @@ bool open_ping_connection(ClientPing& client) {
     Display display = connect_display();
     if (!display.connection) return false;
     xcb_connection_t* connection = display.connection.get();
-    client.protocols = intern_atom(connection, "WM_PROTOCOLS", false);
-    client.ping = intern_atom(connection, "_NET_WM_PING", false);
+    std::vector<xcb_atom_t> atoms = intern_atoms(connection, {"WM_PROTOCOLS", "_NET_WM_PING"});
+    client.protocols = atoms[0];
+    client.ping = atoms[1];
     if (client.protocols == XCB_NONE || client.ping == XCB_NONE) return false;
     // Distinct from the serials of other processes, whose answers we hear too.
     client.next_serial = static_cast<uint32_t>(getpid()) << 12;

@@ -1,14 +1,70 @@
 #include "platform/x11/x11_connection.h"
 
-#include <cstring>
+#include <pthread.h>
+
+#include <ctime>
+#include <iterator>
 
 namespace x11 {
 
+namespace {
+
+sigset_t only_sigpipe() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    return set;
+}
+
+struct ErrorRow {
+    X11Error error;
+    const char* text;
+};
+
+constexpr ErrorRow error_rows[] = {
+    {X11Error::display_unreachable, "X : affichage inaccessible"},
+    {X11Error::connection_lost, "X : connexion perdue"},
+    {X11Error::pixel_format_unsupported, "X : format de pixels non pris en charge"},
+    {X11Error::screen_not_found, "X : écran introuvable"},
+    {X11Error::damage_missing, "X : extension DAMAGE absente"},
+    {X11Error::screen_output_only, "X : seule la sortie écran existe"},
+    {X11Error::stream_wake_failed, "X : réveil du flux impossible"},
+    {X11Error::stream_without_output, "X : flux sans sortie"},
+    {X11Error::screen_unreadable, "X : lecture de l'écran impossible"},
+    {X11Error::xtest_missing, "X : extension XTEST absente"},
+    {X11Error::xkb_missing, "X : clavier XKB absent"},
+    {X11Error::no_spare_key, "X : aucune touche libre pour le texte"},
+};
+
+// Row i holds code i + 1, so a code finds its row at once.
+constexpr bool rows_in_code_order() {
+    for (size_t i = 0; i < std::size(error_rows); ++i) {
+        if (static_cast<int64_t>(error_rows[i].error) != static_cast<int64_t>(i + 1)) return false;
+    }
+    return true;
+}
+static_assert(rows_in_code_order(), "one row per code, in code order");
+
+}  // namespace
+
 xcb_atom_t intern_atom(xcb_connection_t* connection, const char* name, bool only_if_exists) {
-    Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, only_if_exists ? 1 : 0, static_cast<uint16_t>(std::strlen(name)), name),
-        nullptr));
-    return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+    return intern_atoms(connection, {name}, only_if_exists).front();
+}
+
+std::vector<xcb_atom_t> intern_atoms(xcb_connection_t* connection, const std::vector<std::string>& names,
+                                     bool only_if_exists) {
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    cookies.reserve(names.size());
+    for (const std::string& name : names)
+        cookies.push_back(
+            xcb_intern_atom(connection, only_if_exists ? 1 : 0, static_cast<uint16_t>(name.size()), name.c_str()));
+    std::vector<xcb_atom_t> atoms;
+    atoms.reserve(names.size());
+    for (xcb_intern_atom_cookie_t cookie : cookies) {
+        Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(connection, cookie, nullptr));
+        atoms.push_back(atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE});
+    }
+    return atoms;
 }
 
 Display connect_display() {
@@ -20,6 +76,45 @@ Display connect_display() {
     for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);
     if (screens.rem == 0) return {};
     return {std::move(connection), screens.data};
+}
+
+void round_trip(xcb_connection_t* connection) {
+    Reply<xcb_get_input_focus_reply_t> answer(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+SigpipeBlocked::SigpipeBlocked() {
+    sigset_t pipe = only_sigpipe();
+    pthread_sigmask(SIG_BLOCK, &pipe, &previous_mask_);
+}
+
+SigpipeBlocked::~SigpipeBlocked() {
+    // Nested inside an outer guard: the outer one does the clean-up.
+    if (sigismember(&previous_mask_, SIGPIPE)) return;
+    sigset_t pipe = only_sigpipe();
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGPIPE)) {
+        timespec no_wait{};
+        sigtimedwait(&pipe, nullptr, &no_wait);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
+}
+
+void grab_server(xcb_connection_t* connection) {
+    xcb_flush(connection);
+    xcb_grab_server(connection);
+}
+
+void ungrab_server(xcb_connection_t* connection) {
+    xcb_ungrab_server(connection);
+    xcb_flush(connection);
+}
+
+const char* error_text(X11Error error) { return error_rows[static_cast<size_t>(error) - 1].text; }
+
+platform::CaptureError x11_error(X11Error error) {
+    return {x11_error_domain, static_cast<int64_t>(error), error_text(error)};
 }
 
 }  // namespace x11

@@ -1,10 +1,18 @@
-// Opening X connections and owning what XCB hands back.
+// Talking to the X server: opening connections, owning what XCB hands back,
+// atoms, round trips, server grabs, keeping a lost server from ending the
+// process, and the errors that the backend reports.
 #pragma once
 
+#include <signal.h>
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/platform_capture.h"
 
 namespace x11 {
 
@@ -30,8 +38,78 @@ struct Display {
 // when the server does not answer.
 xcb_atom_t intern_atom(xcb_connection_t* connection, const char* name, bool only_if_exists);
 
+// The atoms of names, made where the server has none yet, in one round trip:
+// every request goes out before the first answer is read. XCB_ATOM_NONE for
+// each that the server does not answer.
+std::vector<xcb_atom_t> intern_atoms(xcb_connection_t* connection, const std::vector<std::string>& names,
+                                     bool only_if_exists = false);
+
 // Connects to $DISPLAY. An empty Display (no connection) when there is no
 // display or the connection failed at once.
 Display connect_display();
+
+// Flushes and waits for the server to have handled everything sent so far.
+void round_trip(xcb_connection_t* connection);
+
+// XCB writes to its socket with plain writev, so a server that dies between two
+// of our writes raises SIGPIPE, whose default action ends the process. While one
+// of these lives, SIGPIPE is held off for the calling thread; a SIGPIPE raised
+// meanwhile is taken away before the thread's signal mask is put back. The
+// backend does not count on the program that links it ignoring SIGPIPE (the
+// tool does; its tests and benchmarks need not).
+class SigpipeBlocked {
+public:
+    SigpipeBlocked();
+    ~SigpipeBlocked();
+    SigpipeBlocked(const SigpipeBlocked&) = delete;
+    SigpipeBlocked& operator=(const SigpipeBlocked&) = delete;
+
+private:
+    sigset_t previous_mask_;
+};
+
+// Server grabs: while one lasts, the server runs no other client's requests,
+// and so no other client's input either. The requests made under a grab go
+// out together with the grab and the ungrab, flushed at both ends, so that the
+// server never waits on a half-sent run of them.
+void grab_server(xcb_connection_t* connection);
+void ungrab_server(xcb_connection_t* connection);
+
+class ServerGrab {
+public:
+    explicit ServerGrab(xcb_connection_t* connection) : connection_(connection) { grab_server(connection); }
+    ~ServerGrab() { ungrab_server(connection_); }
+    ServerGrab(const ServerGrab&) = delete;
+    ServerGrab& operator=(const ServerGrab&) = delete;
+
+private:
+    xcb_connection_t* connection_;
+};
+
+// Everything that the backend reports as gone wrong, by its code in the
+// backend's error domain. Capture errors carry the code; the event services
+// report the text alone.
+enum class X11Error : int64_t {
+    display_unreachable = 1,
+    connection_lost = 2,
+    pixel_format_unsupported = 3,
+    screen_not_found = 4,
+    damage_missing = 5,
+    screen_output_only = 6,
+    stream_wake_failed = 7,
+    stream_without_output = 8,
+    screen_unreadable = 9,
+    xtest_missing = 10,
+    xkb_missing = 11,
+    no_spare_key = 12,
+};
+
+inline constexpr const char* x11_error_domain = "morvik.x11";
+
+// The message for people that tells of error.
+const char* error_text(X11Error error);
+
+// The error as the capture facility reports it: domain, code and text.
+platform::CaptureError x11_error(X11Error error);
 
 }  // namespace x11

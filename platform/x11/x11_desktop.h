@@ -1,15 +1,17 @@
 // The connection through which the backend reads the desktop and posts
-// events, and what it keeps for that connection.
+// events, and what it keeps for that connection. Its source file also answers
+// what the core asks of the desktop itself: the permissions, the main
+// display's size, where the pointer is, and the pauses.
 #pragma once
 
 #include <functional>
 
-#include "platform/x11/x11_command_presses.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_event.h"
+#include "platform/x11/x11_keyboard.h"
 #include "platform/x11/x11_main_display.h"
 #include "platform/x11/x11_modifier_keys.h"
 #include "platform/x11/x11_spare_keys.h"
-#include "platform/x11/x11_xtest_keyboard.h"
 
 namespace x11 {
 
@@ -39,8 +41,5 @@ bool with_desktop(const std::function<void(Desktop&)>& use);
 // event goes out after the clean-up. Waits for the lock a limited time only, so
 // a thread stuck on an unresponsive server cannot keep the process alive.
 void close_desktop(const std::function<void(Desktop&)>& last_use);
-
-// Flushes and waits for the server to have handled everything sent so far.
-void round_trip(xcb_connection_t* connection);
 
 }  // namespace x11

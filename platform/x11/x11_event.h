@@ -1,11 +1,15 @@
 // What an event of the event services is on X: the XTest input it stands for,
-// and the flags that the modifier keys must show while it goes out.
+// and the flags that the modifier keys must show while it goes out; and the
+// keys and buttons that the running command pressed and has not let go of.
 #pragma once
+
+#include <xcb/xcb.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "input/platform_events.h"
 
@@ -46,3 +50,29 @@ struct Event {
 };
 
 }  // namespace platform
+
+namespace x11 {
+
+// A command that ends as it should leaves its presses down: holding them was
+// its purpose (keydown, mouse down), also across processes. A command cut short
+// (a failure midway, a termination signal) releases them, so that nothing it
+// pressed stays down by accident: a drag stopped halfway would otherwise leave
+// its button held for whatever the user does next.
+struct PressedInput {
+    bool is_button;  // else a key
+    uint8_t code;    // the X button or keycode
+};
+
+struct CommandPresses {
+    std::vector<PressedInput> down;  // in the order they were pressed
+};
+
+// Records the press or release of a key or button that the event sends. A
+// wheel click or typed text lets go of its keys and buttons within the event.
+void note_presses(CommandPresses& presses, const platform::Event& event);
+
+// Sends the releases of everything recorded, the last pressed first, without
+// flushing, and forgets it all.
+void release_presses(xcb_connection_t* connection, CommandPresses& presses);
+
+}  // namespace x11

@@ -1,15 +1,52 @@
 // The event services on X: events become XTest input on the desktop connection.
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
 #include <variant>
 
 #include "input/platform_events.h"
-#include "platform/x11/x11_coordinates.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_event.h"
-#include "platform/x11/x11_held_modifiers.h"
-#include "platform/x11/x11_key_actions.h"
-#include "platform/x11/x11_keymap_restore.h"
-#include "platform/x11/x11_keysym_keys.h"
-#include "platform/x11/x11_pointer_actions.h"
+#include "platform/x11/x11_key_codes.h"
+#include "platform/x11/x11_key_presses.h"
+#include "platform/x11/x11_keyboard.h"
+#include "platform/x11/x11_modifier_keys.h"
+#include "platform/x11/x11_pointer.h"
+#include "platform/x11/x11_text.h"
+
+namespace x11 {
+
+namespace {
+
+void note(CommandPresses& presses, PressedInput input, bool down) {
+    auto same = [&](const PressedInput& held) { return held.is_button == input.is_button && held.code == input.code; };
+    auto found = std::find_if(presses.down.begin(), presses.down.end(), same);
+    if (down && found == presses.down.end()) presses.down.push_back(input);
+    // A release of what an earlier command held is not this command's.
+    if (!down && found != presses.down.end()) presses.down.erase(found);
+}
+
+}  // namespace
+
+void note_presses(CommandPresses& presses, const platform::Event& event) {
+    if (const auto* pointer = std::get_if<platform::PointerAction>(&event.action)) {
+        if (works_button(pointer->type)) note(presses, {true, pointer->x_button}, presses_button(pointer->type));
+    } else if (const auto* key = std::get_if<platform::KeyAction>(&event.action)) {
+        if (!key->text) note(presses, {false, key->keycode}, key->down);
+    }
+}
+
+void release_presses(xcb_connection_t* connection, CommandPresses& presses) {
+    for (auto held = presses.down.rbegin(); held != presses.down.rend(); ++held) {
+        if (held->is_button)
+            release_button(connection, held->code);
+        else
+            send_key(connection, held->code, false);
+    }
+    presses.down.clear();
+}
+
+}  // namespace x11
 
 namespace platform {
 
@@ -37,6 +74,29 @@ EventRef create_scroll_event(EventSource*, int32_t vertical, int32_t horizontal)
     return EventRef(new Event{WheelAction{vertical, horizontal}, std::nullopt, 0});
 }
 
+EventRef create_key_event(EventSource*, uint16_t virtual_key, bool down) {
+    // A virtual key with no PC key makes no event, as a failed creation does.
+    xcb_keycode_t keycode = x11::keycode_for_virtual_key(virtual_key);
+    if (keycode == 0) return nullptr;
+    return EventRef(new Event{KeyAction{keycode, down, std::nullopt, 0, {}}, std::nullopt, 0});
+}
+
+bool is_key_name(const char* name) { return xkb_keysym_from_name(name, XKB_KEYSYM_NO_FLAGS) != XKB_KEY_NoSymbol; }
+
+EventRef create_named_key_event(EventSource*, const char* name, bool down) {
+    xkb_keysym_t keysym = xkb_keysym_from_name(name, XKB_KEYSYM_NO_FLAGS);
+    if (keysym == XKB_KEY_NoSymbol) return nullptr;
+    return EventRef(new Event{KeyAction{0, down, std::nullopt, keysym, {}}, std::nullopt, 0});
+}
+
+void set_unicode_string(Event& event, const char16_t* units, size_t count) {
+    if (auto* key = std::get_if<KeyAction>(&event.action)) key->text.emplace(units, count);
+}
+
+void set_text_ahead(Event& event, const char16_t* units, size_t count) {
+    if (auto* key = std::get_if<KeyAction>(&event.action)) key->ahead.assign(units, count);
+}
+
 void set_event_flags(Event& event, uint64_t mask) { event.flags = mask; }
 
 void set_click_state(Event& event, int64_t click_state) { event.click_state = click_state; }
@@ -48,25 +108,8 @@ bool posts_nothing(const Event& event) {
     return wheel != nullptr && wheel->vertical == 0 && wheel->horizontal == 0;
 }
 
-constexpr const char* connection_lost = "X : connexion perdue";
-
 PostFailure send_action(x11::Desktop& desktop, const PointerAction& action) {
-    xcb_connection_t* connection = desktop.connection();
-    const xcb_screen_t* screen = desktop.display.screen;
-    // A motion to where the pointer already is still reaches clients as a
-    // motion event; a click must not show one, so look first.
-    bool works_button = x11::works_button(action.type);
-    xcb_query_pointer_cookie_t pointer_cookie{};
-    if (works_button) pointer_cookie = xcb_query_pointer(connection, screen->root);
-    // The layout that the display size came from; a change notice that came
-    // since then has made it be read again.
-    x11::RootPoint at = x11::to_root(action.at, desktop.main_monitor());
-    bool move_first = true;
-    if (works_button) {
-        x11::Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection, pointer_cookie, nullptr));
-        move_first = !pointer || !pointer->same_screen || pointer->root_x != at.x || pointer->root_y != at.y;
-    }
-    x11::send_pointer(connection, screen->root, at, move_first, action);
+    x11::send_pointer(desktop, action);
     return std::nullopt;
 }
 
@@ -92,7 +135,7 @@ PostFailure post_event(Event& event) {
     PostFailure failure;
     bool reached = x11::with_desktop([&](x11::Desktop& desktop) {
         if (!desktop.has_xtest) {
-            failure = "X : extension XTEST absente";
+            failure = x11::error_text(x11::X11Error::xtest_missing);
             return;
         }
         // An event whose flags were never set asks for no modifier either.
@@ -115,9 +158,10 @@ PostFailure post_event(Event& event) {
         // On the server, and so in posting order, before the caller goes on;
         // a server that went away meanwhile did not get it.
         x11::round_trip(desktop.connection());
-        if (xcb_connection_has_error(desktop.connection()) != 0) failure = connection_lost;
+        if (xcb_connection_has_error(desktop.connection()) != 0)
+            failure = x11::error_text(x11::X11Error::connection_lost);
     });
-    if (!reached) return connection_lost;
+    if (!reached) return x11::error_text(x11::X11Error::connection_lost);
     return failure;
 }
 

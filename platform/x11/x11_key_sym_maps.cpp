@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/x11/x11_connection.h"
-#include "platform/x11/x11_xkb_protocol.h"
+#include "platform/x11/x11_keyboard.h"
 
 namespace x11 {
 

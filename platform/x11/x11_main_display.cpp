@@ -3,6 +3,8 @@
 #include <xcb/randr.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "platform/x11/x11_connection.h"
 
@@ -73,6 +75,18 @@ MonitorArea main_of(const std::vector<Monitor>& all) {
     return std::find_if(all.begin(), all.end(), [](const Monitor& monitor) { return monitor.main; })->area;
 }
 
+int16_t to_root_axis(double global, int32_t origin) {
+    if (std::isnan(global)) global = 0;
+    // Clamped while still a double: an infinity or a huge value never reaches
+    // the integer conversion.
+    double root = std::round(global) + origin;
+    constexpr double lowest = std::numeric_limits<int16_t>::min();
+    constexpr double highest = std::numeric_limits<int16_t>::max();
+    if (root < lowest) root = lowest;
+    if (root > highest) root = highest;
+    return static_cast<int16_t>(root);
+}
+
 }  // namespace
 
 std::vector<Monitor> monitors(xcb_connection_t* connection, const xcb_screen_t* screen) {
@@ -101,6 +115,10 @@ const std::vector<Monitor>& current_monitors(xcb_connection_t* connection, const
 
 MonitorArea current_main_monitor(xcb_connection_t* connection, const xcb_screen_t* screen, MonitorLayout& layout) {
     return main_of(current_monitors(connection, screen, layout));
+}
+
+RootPoint to_root(platform::Point global, const MonitorArea& main) {
+    return {to_root_axis(global.x, main.x), to_root_axis(global.y, main.y)};
 }
 
 }  // namespace x11

@@ -1,10 +1,13 @@
-// Which part of the X screen is the main display, and the monitors around it.
+// Which part of the X screen is the main display, the monitors around it, and
+// the desktop's global coordinates in the X root window's pixels.
 #pragma once
 
 #include <xcb/xcb.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "input/platform_events.h"
 
 namespace x11 {
 
@@ -51,5 +54,16 @@ void note_monitor_event(MonitorLayout& layout, const xcb_generic_event_t& event)
 const std::vector<Monitor>& current_monitors(xcb_connection_t* connection, const xcb_screen_t* screen,
                                              MonitorLayout& layout);
 MonitorArea current_main_monitor(xcb_connection_t* connection, const xcb_screen_t* screen, MonitorLayout& layout);
+
+struct RootPoint {
+    int16_t x = 0;
+    int16_t y = 0;
+};
+
+// One point is one pixel; global coordinates start at the main monitor's
+// origin. Each coordinate is rounded to the nearest pixel and held to the 16-bit
+// range of X coordinates; one that is not a number counts as 0, as text that is
+// no number does.
+RootPoint to_root(platform::Point global, const MonitorArea& main);
 
 }  // namespace x11

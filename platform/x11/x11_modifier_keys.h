@@ -7,6 +7,12 @@
 // when a later event asks for other flags, and lets go of them all when the
 // command ends or the process does. These keys are held on behalf of flags
 // only; a key that a command presses as a key in its own right is not theirs.
+//
+// Modifier keys that are down for some other reason than event flags, pressed
+// as keys in their own right (keydown shift, by this process or an earlier
+// one) or held by the user. The flags mechanism takes them as they are: it
+// neither presses them a second time nor lets go of them at the end of the
+// command, so a held Shift stays held until its own keyup.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -15,7 +21,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/x11/x11_xtest_keyboard.h"
+#include "platform/x11/x11_keyboard.h"
 
 namespace x11 {
 
@@ -36,10 +42,15 @@ struct FlagKeys {
 // modifier that keymap has no key for is not held.
 void hold_flag_keys(xcb_connection_t* connection, XtestKeyboard& keyboard, FlagKeys& keys, uint64_t mask);
 
-// The lowest keycode whose first-level keysym in the first layout is keysym, or 0.
-xcb_keycode_t keycode_of_keysym(xkb_keymap* keymap, xkb_keysym_t keysym);
-
 // Sends the releases of every key held for flags, without flushing.
 void release_flag_keys(xcb_connection_t* connection, FlagKeys& keys);
+
+// The flags among requested that the flag keys must hold for an event. event_key
+// is the key that the event itself presses or releases (0 for none): when it
+// is a modifier key, its own modifier is its business, not the flags'. Asks the
+// server which keys are down (one round trip) only when some modifier is
+// requested.
+uint64_t flags_to_hold(xcb_connection_t* connection, XtestKeyboard& keyboard, const FlagKeys& flag_keys,
+                       uint64_t requested, xcb_keycode_t event_key);
 
 }  // namespace x11

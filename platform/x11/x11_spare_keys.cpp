@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/x11/x11_fake_keys.h"
 #include "platform/x11/x11_key_codes.h"
 
 namespace x11 {
@@ -382,6 +381,32 @@ void restore_spare_keys(const SpareKeyboard& keyboard, SpareKeys& spare) {
     // Whatever the server said: a key that it did not put back is a leftover
     // for the next process.
     spare.keys.clear();
+}
+
+SpareLevels spare_levels_in(xkb_keymap* keymap, const KeyboardState& server) {
+    xkb_mod_mask_t shift_mask = mod_mask(keymap, XKB_MOD_NAME_SHIFT);
+    xkb_mod_mask_t effective = server.depressed | server.latched | server.locked;
+    SpareLevels levels;
+    levels.lock = (effective & mod_mask(keymap, XKB_MOD_NAME_CAPS)) != 0;
+    levels.shift_free = shift_mask != 0 && (server.depressed & shift_mask) == 0;
+    bool shift_held = (server.depressed & shift_mask) != 0;
+    levels.reachable = levels.shift_free ? 0b11u : 1u << (shift_held != levels.lock ? 1 : 0);
+    // The modifier that a press of the level-three key adds, if it is one real
+    // modifier of its own that nobody has in effect now.
+    xcb_keycode_t key = keycode_of_keysym(keymap, XKB_KEY_ISO_Level3_Shift);
+    XkbStateRef state = key != 0 ? state_for(keymap, server) : nullptr;
+    if (!state) return levels;
+    xkb_mod_mask_t before = xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_DEPRESSED);
+    xkb_state_update_key(state.get(), key, XKB_KEY_DOWN);
+    xkb_mod_mask_t added = xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_DEPRESSED) & ~before;
+    constexpr xkb_mod_mask_t shift_lock_control = 0x07;
+    if (added == 0 || added > 0xff || (added & (added - 1)) != 0 || (added & shift_lock_control) != 0 ||
+        (effective & added) != 0)
+        return levels;
+    levels.level_three = static_cast<uint8_t>(added);
+    levels.level_three_key = key;
+    levels.reachable |= levels.reachable << 2;
+    return levels;
 }
 
 }  // namespace x11

@@ -30,11 +30,10 @@
 
 #include "platform/x11/x11_client_ping.h"
 #include "platform/x11/x11_key_sym_maps.h"
+#include "platform/x11/x11_keyboard.h"
 #include "platform/x11/x11_spare_key_claims.h"
 
 namespace x11 {
-
-using SteadyTime = std::chrono::steady_clock::time_point;
 
 // A client has applied a keymap change by this time after it was made. A
 // browser with every core busy decoded the first key after a change with the
@@ -56,6 +55,26 @@ static_assert(restore_delay >= rebind_guard, "putting a key back rebinds it");
 inline constexpr unsigned spare_levels = 4;
 // Levels of spare keys that a press can reach now: bit i for level i + 1.
 using LevelMask = unsigned;
+
+// How the levels of spare keys are reached in the present state. Levels 1 and
+// 2 as ALPHABETIC gives them: level 2 with Shift or Lock, but not both. A
+// Shift that the user holds (or a keymap without one) leaves a single one of
+// them, and the flag keys alone. Levels 3 and 4 are the same with the
+// level-three shift, which we hold for them (a key that types
+// ISO_Level3_Shift, AltGr on many layouts); only while nobody else holds or
+// locks that modifier and the keymap has a key for it.
+struct SpareLevels {
+    LevelMask reachable = 0;
+    bool lock = false;
+    bool shift_free = false;            // ours to press or not
+    uint8_t level_three = 0;            // its real modifier; 0: levels 3 and 4 are out of reach
+    xcb_keycode_t level_three_key = 0;  // the key that gives it
+
+    bool shift_for(unsigned level) const { return shift_free && ((level & 1) == 1) != lock; }
+    bool level_three_for(unsigned level) const { return (level & 2) != 0; }
+};
+
+SpareLevels spare_levels_in(xkb_keymap* keymap, const KeyboardState& server);
 
 struct SpareLevel {
     xkb_keysym_t keysym = XKB_KEY_NoSymbol;  // NoSymbol: free

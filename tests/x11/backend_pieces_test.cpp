@@ -7,8 +7,8 @@
 #include <limits>
 #include <ostream>
 
-#include "platform/x11/x11_coordinates.h"
-#include "platform/x11/x11_sigpipe.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_main_display.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/x11/x11_spare_key_records.h"
+#include "platform/x11/x11_spare_key_claims.h"
 
 namespace {
 

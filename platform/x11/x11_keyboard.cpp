@@ -1,12 +1,17 @@
-#include "platform/x11/x11_xtest_keyboard.h"
+#include "platform/x11/x11_keyboard.h"
 
 #include <xcb/xinput.h>
-#include "platform/x11/x11_xkb_protocol.h"
+#include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-x11.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "input/platform_events.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_key_codes.h"
+#include "platform/x11/x11_text.h"
 
 namespace x11 {
 
@@ -119,4 +124,111 @@ void note_keyboard_event(XtestKeyboard& keyboard, const xcb_generic_event_t& eve
     keyboard.changed_by_others = true;
 }
 
+KeyboardState query_keyboard_state(xcb_connection_t* connection) {
+    Reply<xcb_xkb_get_state_reply_t> reply(
+        xcb_xkb_get_state_reply(connection, xcb_xkb_get_state(connection, XCB_XKB_ID_USE_CORE_KBD), nullptr));
+    if (!reply) return {};
+    // Group numbers on the wire are signed; xkbcommon wraps any value into the
+    // key's groups itself.
+    return {reply->baseMods,
+            reply->latchedMods,
+            reply->lockedMods,
+            static_cast<xkb_layout_index_t>(reply->baseGroup),
+            static_cast<xkb_layout_index_t>(reply->latchedGroup),
+            reply->lockedGroup};
+}
+
+XkbStateRef state_for(xkb_keymap* keymap, const KeyboardState& server) {
+    XkbStateRef state(xkb_state_new(keymap));
+    if (state)
+        xkb_state_update_mask(state.get(), server.depressed, server.latched, server.locked, server.base_group,
+                              server.latched_group, server.locked_group);
+    return state;
+}
+
+xkb_mod_mask_t mod_mask(xkb_keymap* keymap, const char* name) {
+    xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, name);
+    return index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t{1} << index;
+}
+
+void send_key(xcb_connection_t* connection, xcb_keycode_t keycode, bool down) {
+    xcb_test_fake_input(connection, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                        0);
+}
+
+xcb_keycode_t keycode_of_keysym(xkb_keymap* keymap, xkb_keysym_t keysym) {
+    if (keymap == nullptr) return 0;
+    xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255);
+    for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= last; ++code) {
+        const xkb_keysym_t* syms = nullptr;
+        int count = xkb_keymap_key_get_syms_by_level(keymap, code, 0, 0, &syms);
+        const xkb_keysym_t* end = syms + std::max(count, 0);
+        if (std::find(syms, end, keysym) != end) return static_cast<xcb_keycode_t>(code);
+    }
+    return 0;
+}
+
+KeyIndex index_keys(xkb_keymap* keymap, const KeyboardState& server) {
+    KeyIndex index;
+    xkb_mod_mask_t shift_mask = mod_mask(keymap, XKB_MOD_NAME_SHIFT);
+    xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255);
+    for (bool shift : {false, true}) {
+        if (shift && (shift_mask == 0 || (server.depressed & shift_mask) != 0)) break;
+        KeyboardState pressing = server;
+        if (shift) pressing.depressed |= shift_mask;
+        XkbStateRef state = state_for(keymap, pressing);
+        if (!state) break;
+        for (xkb_keycode_t keycode = xkb_keymap_min_keycode(keymap); keycode <= last; ++keycode) {
+            auto code = static_cast<xcb_keycode_t>(keycode);
+            if (!keycode_has_virtual_key(code)) continue;
+            xkb_keysym_t keysym = xkb_state_key_get_one_sym(state.get(), keycode);
+            if (keysym != XKB_KEY_NoSymbol) index.try_emplace(keysym, KeyChoice{code, shift});
+        }
+    }
+    return index;
+}
+
 }  // namespace x11
+
+namespace platform {
+
+// The keyboard layout of the key commands' character map: what each key types
+// with no modifier in the group in effect, read from the keymap of the
+// keyboard that our key events go through.
+
+struct KeyboardLayout {
+    x11::XkbKeymapRef keymap;
+    x11::XkbStateRef state;  // only its group matters
+};
+
+void KeyboardLayoutDeleter::operator()(KeyboardLayout* layout) const noexcept { delete layout; }
+
+KeyboardLayoutRef copy_keyboard_layout() {
+    KeyboardLayoutRef layout;
+    x11::with_desktop([&](x11::Desktop& desktop) {
+        xkb_keymap* keymap = x11::xtest_keymap(desktop.connection(), desktop.keyboard);
+        if (keymap == nullptr) return;
+        x11::KeyboardState server = x11::query_keyboard_state(desktop.connection());
+        // The group alone: the base level is the one with no modifier.
+        x11::KeyboardState group_only;
+        group_only.base_group = server.base_group;
+        group_only.latched_group = server.latched_group;
+        group_only.locked_group = server.locked_group;
+        x11::XkbStateRef state = x11::state_for(keymap, group_only);
+        if (!state) return;
+        layout.reset(new KeyboardLayout{x11::XkbKeymapRef(xkb_keymap_ref(keymap)), std::move(state)});
+    });
+    return layout;
+}
+
+std::u16string key_characters(const KeyboardLayout& layout, uint16_t virtual_key) {
+    xcb_keycode_t keycode = x11::keycode_for_virtual_key(virtual_key);
+    if (keycode == 0) return {};
+    xkb_layout_index_t group = xkb_state_key_get_layout(layout.state.get(), keycode);
+    if (group == XKB_LAYOUT_INVALID) return {};
+    const xkb_keysym_t* syms = nullptr;
+    if (xkb_keymap_key_get_syms_by_level(layout.keymap.get(), keycode, group, 0, &syms) < 1) return {};
+    return x11::utf16_of(xkb_keysym_to_utf32(syms[0]));
+}
+
+}  // namespace platform

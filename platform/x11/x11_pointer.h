@@ -1,4 +1,5 @@
-// The XTest requests behind pointer and wheel events.
+// The pointer on X: XTest motions, button presses and releases, and wheel
+// clicks.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -6,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/x11/x11_coordinates.h"
+#include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_event.h"
 
 namespace x11 {
@@ -21,11 +22,11 @@ bool works_button(platform::MouseEventType type);
 // Whether it presses one.
 bool presses_button(platform::MouseEventType type);
 
-// A move is a motion to the point, always. A press or a release first puts the
-// pointer at the event's point, with a motion only when it is elsewhere
-// (move_first), then works the button. Sent, not flushed.
-void send_pointer(xcb_connection_t* connection, xcb_window_t root, RootPoint at, bool move_first,
-                  const platform::PointerAction& action);
+// A move is a motion to the point (global coordinates, of the main monitor
+// that the display size came from), always. A press or a release first puts
+// the pointer at the event's point, with a motion only when it is elsewhere (a
+// click must not show one), then works the button. Sent, not flushed.
+void send_pointer(Desktop& desktop, const platform::PointerAction& action);
 
 // The release of an X button where the pointer is. Sent, not flushed.
 void release_button(xcb_connection_t* connection, uint8_t button);

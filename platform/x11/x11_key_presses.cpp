@@ -1,13 +1,10 @@
-#include "platform/x11/x11_keysym_keys.h"
+#include "platform/x11/x11_key_presses.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
-#include "platform/x11/x11_keyboard_state.h"
-#include "platform/x11/x11_keymap_restore.h"
-#include "platform/x11/x11_layout_keys.h"
-#include "platform/x11/x11_text_typing.h"
+#include "platform/x11/x11_text.h"
 
 namespace x11 {
 
@@ -43,7 +40,7 @@ platform::PostFailure bind_spare(Desktop& desktop, xkb_keysym_t keysym, LevelMas
         if (binding.bound == 1) break;
         if (binding.impossible || std::chrono::steady_clock::now() >= give_up) {
             if (spare.any_held()) restore_spare_keys_when_quiet(spare.restore_due);
-            return no_spare_key_message;
+            return error_text(X11Error::no_spare_key);
         }
         if (binding.retry_at == SteadyTime::max())
             wait_until_handled(desktop.connection(), keyboard.root, spare.client, spare.last_press);
@@ -65,19 +62,30 @@ LevelMask level_under(const SpareLevels& levels, bool shift_asked) {
 
 }  // namespace
 
+platform::PostFailure send_key_action(Desktop& desktop, xcb_keycode_t keycode, bool down,
+                                      const std::optional<std::u16string>& text, const std::u16string& ahead) {
+    xcb_connection_t* connection = desktop.connection();
+    if (!text) {
+        send_key(connection, keycode, down);
+        return std::nullopt;
+    }
+    if (!down) return std::nullopt;
+    platform::PostFailure failure = type_characters(desktop, *text, ahead);
+    if (desktop.spare_keys.any_held()) restore_spare_keys_when_quiet(desktop.spare_keys.restore_due);
+    return failure;
+}
+
 platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool down, bool shift_asked, KeysymKey& key) {
     SpareKeys& spare = desktop.spare_keys;
-    xcb_connection_t* connection = desktop.connection();
-    xkb_keymap* keymap = xtest_keymap(connection, desktop.keyboard);
-    if (keymap == nullptr) return "X : clavier XKB absent";
-    KeyboardState server = query_keyboard_state(connection);
-    SpareLevels levels = spare_levels_in(keymap, server);
+    std::optional<KeysNow> present = keys_now(desktop);
+    if (!present) return error_text(X11Error::xkb_missing);
+    const SpareLevels& levels = present->levels;
     if (SparePlace held = held_place_of(spare, keysym); !down && held.keycode != 0) {
         note_let_go(spare, held.keycode);
         key = {held.keycode, false};
         return std::nullopt;
     }
-    KeyIndex layout = index_keys(keymap, server);
+    const KeyIndex& layout = present->layout;
     if (auto found = layout.find(keysym); found != layout.end()) {
         key = {found->second.keycode, found->second.shift};
         return std::nullopt;

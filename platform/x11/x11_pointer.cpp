@@ -1,4 +1,4 @@
-#include "platform/x11/x11_pointer_actions.h"
+#include "platform/x11/x11_pointer.h"
 
 #include <xcb/xtest.h>
 
@@ -63,9 +63,23 @@ bool works_button(MouseEventType type) { return presses_button(type) || is_relea
 
 void release_button(xcb_connection_t* connection, uint8_t button) { send_button(connection, XCB_BUTTON_RELEASE, button); }
 
-void send_pointer(xcb_connection_t* connection, xcb_window_t root, RootPoint at, bool move_first,
-                  const platform::PointerAction& action) {
-    if (move_first || !works_button(action.type))
+void send_pointer(Desktop& desktop, const platform::PointerAction& action) {
+    xcb_connection_t* connection = desktop.connection();
+    xcb_window_t root = desktop.display.screen->root;
+    // A motion to where the pointer already is still reaches clients as a
+    // motion event, so look first.
+    bool button = works_button(action.type);
+    xcb_query_pointer_cookie_t pointer_cookie{};
+    if (button) pointer_cookie = xcb_query_pointer(connection, root);
+    // The layout that the display size came from; a change notice that came
+    // since then has made it be read again.
+    RootPoint at = to_root(action.at, desktop.main_monitor());
+    bool move_first = true;
+    if (button) {
+        Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection, pointer_cookie, nullptr));
+        move_first = !pointer || !pointer->same_screen || pointer->root_x != at.x || pointer->root_y != at.y;
+    }
+    if (move_first)
         xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, at.x, at.y, 0);
     if (presses_button(action.type)) send_button(connection, XCB_BUTTON_PRESS, action.x_button);
     if (is_release(action.type)) send_button(connection, XCB_BUTTON_RELEASE, action.x_button);

@@ -1,22 +1,73 @@
-#include "platform/x11/x11_text_typing.h"
+#include "platform/x11/x11_text.h"
 
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
-#include "platform/x11/x11_fake_keys.h"
 #include "platform/x11/x11_key_codes.h"
-#include "platform/x11/x11_keyboard_state.h"
-#include "platform/x11/x11_keymap_restore.h"
-#include "platform/x11/x11_layout_keys.h"
-#include "platform/x11/x11_server_grab.h"
-#include "platform/x11/x11_unicode.h"
+#include "platform/x11/x11_keyboard.h"
 
 namespace x11 {
 
 namespace {
+
+bool is_high(char16_t unit) { return (unit & 0xFC00) == 0xD800; }
+bool is_low(char16_t unit) { return (unit & 0xFC00) == 0xDC00; }
+
+// The restoring thread's alarm. Its lock is never held while the desktop's is
+// being taken, so the two never wait on each other.
+struct Alarm {
+    std::mutex lock;
+    std::condition_variable changed;
+    SteadyTime due{};
+    bool set = false;
+    bool thread_started = false;
+};
+
+Alarm& alarm() {
+    // Never destroyed: the process ends with live threads and no static destructors.
+    static Alarm* the_alarm = new Alarm;
+    return *the_alarm;
+}
+
+// Once the client has handled our last key (for as long as it answers), the
+// keys may be put back.
+void restore_once_handled(Desktop& desktop) {
+    SpareKeys& spare = desktop.spare_keys;
+    SpareKeyboard keyboard = spare_keyboard(desktop);
+    wait_until_handled(desktop.connection(), keyboard.root, spare.client, spare.last_press);
+    restore_spare_keys(keyboard, spare);
+}
+
+void restore_if_quiet(Desktop& desktop) {
+    SpareKeys& spare = desktop.spare_keys;
+    // A key held down keeps its binding; its release sets the alarm again.
+    if (!spare.any_held() || spare.any_level_down()) return;
+    if (std::chrono::steady_clock::now() < spare.restore_due) {
+        restore_spare_keys_when_quiet(spare.restore_due);
+        return;
+    }
+    restore_once_handled(desktop);
+}
+
+[[noreturn]] void run_alarm() {
+    Alarm& a = alarm();
+    std::unique_lock<std::mutex> hold(a.lock);
+    for (;;) {
+        a.changed.wait(hold, [&] { return a.set; });
+        // A new due time while waiting: wait for that one instead.
+        if (a.changed.wait_until(hold, a.due, [&] { return std::chrono::steady_clock::now() >= a.due; }) && a.set) {
+            a.set = false;
+            hold.unlock();
+            with_desktop(restore_if_quiet);
+            hold.lock();
+        }
+    }
+}
 
 struct Stroke {
     xkb_keysym_t keysym;
@@ -130,15 +181,22 @@ struct KeySender {
 
 }  // namespace
 
-platform::PostFailure type_characters(Desktop& desktop, const std::u16string& units, const std::u16string& ahead) {
+std::optional<KeysNow> keys_now(Desktop& desktop) {
     xcb_connection_t* connection = desktop.connection();
     xkb_keymap* keymap = xtest_keymap(connection, desktop.keyboard);
-    if (keymap == nullptr) return "X : clavier XKB absent";
+    if (keymap == nullptr) return std::nullopt;
     KeyboardState server = query_keyboard_state(connection);
-    const KeyIndex index = index_keys(keymap, server);
+    return KeysNow{index_keys(keymap, server), spare_levels_in(keymap, server)};
+}
+
+platform::PostFailure type_characters(Desktop& desktop, const std::u16string& units, const std::u16string& ahead) {
+    xcb_connection_t* connection = desktop.connection();
+    const std::optional<KeysNow> present = keys_now(desktop);
+    if (!present) return error_text(X11Error::xkb_missing);
+    const KeyIndex& index = present->layout;
     const std::vector<Stroke> strokes = plan_strokes(units, index);
     const std::vector<Stroke> strokes_ahead = plan_strokes(ahead, index);
-    const SpareLevels levels = spare_levels_in(keymap, server);
+    const SpareLevels& levels = present->levels;
     LevelMask usable = levels.reachable;
     const SpareKeyboard keyboard = spare_keyboard(desktop);
     SpareKeys& spare = desktop.spare_keys;
@@ -156,7 +214,7 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
         if (required != 0 && !all_in_place(desktop, wanted, usable)) {
             keys.flush();
             Binding binding = bind_on_server(desktop, keyboard, wanted, required, levels);
-            if (binding.impossible) return no_spare_key_message;
+            if (binding.impossible) return error_text(X11Error::no_spare_key);
             usable = binding.levels;
             if (binding.bound < required)
                 end = std::find_if(next, strokes.cend(), [&](const Stroke& stroke) {
@@ -169,7 +227,7 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
                 if (give_up == SteadyTime{}) give_up = now + spare_key_wait;
                 if (now >= give_up) {
                     restore_spare_keys(keyboard, spare);
-                    return no_spare_key_message;
+                    return error_text(X11Error::no_spare_key);
                 }
                 if (binding.retry_at == SteadyTime::max())
                     wait_until_handled(connection, keyboard.root, spare.client, spare.last_press);
@@ -199,6 +257,65 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
     keys.flush();
     if (spare_pressed) ping_focused_client(connection, keyboard.root, spare.client);
     return std::nullopt;
+}
+
+SpareKeyboard spare_keyboard(Desktop& desktop) {
+    SpareKeyboard keyboard{desktop.connection(), desktop.display.screen->root, desktop.keyboard.device_id,
+                           desktop.keyboard.core_id, 8, 255};
+    if (xkb_keymap* keymap = xtest_keymap(desktop.connection(), desktop.keyboard)) {
+        keyboard.first = static_cast<xcb_keycode_t>(xkb_keymap_min_keycode(keymap));
+        keyboard.last = static_cast<xcb_keycode_t>(std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255));
+    }
+    return keyboard;
+}
+
+void restore_spare_keys_when_quiet(SteadyTime due) {
+    Alarm& a = alarm();
+    std::lock_guard<std::mutex> hold(a.lock);
+    a.due = due;
+    a.set = true;
+    if (!a.thread_started) {
+        std::thread(run_alarm).detach();
+        a.thread_started = true;
+    }
+    a.changed.notify_one();
+}
+
+void restore_spare_keys_now(Desktop& desktop) {
+    SpareKeys& spare = desktop.spare_keys;
+    if (!spare.any_held()) return;
+    // Its binding goes: the key cannot stay down past it.
+    release_held_levels(desktop.connection(), spare);
+    // No more typing follows, so no quiet time is waited for: only for the
+    // focused client to have handled our last key, as it says or, when it
+    // does not say, as a rebind would.
+    SpareKeyboard keyboard = spare_keyboard(desktop);
+    if (!wait_until_handled(desktop.connection(), keyboard.root, spare.client, spare.last_press))
+        std::this_thread::sleep_until(spare.last_press + rebind_guard);
+    restore_spare_keys(keyboard, spare);
+}
+
+std::u16string utf16_of(uint32_t code_point) {
+    if (code_point == 0 || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) return {};
+    if (code_point < 0x10000) return std::u16string(1, static_cast<char16_t>(code_point));
+    uint32_t offset = code_point - 0x10000;
+    return {static_cast<char16_t>(0xD800 + (offset >> 10)), static_cast<char16_t>(0xDC00 + (offset & 0x3FF))};
+}
+
+std::vector<uint32_t> code_points_of(const std::u16string& units) {
+    std::vector<uint32_t> code_points;
+    code_points.reserve(units.size());
+    for (size_t i = 0; i < units.size(); ++i) {
+        char16_t unit = units[i];
+        if (is_high(unit) && i + 1 < units.size() && is_low(units[i + 1])) {
+            code_points.push_back(0x10000 + ((static_cast<uint32_t>(unit) - 0xD800) << 10) +
+                                  (static_cast<uint32_t>(units[i + 1]) - 0xDC00));
+            ++i;
+        } else if (!is_high(unit) && !is_low(unit)) {
+            code_points.push_back(unit);
+        }
+    }
+    return code_points;
 }
 
 }  // namespace x11

@@ -1,12 +1,23 @@
-// Keys named by their keysym: which key a press or release of one goes out on.
+// Key events going out: a physical key pressed or released, text typed, and
+// for keys named by their keysym, which key a press or release goes out on.
 #pragma once
 
 #include <xkbcommon/xkbcommon.h>
+
+#include <optional>
+#include <string>
 
 #include "input/platform_events.h"
 #include "platform/x11/x11_desktop.h"
 
 namespace x11 {
+
+// Sends the press or release of keycode without flushing, or for a press with
+// text, the keys that type the text (and arranges for spare keys bound on the
+// way to be put back later), binding some for the text ahead too. Returns why
+// the text could not be typed, if so.
+platform::PostFailure send_key_action(Desktop& desktop, xcb_keycode_t keycode, bool down,
+                                      const std::optional<std::u16string>& text, const std::u16string& ahead);
 
 struct KeysymKey {
     xcb_keycode_t keycode = 0;  // 0: nothing to send

@@ -1,0 +1,114 @@
+// The keyboard on X: the keyboard that XTest key events go through, its
+// keymap and the server's state of it, key presses and releases, and which
+// key of the layout gives which keysym.
+//
+// Keys are looked up in this device's keymap, not in the core keymap: the core
+// keymap follows whichever keyboard was used last, and the XTEST device may
+// carry another one, so a lookup there can pick keys that type something else.
+#pragma once
+
+#include <xcb/xcb.h>
+// The XKB protocol header names a structure member "explicit", which is a C++
+// keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+namespace x11 {
+
+struct XkbContextDeleter {
+    void operator()(xkb_context* context) const noexcept { xkb_context_unref(context); }
+};
+struct XkbKeymapDeleter {
+    void operator()(xkb_keymap* keymap) const noexcept { xkb_keymap_unref(keymap); }
+};
+struct XkbStateDeleter {
+    void operator()(xkb_state* state) const noexcept { xkb_state_unref(state); }
+};
+using XkbContextRef = std::unique_ptr<xkb_context, XkbContextDeleter>;
+using XkbKeymapRef = std::unique_ptr<xkb_keymap, XkbKeymapDeleter>;
+using XkbStateRef = std::unique_ptr<xkb_state, XkbStateDeleter>;
+
+// One per connection; empty until the first key needs looking up.
+struct XtestKeyboard {
+    bool looked_up = false;
+    int32_t device_id = -1;  // -1: the server has no usable XKB
+    int32_t core_id = -1;    // its master, the core keyboard; -1 when it is the core keyboard itself
+    uint8_t xkb_first_event = 0;
+    XkbContextRef context;
+    XkbKeymapRef keymap;  // dropped when the server reports a change
+    // Our last change of spare keys (the sequence of its request): its notices
+    // leave the keymap as it is, since nothing that we look up in it (the keys
+    // of the layout, the modifier keys) has changed.
+    std::optional<uint16_t> spare_keys_change;
+    // A change that was not that one came since the text typing last looked
+    // at the spare keys on the server (which it clears).
+    bool changed_by_others = false;
+};
+
+// The keymap of the keyboard that XTest key events go through (the XTEST
+// device of the core keyboard, or the core keyboard itself where XInput 2 is
+// missing), loaded on first need and kept until the server says it changed.
+// Null when the server has no XKB.
+xkb_keymap* xtest_keymap(xcb_connection_t* connection, XtestKeyboard& keyboard);
+
+// Forgets the keymap when the event tells that the server changed it, unless
+// the change was our last one of spare keys.
+void note_keyboard_event(XtestKeyboard& keyboard, const xcb_generic_event_t& event);
+
+// The server's keyboard state as the core keyboard reports it: modifiers held
+// down, latched and locked, and the group in effect. Zero everywhere when the
+// server does not answer. What keys type right now is a keymap together with
+// this state, as the clients that receive our key events decode them.
+struct KeyboardState {
+    xkb_mod_mask_t depressed = 0;
+    xkb_mod_mask_t latched = 0;
+    xkb_mod_mask_t locked = 0;
+    xkb_layout_index_t base_group = 0;
+    xkb_layout_index_t latched_group = 0;
+    xkb_layout_index_t locked_group = 0;
+};
+
+// One round trip. The XKB extension must be set up on the connection (the
+// XTEST keyboard's lookup does that).
+KeyboardState query_keyboard_state(xcb_connection_t* connection);
+
+// A state of keymap with those modifiers and groups in effect; null when
+// xkbcommon has no memory for it. The real modifiers come first in the keymaps
+// that xkbcommon-x11 builds, so the server's masks carry over as they are.
+XkbStateRef state_for(xkb_keymap* keymap, const KeyboardState& server);
+
+// The mask of the keymap's modifier of that name, 0 when it has none.
+xkb_mod_mask_t mod_mask(xkb_keymap* keymap, const char* name);
+
+// A key press or release as XTest input. Sent without flushing; the caller
+// synchronises after its last event.
+void send_key(xcb_connection_t* connection, xcb_keycode_t keycode, bool down);
+
+// The lowest keycode whose first-level keysym in the first layout is keysym, or 0.
+xcb_keycode_t keycode_of_keysym(xkb_keymap* keymap, xkb_keysym_t keysym);
+
+struct KeyChoice {
+    xcb_keycode_t keycode = 0;  // 0: on a spare key
+    bool shift = false;
+};
+
+using KeyIndex = std::unordered_map<xkb_keysym_t, KeyChoice>;
+
+// Which key of the layout gives which keysym in the server's present state, as
+// a receiving client decodes it (locked Caps or Num Lock and the group
+// included): first every key with no further modifier, then with Shift; the
+// lowest keycode wins. Modifiers that the user holds count as they are, so a
+// held Shift makes letters capitals and the small ones come from spare keys.
+// Only keys that a virtual key names count: any other may be a spare key that
+// another process binds and rebinds. What a press of a key for a keysym (typed
+// text, a key named by its keysym) goes out on.
+KeyIndex index_keys(xkb_keymap* keymap, const KeyboardState& server);
+
+}  // namespace x11

@@ -1,0 +1,66 @@
+// Text as key presses, whatever the keyboard layout: the characters that the
+// layout lacks go out on spare keys (x11_spare_keys.h), which are put back at
+// the first quiet moment while the process runs, and always before it ends.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "input/platform_events.h"
+#include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_spare_key_claims.h"
+#include "platform/x11/x11_spare_keys.h"
+
+namespace x11 {
+
+// How long a chunk waits for a spare key while other processes hold them all.
+inline constexpr std::chrono::seconds spare_key_wait{5};
+
+// What a key for a keysym goes out on in the server's present state: the keys
+// of the layout, and how spare keys' levels are reached.
+struct KeysNow {
+    KeyIndex layout;
+    SpareLevels levels;
+};
+
+// Asks the server for its keyboard state (one round trip); none when it has no
+// XKB.
+std::optional<KeysNow> keys_now(Desktop& desktop);
+
+// Sends, in order, the presses and releases that type the characters of units
+// into the focused window: a character that a key of the layout types in the
+// present state, with no modifier or with Shift, goes out on that key (Shift
+// held by the flag keys where it is needed); any other on a spare key bound to
+// it. Characters that X has no keysym for (Unicode noncharacters) cannot be
+// typed and are left out. The characters
+// of ahead, which come next, get spare keys bound early where levels are free,
+// and keep those that they have. Returns why the characters from some point on
+// could not be typed (those before it went out).
+platform::PostFailure type_characters(Desktop& desktop, const std::u16string& units, const std::u16string& ahead);
+
+// The keyboard of the desktop whose keymap the spare keys change.
+SpareKeyboard spare_keyboard(Desktop& desktop);
+
+// From any thread: the spare keys of the desktop connection are put back once
+// due has passed without a newer press (a later press moves the time on).
+void restore_spare_keys_when_quiet(SteadyTime due);
+
+// For the end of the process, on the desktop under its lock: releases the
+// spare keys held down (their binding goes with it), waits until the focused
+// client has handled the last press (its answer to a ping, or for one that
+// takes none the rebind guard), as that key may still be on its way to it,
+// then puts the keymap back.
+void restore_spare_keys_now(Desktop& desktop);
+
+// Code points and the UTF-16 units that the event services carry them in:
+// one or two units; none for 0 and for what is no Unicode scalar value.
+std::u16string utf16_of(uint32_t code_point);
+
+// The code points of the units in order. A surrogate without its other half
+// stands for nothing that can be typed and is left out.
+std::vector<uint32_t> code_points_of(const std::u16string& units);
+
+}  // namespace x11
