@@ -58,7 +58,7 @@ struct morvik_shot_text {
 // The capture side's entry points (see capture.h): statuses are the capture
 // statuses, messages go to the caller's buffer.
 struct morvik_capture_entries {
-    // Once, on the main thread, before any other call.
+    // Once, before any other call.
     void (*init)(void);
     int (*watch)(int32_t width, int32_t height, char* error, size_t error_size);
     // On capture_ok the text is set and must be given back; otherwise it is empty.

@@ -1,6 +1,6 @@
 // The loadable capture module: its one exported symbol, and the platform
-// functions of the desktop that the capture side calls, answered by the
-// program through the services it hands over (it holds the desktop connection).
+// functions that the capture side calls and the program answers, through the
+// services it hands over (it holds the desktop connection).
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,7 +59,7 @@ void sleep_milliseconds(int milliseconds) { program->sleep_milliseconds(millisec
 }  // namespace platform
 
 extern "C" __attribute__((visibility("default"))) const morvik_capture_entries* morvik_capture_module(
-    uint32_t version, const morvik_platform_services* services) {
+    uint32_t version, const morvik_platform_services* services) noexcept {
     if (version != capture_module_version) return nullptr;
     program = services;
     return capture_entries();
