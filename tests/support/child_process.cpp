@@ -83,7 +83,7 @@ Pipe make_pipe() {
 }
 
 pid_t start_process(const std::vector<std::string>& command, const std::vector<std::string>& environment,
-                    const std::vector<FdMapping>& descriptors) {
+                    const std::vector<FdMapping>& descriptors, ProcessGroup group) {
     SpawnActions actions;
     for (const FdMapping& mapping : descriptors)
         posix_spawn_file_actions_adddup2(&actions.actions, mapping.ours, mapping.child);
@@ -98,7 +98,12 @@ pid_t start_process(const std::vector<std::string>& command, const std::vector<s
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes.attributes, &none);
-    posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (group == ProcessGroup::own) {
+        posix_spawnattr_setpgroup(&attributes.attributes, 0);  // led by the child
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attributes.attributes, flags);
 
     std::vector<char*> argv = c_strings(command);
     std::vector<char*> envp = c_strings(environment);
@@ -152,7 +157,9 @@ Outcome run(const std::vector<std::string>& command, const std::vector<std::stri
     return {status, child.unread(), child.err()};
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& command, const std::vector<std::string>& environment) {
+ChildProcess::ChildProcess(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+                           ProcessGroup group)
+    : group_(group) {
     // Writing to a child that has ended must fail the write, not end this process.
     std::signal(SIGPIPE, SIG_IGN);
     Pipe in = make_pipe();
@@ -161,7 +168,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, const std::v
     pid_ = start_process(command, environment,
                          {{in.read.get(), STDIN_FILENO},
                           {out.write.get(), STDOUT_FILENO},
-                          {err.write.get(), STDERR_FILENO}});
+                          {err.write.get(), STDERR_FILENO}},
+                         group);
     input_ = std::move(in.write);
     output_ = std::move(out.read);
     error_ = std::move(err.read);
@@ -233,6 +241,20 @@ std::optional<std::string> ChildProcess::read_line(std::chrono::milliseconds wai
 
 void ChildProcess::send_signal(int signal_number) {
     if (!reaped_) kill(pid_, signal_number);
+}
+
+bool ChildProcess::stop() {
+    if (group_ != ProcessGroup::own) throw std::logic_error("only a child in a group of its own may be stopped");
+    if (reaped_ || kill(pid_, SIGSTOP) != 0) return false;
+    // The signal is only on its way when kill returns.
+    int status = 0;
+    while (waitpid(pid_, &status, WUNTRACED) < 0) {
+        if (errno != EINTR) return false;
+    }
+    if (WIFSTOPPED(status)) return true;
+    reaped_ = true;
+    status_ = status_of(status);
+    return false;
 }
 
 bool ChildProcess::running() {

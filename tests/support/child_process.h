@@ -48,12 +48,20 @@ struct FdMapping {
 inline constexpr int ended_by_signal = -1;
 inline constexpr int overstayed = -2;  // killed because it ran past its time limit
 
+// Whether a child stays in our process group or leads one of its own. A child
+// that a test stops must lead its own: when the group of a stopped process
+// loses its last member whose parent is in another group of the session (the
+// shell job that started the test run ends, say), the kernel hangs up the
+// whole group (SIGHUP, then SIGCONT), and a hung-up tool ends. Alone in its
+// group, with us as its parent in another one, it is never hung up so.
+enum class ProcessGroup { ours, own };
+
 // Starts command (command[0] looked up in our PATH unless it holds a slash) in
 // exactly that environment, with the default handling of SIGPIPE and no
 // signal blocked, as under a real host. Descriptors not mapped are those of
 // this process, minus the close-on-exec ones. Throws when it cannot start.
 pid_t start_process(const std::vector<std::string>& command, const std::vector<std::string>& environment,
-                    const std::vector<FdMapping>& descriptors);
+                    const std::vector<FdMapping>& descriptors, ProcessGroup group = ProcessGroup::ours);
 // Waits for the process to end: its exit status or ended_by_signal.
 int wait_status(pid_t pid);
 // The same, or overstayed (then it is killed) when it has not ended within the limit.
@@ -79,7 +87,8 @@ Outcome run(const std::vector<std::string>& command, const std::vector<std::stri
 // A child whose standard input, output and error are pipes to us.
 class ChildProcess {
 public:
-    ChildProcess(const std::vector<std::string>& command, const std::vector<std::string>& environment);
+    ChildProcess(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+                 ProcessGroup group = ProcessGroup::ours);
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
     // Kills the child if it has not been reaped, so a failed test leaves nothing behind.
@@ -101,6 +110,10 @@ public:
     void close_output() { output_.reset(); }
 
     void send_signal(int signal_number);
+    // Stops it (SIGSTOP) and waits until it has stopped: from then on it runs
+    // nothing until SIGCONT. False when it ended instead (it is reaped then).
+    // Only for a child started in a group of its own (see ProcessGroup).
+    bool stop();
     // Whether it has not ended yet; one that has is reaped here.
     bool running();
     // Closes its standard input, collects its output until it closes both
@@ -120,6 +133,7 @@ private:
     int reap(bool kill_first);
 
     pid_t pid_ = -1;
+    ProcessGroup group_;
     bool reaped_ = false;
     int status_ = ended_by_signal;
     Fd input_;

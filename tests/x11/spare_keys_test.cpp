@@ -106,10 +106,10 @@ TEST_F(SpareKeysTest, FourProcessesTypingAtOnceEachGetEveryCharacterInOrder) {
 TEST_F(SpareKeysTest, KeysHeldByAnotherLiveProcessAreNeitherPressedNorRebound) {
     const std::string before = keymaps();
     const std::string held = "\xce\xb1\xce\xb2\xce\xb3\xce\xb4\xce\xb5\xce\xb6";  // six Greek letters
-    ChildProcess holder({morvik_input, "serve"}, environment);
+    ChildProcess holder({morvik_input, "serve"}, environment, ProcessGroup::own);
     holder.write_line("1 type " + base64_of(held));
     ASSERT_EQ(holder.read_line(), "1 ok ");
-    holder.send_signal(SIGSTOP);
+    ASSERT_TRUE(holder.stop()) << holder.err();
     const std::string holding = keymaps();
     ASSERT_NE(holding, before);
     const std::set<long> holders_keys = typing_keys(events());
@@ -131,12 +131,13 @@ TEST_F(SpareKeysTest, KeysHeldByAnotherLiveProcessAreNeitherPressedNorRebound) {
 // be typed: the request fails after a bounded wait, having typed nothing.
 TEST_F(SpareKeysTest, TextFailsClearlyWhileAnotherProcessHoldsEverySpareKey) {
     const std::string before = keymaps();
-    ChildProcess holder({morvik_input, "serve"}, environment);
+    ChildProcess holder({morvik_input, "serve"}, environment, ProcessGroup::own);
     // More characters than the four levels of every spare key hold.
     holder.write_line("1 type " + base64_of(code_point_run(0x3b1, 40) + code_point_run(0x430, 40)));
     ASSERT_EQ(holder.read_line(), "1 ok ");
-    holder.send_signal(SIGSTOP);
+    ASSERT_TRUE(holder.stop()) << holder.err();
     const std::string holding = keymaps();
+    ASSERT_NE(holding, before);
     events();
 
     ChildProcess other({morvik_input, "serve"}, environment);
@@ -155,10 +156,10 @@ TEST_F(SpareKeysTest, TextFailsClearlyWhileAnotherProcessHoldsEverySpareKey) {
 // the keys all bound to characters that the text wants, and none free, a
 // character that is missing takes the key of the one wanted last.
 TEST_F(SpareKeysTest, AMissingCharacterTakesTheKeyOfOneWantedLaterWhenNoOtherCanBeHad) {
-    ChildProcess holder({morvik_input, "serve"}, environment);
+    ChildProcess holder({morvik_input, "serve"}, environment, ProcessGroup::own);
     holder.write_line("1 type " + base64_of(code_point_run(0x430, 18)));  // nine keys of two levels
     ASSERT_EQ(holder.read_line(), "1 ok ");
-    holder.send_signal(SIGSTOP);
+    ASSERT_TRUE(holder.stop()) << holder.err();
     ASSERT_EQ(tool({"keydown", "shift"}).exit_status, 0);
     events();
 
