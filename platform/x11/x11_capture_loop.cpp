@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "image/resample.h"
+#include "platform/posix/frame_interval.h"
 #include "platform/posix/serial_queue.h"
 #include "platform/x11/x11_capture_notices.h"
 #include "platform/x11/x11_capture_session.h"
@@ -122,13 +123,6 @@ bool follow_main_monitor(CaptureConnection& capture) {
     return true;
 }
 
-Clock::duration frame_interval(const platform::StreamConfiguration& configuration) {
-    if (configuration.minimum_frame_interval_timescale <= 0) return Clock::duration::zero();
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-        static_cast<double>(configuration.minimum_frame_interval_value) /
-        configuration.minimum_frame_interval_timescale));
-}
-
 platform::StreamConfiguration current_configuration(CaptureSession& session) {
     std::lock_guard<std::mutex> hold(session.lock);
     return session.configuration;
@@ -180,7 +174,7 @@ void run_capture(const std::shared_ptr<CaptureSession>& session, std::function<v
     platform::StreamConfiguration configuration = current_configuration(*session);
     // The start is answered once the first frame is in: a screen that cannot
     // be read fails the start instead of leaving an older frame to be shown.
-    Clock::time_point next_allowed = Clock::now() + frame_interval(configuration);
+    Clock::time_point next_allowed = Clock::now() + platform::frame_interval(configuration);
     if (!failure) {
         MadeFrame first = next_frame(capture, configuration);
         if (xcb_connection_has_error(connection))
@@ -218,7 +212,7 @@ void run_capture(const std::shared_ptr<CaptureSession>& session, std::function<v
         if (dirty && now >= next_allowed) {
             MadeFrame made = next_frame(capture, configuration);
             if (xcb_connection_has_error(connection)) return end_loop(session, connection_lost());
-            next_allowed = now + frame_interval(configuration);
+            next_allowed = now + platform::frame_interval(configuration);
             if (made.frame) {
                 dirty = false;
                 failed_grabs = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_main_display.h"
 
 namespace x11 {
 
@@ -59,15 +60,8 @@ bool watch_for_changes(xcb_connection_t* connection, const xcb_screen_t* screen,
             xcb_input_xi_select_events(connection, screen->root, 1, &motion.head);
         }
     }
-    uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(connection, screen->root, XCB_CW_EVENT_MASK, &structure);
-    if (extension_present(connection, &xcb_randr_id)) {
-        // The version was stated when the monitors were first read.
-        notices.randr_event = xcb_get_extension_data(connection, &xcb_randr_id)->first_event;
-        xcb_randr_select_input(connection, screen->root,
-                               XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-                                   XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
-    }
+    // RandR's version was stated when the monitors were first read.
+    notices.randr_event = select_monitor_notices(connection, screen);
     xcb_flush(connection);
     return true;
 }
@@ -105,10 +99,7 @@ Changes drain_events(xcb_connection_t* connection, const ChangeNotices& notices)
         if (type == XCB_GE_GENERIC && notices.xinput_opcode != 0 &&
             reinterpret_cast<xcb_ge_generic_event_t*>(event.get())->extension == notices.xinput_opcode)
             changes.picture = true;
-        if (type == XCB_CONFIGURE_NOTIFY) changes.monitors = true;
-        if (notices.randr_event != 0 &&
-            (type == notices.randr_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == notices.randr_event + XCB_RANDR_NOTIFY))
-            changes.monitors = true;
+        if (is_monitor_notice(notices.randr_event, *event)) changes.monitors = true;
     }
     return changes;
 }

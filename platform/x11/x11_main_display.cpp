@@ -15,16 +15,8 @@ namespace {
 // Asks for the notices that note_monitor_event reads. Sent before the
 // monitors are asked for, so that a change the answer misses still raises a
 // notice.
-void watch_monitors(xcb_connection_t* connection, const xcb_screen_t* screen, bool has_randr,
-                    MonitorLayout& layout) {
-    uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(connection, screen->root, XCB_CW_EVENT_MASK, &structure);
-    if (has_randr) {
-        layout.randr_event = xcb_get_extension_data(connection, &xcb_randr_id)->first_event;
-        xcb_randr_select_input(connection, screen->root,
-                               XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-                                   XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
-    }
+void watch_monitors(xcb_connection_t* connection, const xcb_screen_t* screen, MonitorLayout& layout) {
+    layout.randr_event = select_monitor_notices(connection, screen);
     layout.watching = true;
 }
 
@@ -41,7 +33,7 @@ std::vector<Monitor> read_monitors(xcb_connection_t* connection, const xcb_scree
         // A client states its RandR version before using 1.5's monitors; sent
         // with the query itself, it costs no extra round trip.
         xcb_randr_query_version_cookie_t version_cookie = xcb_randr_query_version(connection, 1, 5);
-        if (to_watch != nullptr) watch_monitors(connection, screen, true, *to_watch);
+        if (to_watch != nullptr) watch_monitors(connection, screen, *to_watch);
         xcb_randr_get_monitors_cookie_t monitors_cookie = xcb_randr_get_monitors(connection, screen->root, 1);
         Reply<xcb_randr_query_version_reply_t> version(
             xcb_randr_query_version_reply(connection, version_cookie, nullptr));
@@ -54,7 +46,7 @@ std::vector<Monitor> read_monitors(xcb_connection_t* connection, const xcb_scree
                 found.push_back({id++, {it.data->x, it.data->y, it.data->width, it.data->height}, it.data->primary != 0});
         }
     } else if (to_watch != nullptr) {
-        watch_monitors(connection, screen, false, *to_watch);
+        watch_monitors(connection, screen, *to_watch);
     }
     Reply<xcb_get_geometry_reply_t> root(xcb_get_geometry_reply(connection, root_cookie, nullptr));
     if (found.empty()) {
@@ -97,13 +89,26 @@ MonitorArea main_monitor(xcb_connection_t* connection, const xcb_screen_t* scree
     return main_of(monitors(connection, screen));
 }
 
-void note_monitor_event(MonitorLayout& layout, const xcb_generic_event_t& event) {
+uint8_t select_monitor_notices(xcb_connection_t* connection, const xcb_screen_t* screen) {
+    uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, screen->root, XCB_CW_EVENT_MASK, &structure);
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
+    if (randr == nullptr || !randr->present) return 0;
+    xcb_randr_select_input(connection, screen->root,
+                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                               XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+    return randr->first_event;
+}
+
+bool is_monitor_notice(uint8_t randr_event, const xcb_generic_event_t& event) {
     uint8_t type = event.response_type & 0x7F;
-    bool changed = type == XCB_CONFIGURE_NOTIFY;
-    if (layout.randr_event != 0)
-        changed = changed || type == layout.randr_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
-                  type == layout.randr_event + XCB_RANDR_NOTIFY;
-    if (changed) layout.monitors.clear();
+    if (type == XCB_CONFIGURE_NOTIFY) return true;
+    return randr_event != 0 &&
+           (type == randr_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == randr_event + XCB_RANDR_NOTIFY);
+}
+
+void note_monitor_event(MonitorLayout& layout, const xcb_generic_event_t& event) {
+    if (is_monitor_notice(layout.randr_event, event)) layout.monitors.clear();
 }
 
 const std::vector<Monitor>& current_monitors(xcb_connection_t* connection, const xcb_screen_t* screen,

@@ -44,6 +44,13 @@ struct MonitorLayout {
     uint8_t randr_event = 0;        // RandR's first event code; 0 without RandR
 };
 
+// Asks for the root's notices of a change of the monitors: ConfigureNotify
+// (RRSetMonitor and RRDeleteMonitor tell it so) and, where RandR is present,
+// its screen, CRTC and output notices. RandR's first event code, or 0.
+uint8_t select_monitor_notices(xcb_connection_t* connection, const xcb_screen_t* screen);
+// Whether the event is one of those notices.
+bool is_monitor_notice(uint8_t randr_event, const xcb_generic_event_t& event);
+
 // Forgets the layout when the event tells of a change: RRSetMonitor and
 // RRDeleteMonitor tell it with a ConfigureNotify of the root, a new screen
 // size, CRTC, output or primary output with RandR's own notices.
