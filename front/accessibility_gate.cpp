@@ -4,7 +4,8 @@
 
 #include "front/process_exit.h"
 #include "front/report.h"
-#include "input/platform_events.h"
+#include "platform/desktop.h"
+#include "platform/clock.h"
 
 uint64_t trusted_at = 0;
 

@@ -3,7 +3,8 @@
 #include <cstdint>
 
 #include "front/report.h"
-#include "input/platform_events.h"
+#include "input/pointer.h"
+#include "platform/desktop.h"
 
 void write_info_line() {
     platform::Size display = platform::main_display_size();
@@ -21,6 +22,6 @@ void write_permissions() {
 }
 
 void write_pointer_line() {
-    platform::Point at = platform::pointer_location();
+    platform::Point at = pointer_location();
     reply("%d %d", static_cast<int32_t>(at.x), static_cast<int32_t>(at.y));
 }

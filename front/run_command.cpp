@@ -9,7 +9,7 @@
 #include "input/drag_scroll.h"
 #include "input/key_command.h"
 #include "input/mouse_commands.h"
-#include "input/platform_events.h"
+#include "platform/events.h"
 #include "input/text_typing.h"
 
 namespace {

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
+#include "platform/desktop.h"
 #include "front/line_tokens.h"
 #include "front/process_exit.h"
 #include "front/report.h"

@@ -9,6 +9,7 @@
 #include "input/event_source.h"
 #include "input/modifiers.h"
 #include "input/pointer.h"
+#include "platform/clock.h"
 
 using platform::MouseEventType;
 

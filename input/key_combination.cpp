@@ -6,7 +6,7 @@
 #include "front/report.h"
 #include "input/key_names.h"
 #include "input/modifiers.h"
-#include "input/platform_events.h"
+#include "platform/events.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "input/event_source.h"
 #include "input/key_combination.h"
 #include "input/key_names.h"
+#include "platform/clock.h"
 
 namespace {
 

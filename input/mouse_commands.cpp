@@ -7,6 +7,7 @@
 #include "input/buttons.h"
 #include "input/modifiers.h"
 #include "input/pointer.h"
+#include "platform/clock.h"
 
 using platform::MouseEventType;
 

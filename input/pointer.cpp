@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "front/report.h"
 #include "input/event_source.h"
 
 platform::Point clamp_to_display(double x, double y) {
@@ -16,7 +17,12 @@ platform::Point clamp_to_display(double x, double y) {
     return {x, y};
 }
 
-platform::Point pointer_location() { return platform::pointer_location(); }
+platform::Point pointer_location() {
+    std::optional<platform::Point> at = platform::pointer_location();
+    // A desktop that lets no client ask knows only where this process put it.
+    if (!at) fail("position du pointeur inconnue : ce bureau ne la donne pas, déplacez d'abord le pointeur (move)");
+    return *at;
+}
 
 void post_mouse(platform::MouseEventType type, int32_t button, uint64_t mask, int32_t click_state,
                 platform::Point at) {

@@ -12,6 +12,7 @@
 #include "input/event_source.h"
 #include "input/key_names.h"
 #include "input/utf16_text.h"
+#include "platform/clock.h"
 
 namespace {
 

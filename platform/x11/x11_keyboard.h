@@ -20,6 +20,8 @@
 #include <optional>
 #include <unordered_map>
 
+#include "platform/backend.h"
+
 namespace x11 {
 
 struct XkbContextDeleter {
@@ -110,5 +112,9 @@ using KeyIndex = std::unordered_map<xkb_keysym_t, KeyChoice>;
 // another process binds and rebinds. What a press of a key for a keysym (typed
 // text, a key named by its keysym) goes out on.
 KeyIndex index_keys(xkb_keymap* keymap, const KeyboardState& server);
+
+// What each virtual key types with no modifier in the group in effect, by the
+// keymap of the keyboard that our key events go through; false without a display.
+bool copy_keyboard_layout(morvik_keyboard_layout& layout);
 
 }  // namespace x11

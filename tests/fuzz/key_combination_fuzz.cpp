@@ -13,7 +13,7 @@
 
 #include "front/report.h"
 #include "input/key_combination.h"
-#include "input/platform_events.h"
+#include "platform/events.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
