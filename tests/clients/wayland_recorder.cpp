@@ -37,19 +37,10 @@
 #include <string>
 
 #include "platform/wayland/wayland_shm_buffer.h"
+#include "platform/wayland/wayland_xkb.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace {
-
-struct KeymapDeleter {
-    void operator()(xkb_keymap* keymap) const noexcept { xkb_keymap_unref(keymap); }
-};
-struct StateDeleter {
-    void operator()(xkb_state* state) const noexcept { xkb_state_unref(state); }
-};
-struct ContextDeleter {
-    void operator()(xkb_context* context) const noexcept { xkb_context_unref(context); }
-};
 
 struct Recorder {
     wl_display* display = nullptr;
@@ -64,9 +55,9 @@ struct Recorder {
     bool shown = false;
     bool closed = false;
     std::unique_ptr<wayland::ShmBuffer> buffer;
-    std::unique_ptr<xkb_context, ContextDeleter> context{xkb_context_new(XKB_CONTEXT_NO_FLAGS)};
-    std::unique_ptr<xkb_keymap, KeymapDeleter> keymap;
-    std::unique_ptr<xkb_state, StateDeleter> state;
+    wayland::XkbContextRef context{xkb_context_new(XKB_CONTEXT_NO_FLAGS)};
+    wayland::XkbKeymapRef keymap;
+    wayland::XkbStateRef state;
     std::string mods = "-";
     int32_t steps[2] = {0, 0};  // discrete steps of the frame so far, per axis
     double values[2] = {0, 0};
@@ -167,15 +158,26 @@ void on_repeat_info(void*, wl_keyboard*, int32_t, int32_t) {}
 const wl_keyboard_listener keyboard_listener = {on_keymap, on_keyboard_enter, on_keyboard_leave,
                                                 on_key,    on_modifiers,      on_repeat_info};
 
+// A compositor makes a client's pointer inert when the seat's last pointer
+// goes (a virtual one, with the process that made it), and a client asks for
+// a new one when the seat has one again: so does the recorder.
 void on_capabilities(void* data, wl_seat* seat, uint32_t capabilities) {
     auto* r = static_cast<Recorder*>(data);
-    if ((capabilities & WL_SEAT_CAPABILITY_POINTER) != 0 && r->pointer == nullptr) {
+    bool has_pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
+    if (has_pointer && r->pointer == nullptr) {
         r->pointer = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(r->pointer, &pointer_listener, r);
+    } else if (!has_pointer && r->pointer != nullptr) {
+        wl_pointer_release(r->pointer);
+        r->pointer = nullptr;
     }
-    if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0 && r->keyboard == nullptr) {
+    bool has_keyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
+    if (has_keyboard && r->keyboard == nullptr) {
         r->keyboard = wl_seat_get_keyboard(seat);
         wl_keyboard_add_listener(r->keyboard, &keyboard_listener, r);
+    } else if (!has_keyboard && r->keyboard != nullptr) {
+        wl_keyboard_release(r->keyboard);
+        r->keyboard = nullptr;
     }
 }
 void on_seat_name(void*, wl_seat*, const char*) {}
@@ -190,7 +192,9 @@ void on_global(void* data, wl_registry* registry, uint32_t name, const char* int
     } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
         r->shell = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && r->seat == nullptr) {
-        // Version 5 tells the wheel's discrete steps; 8 would tell them in 120ths instead.
+        // Version 3 lets go of inert devices, 5 tells the wheel's discrete
+        // steps; 8 would tell them in 120ths instead.
+        if (version < 5) return;
         r->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 7u)));
         wl_seat_add_listener(r->seat, &seat_listener, r);
     }
@@ -261,7 +265,7 @@ int main() {
     wl_registry_add_listener(wl_display_get_registry(r.display), &registry_listener, &r);
     wl_display_roundtrip(r.display);
     if (r.compositor == nullptr || r.shm == nullptr || r.shell == nullptr || r.seat == nullptr) {
-        std::fprintf(stderr, "recorder: the compositor lacks wl_compositor, wl_shm, xdg_wm_base or wl_seat\n");
+        std::fprintf(stderr, "recorder: the compositor lacks wl_compositor, wl_shm, xdg_wm_base or wl_seat 5\n");
         return 1;
     }
     xdg_wm_base_add_listener(r.shell, &shell_listener, &r);

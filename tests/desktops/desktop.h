@@ -21,7 +21,9 @@ inline constexpr int screen_height = 720;
 
 // A window covering the screen that reports the input events it receives as
 // normalized lines, the same on both desktops:
-//   motion X Y                       global pixels, rounded
+//   motion X Y                       the pointer moved there, in global pixels,
+//                                    rounded (X11 reports a move to where the
+//                                    pointer already is, Wayland does not: no line)
 //   press|release BUTTON MODS        left middle right back forward
 //   wheel up|down|left|right MODS    one line per notch
 //   key-press|key-release KEYCODE SYM MODS

@@ -112,7 +112,7 @@ std::vector<DesktopCase> make_cases() {
          .events = join({{"motion 20 710"}, clicks("middle", 3)})});
     add({.name = "back_and_forward_buttons",
          .one_shots = {succeeds({"click", "50", "60", "back", "1", "-"}), succeeds({"click", "50", "60", "forward", "1", "-"})},
-         .events = join({{"motion 50 60"}, clicks("back", 1), {"motion 50 60"}, clicks("forward", 1)})});
+         .events = join({{"motion 50 60"}, clicks("back", 1), clicks("forward", 1)})});
     add({.name = "click_with_shift_and_ctrl",
          .one_shots = {succeeds({"click", "300", "200", "left", "2", "ctrl+shift"})},
          .events = held({shift, ctrl}, join({{"motion 300 200"}, clicks("left", 2, "shift+ctrl")}))});
@@ -121,8 +121,7 @@ std::vector<DesktopCase> make_cases() {
          .events = held({alt, super}, join({{"motion 310 210"}, clicks("right", 1, "alt+super")}))});
     add({.name = "click_where_the_pointer_is",
          .serve = {asks("1 move 420 69", "1 ok "), asks("2 click - - left 1 -", "2 ok ")},
-         // "-" is where the pointer is: the click goes there, and so does a motion.
-         .events = join({{"motion 420 69", "motion 420 69"}, clicks("left", 1)})});
+         .events = join({{"motion 420 69"}, clicks("left", 1)})});
     add({.name = "mouse_down_and_up",
          .serve = {asks("1 move 200 150", "1 ok "), asks("2 mouse down right", "2 ok "), asks("3 move 260 170", "3 ok "),
                    asks("4 mouse up right", "4 ok ")},
@@ -142,8 +141,8 @@ std::vector<DesktopCase> make_cases() {
          .one_shots = {succeeds({"scroll", "400", "300", "up", "2", "-"}), succeeds({"scroll", "400", "300", "down", "1", "-"}),
                        succeeds({"scroll", "400", "300", "left", "3", "-"}),
                        succeeds({"scroll", "400", "300", "right", "1", "-"})},
-         .events = {"motion 400 300", "wheel up -", "wheel up -", "motion 400 300", "wheel down -", "motion 400 300",
-                    "wheel left -", "wheel left -", "wheel left -", "motion 400 300", "wheel right -"}});
+         .events = {"motion 400 300", "wheel up -", "wheel up -", "wheel down -", "wheel left -", "wheel left -",
+                    "wheel left -", "wheel right -"}});
     add({.name = "wheel_with_ctrl_where_the_pointer_is",
          .serve = {asks("1 move 90 80", "1 ok "), asks("2 scroll - - down 2 ctrl", "2 ok ")},
          .events = join({{"motion 90 80"}, held({ctrl}, {"wheel down ctrl", "wheel down ctrl"})})});

@@ -32,12 +32,16 @@ std::string button_name(const std::string& code) {
 std::string rounded(const std::string& decimal) { return std::to_string(std::lround(std::stod(decimal))); }
 
 // One line of the recorder (see wayland_recorder.cpp) as normalized lines:
-// a turn of the wheel by several steps is one line there, a line a notch here.
+// a turn of the wheel by several steps is one line there, a line a notch
+// here. The pointer enters the recorder's window again for each process that
+// posts (its virtual pointer is a new device of the seat), where it already
+// was: that is no input.
 std::vector<std::string> normalized(const std::string& line) {
     std::istringstream words(line);
     std::string kind;
     words >> kind;
-    if (kind == "enter" || kind == "motion") {
+    if (kind == "enter") return {};
+    if (kind == "motion") {
         std::string x, y;
         words >> x >> y;
         return {"motion " + rounded(x) + " " + rounded(y)};

@@ -57,11 +57,15 @@ std::string keysym_name(long keysym) {
 }
 
 // The recorder's line as a normalized one; none for the release of a wheel
-// button, which is half of one notch.
-std::optional<std::string> normalized(const Recorded& event) {
+// button, which is half of one notch, nor for a motion to where the pointer
+// was (last_motion: the last one seen).
+std::optional<std::string> normalized(const Recorded& event, std::string& last_motion) {
     if (event.kind == "motion") {
         const std::string& root = event.fields.at("root");
-        return "motion " + root.substr(0, root.find(',')) + " " + root.substr(root.find(',') + 1);
+        std::string motion = "motion " + root.substr(0, root.find(',')) + " " + root.substr(root.find(',') + 1);
+        if (motion == last_motion) return std::nullopt;
+        last_motion = motion;
+        return motion;
     }
     std::string mods = modifier_names(event.number("state"));
     if (event.kind == "press" || event.kind == "release") {
@@ -84,7 +88,7 @@ public:
     std::vector<std::string> events_so_far() override {
         std::vector<std::string> lines;
         for (const Recorded& event : recorder_.events_so_far(probe_))
-            if (std::optional<std::string> line = normalized(event)) lines.push_back(*line);
+            if (std::optional<std::string> line = normalized(event, last_motion_)) lines.push_back(*line);
         return lines;
     }
 
@@ -97,6 +101,7 @@ public:
 private:
     x11_test::XProbe& probe_;
     x11_test::RecorderSession recorder_;
+    std::string last_motion_;
     std::string typed_;
 };
 
