@@ -55,9 +55,9 @@ struct DesktopCase {
 
 const std::vector<DesktopCase>& desktop_cases();
 
-// Where every case that reports events starts with the pointer, by a move of
-// the tool's own before the client is there: no case goes there, so each of
-// its moves is seen.
+// Where every case starts with the pointer, by a move of the tool's own
+// before its client is there: no case goes there, so each of its moves is
+// seen, and the pointer drawn into shots is away from what they look at.
 inline constexpr int park_x = 3;
 inline constexpr int park_y = 5;
 

@@ -109,9 +109,9 @@ TEST_P(DesktopCases, RepliesAndWhatTheClientReceived) {
     std::unique_ptr<EventClient> events;
     std::unique_ptr<TextClient> text;
     std::unique_ptr<PainterClient> painter;
+    Outcome parked = tool({.arguments = {"move", std::to_string(park_x), std::to_string(park_y)}});
+    ASSERT_EQ(parked.exit_status, 0) << parked.err;
     if (c.receiver == Receiver::events) {
-        Outcome parked = tool({.arguments = {"move", std::to_string(park_x), std::to_string(park_y)}});
-        ASSERT_EQ(parked.exit_status, 0) << parked.err;
         events = desktop_->event_client();
         events->events_so_far();  // what came with its window, before the case
     } else if (c.receiver == Receiver::text) {
