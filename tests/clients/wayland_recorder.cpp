@@ -23,7 +23,6 @@
 // A line "sync" on standard input is answered with "sync" once the compositor
 // has answered a round trip: every event that it sent before is logged above.
 // The recorder runs until its standard input ends or the compositor goes away.
-#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -36,25 +35,16 @@
 #include <memory>
 #include <string>
 
-#include "platform/wayland/wayland_shm_buffer.h"
 #include "platform/wayland/wayland_xkb.h"
-#include "xdg-shell-client-protocol.h"
+#include "tests/clients/wayland_window.h"
 
 namespace {
 
 struct Recorder {
-    wl_display* display = nullptr;
-    wl_compositor* compositor = nullptr;
-    wl_shm* shm = nullptr;
+    test_client::Window window;
     wl_seat* seat = nullptr;
-    xdg_wm_base* shell = nullptr;
     wl_pointer* pointer = nullptr;
     wl_keyboard* keyboard = nullptr;
-    wl_surface* surface = nullptr;
-    int32_t width = 0, height = 0;
-    bool shown = false;
-    bool closed = false;
-    std::unique_ptr<wayland::ShmBuffer> buffer;
     wayland::XkbContextRef context{xkb_context_new(XKB_CONTEXT_NO_FLAGS)};
     wayland::XkbKeymapRef keymap;
     wayland::XkbStateRef state;
@@ -183,69 +173,13 @@ void on_capabilities(void* data, wl_seat* seat, uint32_t capabilities) {
 void on_seat_name(void*, wl_seat*, const char*) {}
 const wl_seat_listener seat_listener = {on_capabilities, on_seat_name};
 
-void on_global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
-    auto* r = static_cast<Recorder*>(data);
-    if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
-        r->compositor = static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, 4));
-    } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
-        r->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-    } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
-        r->shell = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
-    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && r->seat == nullptr) {
-        // Version 3 lets go of inert devices, 5 tells the wheel's discrete
-        // steps; 8 would tell them in 120ths instead.
-        if (version < 5) return;
-        r->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 7u)));
-        wl_seat_add_listener(r->seat, &seat_listener, r);
-    }
+// Version 3 lets go of inert devices, 5 tells the wheel's discrete steps; 8
+// would tell them in 120ths instead.
+void bind_seat(Recorder& r, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
+    if (std::strcmp(interface, wl_seat_interface.name) != 0 || r.seat != nullptr || version < 5) return;
+    r.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 7u)));
+    wl_seat_add_listener(r.seat, &seat_listener, &r);
 }
-void on_global_remove(void*, wl_registry*, uint32_t) {}
-const wl_registry_listener registry_listener = {on_global, on_global_remove};
-
-void on_ping(void*, xdg_wm_base* shell, uint32_t serial) { xdg_wm_base_pong(shell, serial); }
-const xdg_wm_base_listener shell_listener = {on_ping};
-
-void on_toplevel_configure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*) {
-    auto* r = static_cast<Recorder*>(data);
-    if (width > 0) r->width = width;
-    if (height > 0) r->height = height;
-}
-void on_toplevel_close(void* data, xdg_toplevel*) { static_cast<Recorder*>(data)->closed = true; }
-void on_toplevel_bounds(void*, xdg_toplevel*, int32_t, int32_t) {}
-void on_toplevel_capabilities(void*, xdg_toplevel*, wl_array*) {}
-const xdg_toplevel_listener toplevel_listener = {on_toplevel_configure, on_toplevel_close, on_toplevel_bounds,
-                                                 on_toplevel_capabilities};
-
-void on_frame_done(void* data, wl_callback* callback, uint32_t) {
-    wl_callback_destroy(callback);
-    static_cast<Recorder*>(data)->shown = true;
-}
-const wl_callback_listener frame_listener = {on_frame_done};
-
-// A plain grey window of the configured size.
-void on_surface_configure(void* data, xdg_surface* shell_surface, uint32_t serial) {
-    auto* r = static_cast<Recorder*>(data);
-    xdg_surface_ack_configure(shell_surface, serial);
-    if (r->width <= 0 || r->height <= 0) {
-        r->width = 640;
-        r->height = 480;
-    }
-    if (r->buffer && r->buffer->layout().width == r->width && r->buffer->layout().height == r->height) {
-        wl_surface_commit(r->surface);
-        return;
-    }
-    r->buffer = wayland::ShmBuffer::create(r->shm, {WL_SHM_FORMAT_XRGB8888, r->width, r->height, r->width * 4});
-    if (!r->buffer) {
-        std::fprintf(stderr, "recorder: no shared memory\n");
-        std::exit(1);
-    }
-    std::memset(r->buffer->pixels(), 0x80, r->buffer->layout().bytes());
-    wl_surface_attach(r->surface, r->buffer->buffer(), 0, 0);
-    wl_surface_damage_buffer(r->surface, 0, 0, r->width, r->height);
-    wl_callback_add_listener(wl_surface_frame(r->surface), &frame_listener, r);
-    wl_surface_commit(r->surface);
-}
-const xdg_surface_listener surface_listener = {on_surface_configure};
 
 void on_sync_done(void*, wl_callback* callback, uint32_t) {
     wl_callback_destroy(callback);
@@ -257,50 +191,22 @@ const wl_callback_listener sync_listener = {on_sync_done};
 
 int main() {
     Recorder r;
-    r.display = wl_display_connect(nullptr);
-    if (r.display == nullptr) {
-        std::fprintf(stderr, "recorder: no compositor\n");
+    r.window.on_global = [&r](wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
+        bind_seat(r, registry, name, interface, version);
+    };
+    // A plain grey window of the configured size.
+    r.window.on_configure = [&r] {
+        test_client::show(r.window, [](wayland::ShmBuffer& buffer) {
+            std::memset(buffer.pixels(), 0x80, buffer.layout().bytes());
+        });
+    };
+    test_client::open_window(r.window, "morvik-wayland-recorder");
+    if (r.seat == nullptr) {
+        std::fprintf(stderr, "the compositor lacks wl_seat version 5\n");
         return 1;
     }
-    wl_registry_add_listener(wl_display_get_registry(r.display), &registry_listener, &r);
-    wl_display_roundtrip(r.display);
-    if (r.compositor == nullptr || r.shm == nullptr || r.shell == nullptr || r.seat == nullptr) {
-        std::fprintf(stderr, "recorder: the compositor lacks wl_compositor, wl_shm, xdg_wm_base or wl_seat 5\n");
-        return 1;
-    }
-    xdg_wm_base_add_listener(r.shell, &shell_listener, &r);
-    r.surface = wl_compositor_create_surface(r.compositor);
-    xdg_surface* shell_surface = xdg_wm_base_get_xdg_surface(r.shell, r.surface);
-    xdg_surface_add_listener(shell_surface, &surface_listener, &r);
-    xdg_toplevel* toplevel = xdg_surface_get_toplevel(shell_surface);
-    xdg_toplevel_add_listener(toplevel, &toplevel_listener, &r);
-    xdg_toplevel_set_title(toplevel, "morvik-wayland-recorder");
-    xdg_toplevel_set_app_id(toplevel, "morvik-wayland-recorder");
-    wl_surface_commit(r.surface);
-    while (!r.shown && !r.closed)
-        if (wl_display_dispatch(r.display) < 0) return 1;
     emit("ready");
-
-    std::string pending;
-    for (;;) {
-        while (wl_display_prepare_read(r.display) != 0) wl_display_dispatch_pending(r.display);
-        wl_display_flush(r.display);
-        pollfd watched[2] = {{0, POLLIN, 0}, {wl_display_get_fd(r.display), POLLIN, 0}};
-        if (poll(watched, 2, -1) < 0) return 1;
-        if (watched[1].revents & POLLIN)
-            wl_display_read_events(r.display);
-        else
-            wl_display_cancel_read(r.display);
-        if (wl_display_dispatch_pending(r.display) < 0 || r.closed) return 1;
-        if ((watched[0].revents & (POLLIN | POLLHUP)) == 0) continue;
-        char chunk[256];
-        ssize_t got = read(0, chunk, sizeof chunk);
-        if (got <= 0) return 0;
-        pending.append(chunk, static_cast<size_t>(got));
-        for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
-            if (pending.compare(0, end, "sync") == 0)
-                wl_callback_add_listener(wl_display_sync(r.display), &sync_listener, &r);
-            pending.erase(0, end + 1);
-        }
-    }
+    return test_client::run_with_input_lines(r.window, [&r](const std::string& line) {
+        if (line == "sync") wl_callback_add_listener(wl_display_sync(r.window.display), &sync_listener, &r);
+    });
 }
