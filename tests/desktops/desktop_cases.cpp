@@ -126,6 +126,10 @@ std::vector<DesktopCase> make_cases() {
          .serve = {asks("1 move 200 150", "1 ok "), asks("2 mouse down right", "2 ok "), asks("3 move 260 170", "3 ok "),
                    asks("4 mouse up right", "4 ok ")},
          .events = {"motion 200 150", "press right -", "motion 260 170", "release right -"}});
+    add({.name = "mouse_down_and_up_in_two_processes",
+         .one_shots = {succeeds({"move", "230", "240"}), succeeds({"mouse", "down", "left"}),
+                       succeeds({"move", "250", "260"}), succeeds({"mouse", "up", "left"})},
+         .events = {"motion 230 240", "press left -", "motion 250 260", "release left -"}});
     add({.name = "drag_along_a_path",
          .one_shots = {succeeds({"drag", "-", "100,100", "180,140", "180,60"})},
          .events = {"motion 100 100", "press left -",    "motion 110 105", "motion 120 110", "motion 130 115",
@@ -170,6 +174,10 @@ std::vector<DesktopCase> make_cases() {
     add({.name = "keydown_holds_across_commands",
          .serve = {asks("1 keydown shift", "1 ok "), asks("2 click 33 44 left 1 -", "2 ok "), asks("3 keyup shift", "3 ok ")},
          .events = held({shift}, join({{"motion 33 44"}, clicks("left", 1, "shift")}))});
+    add({.name = "keydown_holds_across_processes",
+         .one_shots = {succeeds({"keydown", "ctrl"}), succeeds({"click", "34", "45", "left", "1", "-"}),
+                       succeeds({"keyup", "ctrl"})},
+         .events = held({ctrl}, join({{"motion 34 45"}, clicks("left", 1, "ctrl")}))});
     add({.name = "ctrl_a_on_fr", .layout = "fr", .one_shots = {succeeds({"key", "ctrl+a"})},
          .events = held({ctrl}, key("24", "a", "ctrl"))});
     add({.name = "ctrl_shift_q_on_fr", .layout = "fr", .one_shots = {succeeds({"key", "ctrl+shift+q"})},
