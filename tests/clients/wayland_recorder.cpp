@@ -16,6 +16,7 @@
 //   key KEYCODE SYM STATE MODS     KEYCODE evdev + 8, as X numbers keys; SYM
 //                                  the keysym's name through the keymap the
 //                                  compositor gave, in the state before the key
+//   modifiers MODS                 the compositor told of other modifiers held
 //   sync
 //
 // X and Y are rounded to two decimals. MODS is the modifiers that the
@@ -142,7 +143,9 @@ void on_modifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32
     auto* r = static_cast<Recorder*>(data);
     if (!r->state) return;
     xkb_state_update_mask(r->state.get(), depressed, latched, locked, 0, 0, group);
-    r->mods = held_modifiers(r->state.get());
+    std::string mods = held_modifiers(r->state.get());
+    if (mods != r->mods) emit("modifiers " + mods);
+    r->mods = mods;
 }
 void on_repeat_info(void*, wl_keyboard*, int32_t, int32_t) {}
 const wl_keyboard_listener keyboard_listener = {on_keymap, on_keyboard_enter, on_keyboard_leave,

@@ -88,6 +88,9 @@ const std::string fresh_process_cursor =
     "a fresh process cannot know where the pointer is: Wayland lets no client read it, and the backend knows only "
     "the positions it set itself (serve cases cover the cursor)";
 
+const std::string unknown_position =
+    "position du pointeur inconnue : ce bureau ne la donne pas, déplacez d'abord le pointeur (move)";
+
 std::vector<DesktopCase> make_cases() {
     std::vector<DesktopCase> cases;
     auto add = [&cases](DesktopCase c) { cases.push_back(std::move(c)); };
@@ -95,8 +98,18 @@ std::vector<DesktopCase> make_cases() {
     // The pointer.
     add({.name = "move_then_cursor_in_serve",
          .serve = {asks("1 move 100 200", "1 ok "), asks("2 cursor", "2 ok 100 200"), asks("3 move 5000 -20", "3 ok "),
-                   asks("4 cursor", "4 ok 1279 0"), asks("5 move 10.6 20.4", "5 ok "), asks("6 cursor", "6 ok 11 20")},
-         .events = {"motion 100 200", "motion 1279 0", "motion 11 20"}});
+                   asks("4 cursor", "4 ok 1279 0"), asks("5 move -3 719.9", "5 ok "), asks("6 cursor", "6 ok 0 719")},
+         .events = {"motion 100 200", "motion 1279 0", "motion 0 719"}});
+    // A point between pixels: the client sees the nearest pixel on both.
+    add({.name = "fractional_move_to_the_nearest_pixel",
+         .serve = {asks("1 move 10.6 20.4", "1 ok "), asks("2 cursor", "2 ok 11 20")},
+         .events = {"motion 11 20"},
+         .not_on = {{Backend::wayland, "Wayland keeps the fraction (the pointer is at 10.6, 20.4), which cursor truncates: "
+                                       "the row fractional_move_keeps_the_fraction"}}});
+    add({.name = "fractional_move_keeps_the_fraction",
+         .serve = {asks("1 move 10.6 20.4", "1 ok "), asks("2 cursor", "2 ok 10 20")},
+         .events = {"motion 11 20"},
+         .not_on = {{Backend::x11, "X11 puts the pointer on the nearest pixel: the row fractional_move_to_the_nearest_pixel"}}});
     add({.name = "move_then_cursor_one_shot",
          .one_shots = {succeeds({"move", "640", "360"}), succeeds({"cursor"}, "640 360\n")},
          .events = {"motion 640 360"},
@@ -129,7 +142,19 @@ std::vector<DesktopCase> make_cases() {
     add({.name = "mouse_down_and_up_in_two_processes",
          .one_shots = {succeeds({"move", "230", "240"}), succeeds({"mouse", "down", "left"}),
                        succeeds({"move", "250", "260"}), succeeds({"mouse", "up", "left"})},
-         .events = {"motion 230 240", "press left -", "motion 250 260", "release left -"}});
+         .events = {"motion 230 240", "press left -", "motion 250 260", "release left -"},
+         .not_on = {{Backend::wayland, "mouse presses where the pointer is, which a fresh process does not know on Wayland: "
+                                       "the row at_the_pointer_in_a_fresh_process"}}});
+    add({.name = "at_the_pointer_in_a_fresh_process",
+         .one_shots = {fails({"cursor"}, unknown_position), fails({"click", "-", "-", "left", "1", "-"}, unknown_position),
+                       fails({"click", "-", "300", "left", "1", "-"}, unknown_position),
+                       fails({"mouse", "down", "left"}, unknown_position), fails({"mouse", "up", "right"}, unknown_position)},
+         .not_on = {{Backend::x11, "X11 reads where the pointer is"}}});
+    // The wheel turns where the pointer is, wherever that is: no position is needed.
+    add({.name = "scroll_where_the_pointer_is_in_a_fresh_process",
+         .one_shots = {succeeds({"move", "90", "80"}), succeeds({"scroll", "-", "-", "down", "1", "-"}),
+                       succeeds({"scroll", "-", "-", "left", "2", "shift"})},
+         .events = join({{"motion 90 80", "wheel down -"}, held({shift}, {"wheel left shift", "wheel left shift"})})});
     add({.name = "drag_along_a_path",
          .one_shots = {succeeds({"drag", "-", "100,100", "180,140", "180,60"})},
          .events = {"motion 100 100", "press left -",    "motion 110 105", "motion 120 110", "motion 130 115",
@@ -177,7 +202,14 @@ std::vector<DesktopCase> make_cases() {
     add({.name = "keydown_holds_across_processes",
          .one_shots = {succeeds({"keydown", "ctrl"}), succeeds({"click", "34", "45", "left", "1", "-"}),
                        succeeds({"keyup", "ctrl"})},
-         .events = held({ctrl}, join({{"motion 34 45"}, clicks("left", 1, "ctrl")}))});
+         .events = held({ctrl}, join({{"motion 34 45"}, clicks("left", 1, "ctrl")})),
+         .not_on = {{Backend::wayland, "a virtual keyboard is its process's: a key held with keydown goes up when the "
+                                       "process ends (the row keydown_ends_with_its_process)"}}});
+    add({.name = "keydown_ends_with_its_process",
+         .one_shots = {succeeds({"keydown", "ctrl"}), succeeds({"click", "34", "45", "left", "1", "-"}),
+                       succeeds({"keyup", "ctrl"})},
+         .events = join({held({ctrl}, {}), {"motion 34 45"}, clicks("left", 1)}),
+         .not_on = {{Backend::x11, "X11 keeps a key held with keydown down across processes until its keyup"}}});
     add({.name = "ctrl_a_on_fr", .layout = "fr", .one_shots = {succeeds({"key", "ctrl+a"})},
          .events = held({ctrl}, key("24", "a", "ctrl"))});
     add({.name = "ctrl_shift_q_on_fr", .layout = "fr", .one_shots = {succeeds({"key", "ctrl+shift+q"})},

@@ -40,7 +40,8 @@ std::vector<std::string> normalized(const std::string& line) {
     std::istringstream words(line);
     std::string kind;
     words >> kind;
-    if (kind == "enter") return {};
+    // The modifiers that a key changed come with the next event (as on X11).
+    if (kind == "enter" || kind == "modifiers") return {};
     if (kind == "motion") {
         std::string x, y;
         words >> x >> y;
