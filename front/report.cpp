@@ -26,15 +26,8 @@ std::string* collected = nullptr;
 char within_line(char c) { return (c == '\r' || c == '\n') ? ' ' : c; }
 
 const char* failure_word(failure_kind kind) {
-    switch (kind) {
-        case failure_kind::permission:
-            return "perm";
-        case failure_kind::unsupported:
-            return "unsupported";
-        case failure_kind::error:
-            break;
-    }
-    return "err";
+    if (kind == failure_kind::permission) return "perm";
+    return kind == failure_kind::unsupported ? "unsupported" : "err";
 }
 
 // A pipe that holds a whole reply takes it in one go: the host then reads it
