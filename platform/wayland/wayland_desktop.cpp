@@ -4,6 +4,8 @@
 #include <chrono>
 #include <mutex>
 
+#include "platform/posix/sigpipe_blocked.h"
+
 namespace wayland {
 
 namespace {
@@ -22,8 +24,17 @@ DesktopState& state() {
     return *the_state;
 }
 
+// What used the old connection goes before it: its objects are freed through it.
+void forget(Desktop& desktop) {
+    desktop.command_presses.clear();
+    desktop.keyboard.reset();
+    desktop.pointer = PointerDevice{};
+    desktop.places = OutputPlaces{};
+    desktop.connection.reset();
+}
+
 bool connect(Desktop& desktop, std::string& why) {
-    desktop = Desktop{};
+    forget(desktop);
     desktop.connection = connect_compositor(nullptr, input_protocols, why);
     return desktop.connection != nullptr;
 }
@@ -35,12 +46,14 @@ bool broken(const Desktop& desktop) {
 }  // namespace
 
 bool open_desktop(std::string& why) {
+    platform::SigpipeBlocked quiet;
     DesktopState& s = state();
     std::lock_guard<std::timed_mutex> hold(s.lock);
     return connect(s.desktop, why);
 }
 
 bool with_desktop(const std::function<void(Desktop&)>& use, std::string& why) {
+    platform::SigpipeBlocked quiet;
     DesktopState& s = state();
     std::lock_guard<std::timed_mutex> hold(s.lock);
     if (s.closed) {
@@ -58,6 +71,7 @@ bool with_desktop(const std::function<void(Desktop&)>& use) {
 }
 
 void close_desktop(const std::function<void(Desktop&)>& last_use) {
+    platform::SigpipeBlocked quiet;
     DesktopState& s = state();
     std::unique_lock<std::timed_mutex> hold(s.lock, exit_lock_wait);
     // Refused from now on, also when the lock could not be had in time.

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "image/base64_encode.h"
 #include "tests/support/child_process.h"
+#include "tests/support/temporary_directory.h"
 #include "tests/wayland/foot_session.h"
 #include "tests/wayland/sway_suite.h"
 #include "tests/wayland/wev_session.h"
@@ -290,6 +293,43 @@ TEST_F(WaylandProgramTest, MixedTextArrivesIntactFromTheFirstKeyOnEveryLayout) {
             EXPECT_EQ(foot.typed(expected.size()), expected) << label;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A compositor that went away fails the request that finds it gone, with a
+// French message, and the process keeps serving: the next request after a
+// compositor came back (at the same WAYLAND_DISPLAY, here a link that is
+// turned to the new one) reconnects.
+TEST(WaylandProgramReconnection, ACompositorThatWentAwayFailsTheRequestAndTheNextOneReconnects) {
+    std::optional<SwayServer> first;
+    try {
+        first.emplace();
+    } catch (const SwayUnavailable& error) {
+        GTEST_SKIP() << error.what();
+    }
+    TemporaryDirectory links("morvik-wayland-link");
+    std::filesystem::path link = links.path() / "wayland-link";
+    std::filesystem::create_symlink(first->socket_path(), link);
+    std::vector<std::string> environment = first->client_environment();
+    std::erase_if(environment, [](const std::string& entry) { return entry.rfind("WAYLAND_DISPLAY=", 0) == 0; });
+    environment.push_back("WAYLAND_DISPLAY=" + link.string());
+    ChildProcess serve({MORVIK_INPUT, "serve"}, environment);
+    auto ask = [&](const std::string& request) {
+        serve.write_line(request);
+        return serve.read_line(std::chrono::seconds(20)).value_or("(nothing)");
+    };
+    EXPECT_EQ(ask("1 move 10 10"), "1 ok ");
+    first->stop();
+    EXPECT_EQ(ask("2 move 20 20"), "2 err La connexion au compositeur Wayland est rompue.") << serve.err();
+    SwayServer second;
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(second.socket_path(), link);
+    EXPECT_EQ(ask("3 move 30 40"), "3 ok ");
+    EXPECT_EQ(ask("4 cursor"), "4 ok 30 40");
+    EXPECT_EQ(serve.finish(), 0) << serve.err();
 }
 
 }  // namespace
