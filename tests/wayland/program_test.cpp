@@ -49,8 +49,10 @@ protected:
     }
 
     // Each command in a process of its own, or all of them as requests of one
-    // serve session; every one must succeed. stdin_text goes to a one-shot type.
-    void run_commands(Mode mode, const Commands& commands, const std::string& layout = "us") {
+    // serve session; every one must succeed. Then meanwhile runs, before the
+    // session ends: what it sees is not what the end of a process let go of.
+    void run_commands(Mode mode, const Commands& commands, const std::string& layout = "us",
+                      const std::function<void()>& meanwhile = [] {}) {
         if (mode == Mode::one_shot) {
             for (const std::vector<std::string>& command : commands) {
                 std::vector<std::string> line{MORVIK_INPUT};
@@ -58,6 +60,7 @@ protected:
                 Outcome outcome = run(line, environment(layout), {}, std::chrono::seconds(20));
                 ASSERT_EQ(outcome.exit_status, 0) << command[0] << ": " << outcome.err;
             }
+            meanwhile();
             return;
         }
         ChildProcess serve({MORVIK_INPUT, "serve"}, environment(layout));
@@ -68,6 +71,7 @@ protected:
             EXPECT_EQ(serve.read_line(std::chrono::seconds(20)).value_or("(nothing)"), std::to_string(i + 1) + " ok ")
                 << request << ": " << serve.err();
         }
+        meanwhile();
         EXPECT_EQ(serve.finish(), 0) << serve.err();
     }
 };
@@ -158,9 +162,11 @@ TEST_F(WaylandProgramTest, PointerCommandsArriveAtTheClientAsItReportsThem) {
         for (const PointerCase& c : cases) {
             std::string label = mode_name(mode) + ", " + c.name;
             WevSession wev(server());
-            run_commands(mode, c.commands);
-            Events events =
-                wev.read_until([&](const Events& seen) { return pointer_story(seen) == c.story && keys_settled(seen); });
+            Events events;
+            run_commands(mode, c.commands, "us", [&] {
+                events = wev.read_until(
+                    [&](const Events& seen) { return pointer_story(seen) == c.story && keys_settled(seen); });
+            });
             EXPECT_EQ(pointer_story(events), c.story) << label;
             // No modifier stays down after the command.
             EXPECT_TRUE(keys_settled(events)) << label;
@@ -231,12 +237,12 @@ TEST_F(WaylandProgramTest, KeyCombinationsFollowTheLayout) {
         for (const KeyCase& c : cases) {
             std::string label = mode_name(mode) + " " + c.layout + " " + c.combination;
             WevSession wev(server());
-            run_commands(mode, {{"key", c.combination}}, c.layout);
             auto settled = [](const Events& seen) {
                 return count_state(seen, "key", "1") > 0 && !named(seen, "wl_keyboard", "modifiers").empty() &&
                        keys_settled(seen);
             };
-            Events events = wev.read_until(settled);
+            Events events;
+            run_commands(mode, {{"key", c.combination}}, c.layout, [&] { events = wev.read_until(settled); });
             Events keys = named(events, "wl_keyboard", "key");
             std::string arrived;
             for (const WevEvent& event : keys)
@@ -256,13 +262,15 @@ TEST_F(WaylandProgramTest, KeyCombinationsFollowTheLayout) {
 // meanwhile come with it.
 TEST_F(WaylandProgramTest, AKeyHeldWithKeydownStaysDownUntilItsKeyup) {
     WevSession wev(server());
-    run_commands(Mode::serve, {{"move", "500", "400"},
-                               {"keydown", "shift"},
-                               {"click", "-", "-", "left", "1", "-"},
-                               {"key", "ctrl+b"},
-                               {"keyup", "shift"}});
     auto done = [](const Events& seen) { return count_state(seen, "key", "0") >= 3 && keys_settled(seen); };
-    Events events = wev.read_until(done);
+    Events events;
+    run_commands(Mode::serve,
+                 {{"move", "500", "400"},
+                  {"keydown", "shift"},
+                  {"click", "-", "-", "left", "1", "-"},
+                  {"key", "ctrl+b"},
+                  {"keyup", "shift"}},
+                 "us", [&] { events = wev.read_until(done); });
     std::vector<std::string> presses;
     for (const WevEvent& event : events)
         if ((event.name == "key" || event.name == "button") && field(event, "state") == "1")
