@@ -117,10 +117,14 @@ struct TextKind {
 
 int main(int argc, char** argv) {
     size_t characters = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000;
+    // Every one of the distinct characters needs a key bound afresh.
+    std::u32string distinct;
+    for (char32_t c = 0x4e00; c < 0x4e00 + characters; ++c) distinct += c;
     const std::vector<TextKind> kinds{
         {"ASCII", text_from(U"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,;:-", characters, 1)},
         {"accents, Greek, CJK and emoji (mostly off the layout)",
          text_from(U"éèàçùœÆßΩαβγδλμπσ中文字符日本語한국😀👍🎉€½", characters, 2)},
+        {"distinct CJK characters", utf8_of(distinct)},
     };
     try {
         SwayServer sway;

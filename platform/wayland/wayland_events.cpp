@@ -136,7 +136,7 @@ PostFailure post_key(Desktop& desktop, const morvik_event& event, uint64_t flags
         if (event.down == 0) return std::nullopt;
         std::u32string text = code_points(event.text);
         if (PostFailure failure = hold_flags(connection, *device, flags)) return failure;
-        return type_text(connection, *device, text);
+        return type_text(connection, *device, text, code_points(event.ahead));
     }
     if (keycode != 0) flags = flags_besides(*device, flags, keycode);
     if (PostFailure failure = hold_flags(connection, *device, flags)) return failure;

@@ -165,12 +165,15 @@ platform::PostFailure release_everything(Connection& connection, KeyboardDevice&
 xkb_keysym_t keysym_from_name(const char* name) { return xkb_keysym_from_name(name, XKB_KEYSYM_NO_FLAGS); }
 
 platform::PostFailure make_keys_for(Connection& connection, KeyboardDevice& keyboard,
-                                    const std::vector<xkb_keysym_t>& wanted) {
+                                    const std::vector<xkb_keysym_t>& wanted, const std::vector<xkb_keysym_t>& also) {
     const KeyIndex& index = current_index(keyboard);
     std::vector<xkb_keysym_t> missing;
     for (xkb_keysym_t keysym : wanted)
         if (index.find(keysym) == index.end()) missing.push_back(keysym);
     if (missing.empty()) return std::nullopt;
+    for (xkb_keysym_t keysym : also)
+        if (index.find(keysym) == index.end() && std::find(missing.begin(), missing.end(), keysym) == missing.end())
+            missing.push_back(keysym);
     if (!add_extra_keys(keyboard.context.get(), keyboard.keymap, missing))
         return std::string("Impossible d'ajouter des touches à la disposition du clavier.");
     renew_state(keyboard);

@@ -67,9 +67,11 @@ xkb_keysym_t keysym_from_name(const char* name);
 KeyChoice key_for_keysym(Connection& connection, KeyboardDevice& keyboard, xkb_keysym_t keysym, std::string& why);
 
 // Binds keys of our own to every keysym of wanted that no key gives, in one
-// new keymap sent to the compositor (nothing is sent when all have a key).
+// new keymap sent to the compositor (nothing is sent when all have a key);
+// that keymap also binds those of also (keysyms wanted soon) that no key gives.
 platform::PostFailure make_keys_for(Connection& connection, KeyboardDevice& keyboard,
-                                    const std::vector<xkb_keysym_t>& wanted);
+                                    const std::vector<xkb_keysym_t>& wanted,
+                                    const std::vector<xkb_keysym_t>& also = {});
 
 // A key that the keysym named: down, the key that gives it, Shift pressed
 // before it where its level needs Shift and none is down; up, the key that
