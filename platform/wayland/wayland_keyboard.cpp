@@ -136,17 +136,21 @@ platform::PostFailure hold_flags(Connection& connection, KeyboardDevice& keyboar
         return std::find(keyboard.pressed.begin(), keyboard.pressed.end(), keycode) != keyboard.pressed.end();
     });
     std::vector<xkb_keycode_t> held = keyboard.flag_keys;
+    bool changed = false;
     for (xkb_keycode_t keycode : held)
         if (std::find(wanted.begin(), wanted.end(), keycode) == wanted.end()) {
             note(keyboard.flag_keys, keycode, false);
             key_event(keyboard, keycode, false);
+            changed = true;
         }
     for (xkb_keycode_t keycode : wanted)
         if (std::find(keyboard.flag_keys.begin(), keyboard.flag_keys.end(), keycode) == keyboard.flag_keys.end()) {
             note(keyboard.flag_keys, keycode, true);
             key_event(keyboard, keycode, true);
+            changed = true;
         }
-    return delivered(connection);
+    // Flags as they were cost no round trip: most events change none.
+    return changed ? delivered(connection) : std::nullopt;
 }
 
 platform::PostFailure release_everything(Connection& connection, KeyboardDevice& keyboard) {

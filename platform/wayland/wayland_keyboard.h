@@ -49,7 +49,8 @@ platform::PostFailure press_key(Connection& connection, KeyboardDevice& keyboard
 
 // The modifiers of an event's flags (Shift, Control, Option as Alt, Command
 // as Super) held as real state: the keys of those wanted go down, those no
-// longer wanted up, each followed by the state it makes.
+// longer wanted up, each followed by the state it makes; nothing is sent
+// (and no round trip made) when they are held as asked already.
 platform::PostFailure hold_flags(Connection& connection, KeyboardDevice& keyboard, uint64_t mask);
 
 // Lets go of every key still down: the flag keys, keys pressed as keys, keys
