@@ -36,7 +36,7 @@ const morvik_desktop_backend* load_wayland_backend(std::string& why) {
             entry != nullptr ? entry(desktop_backend_version, {reason, sizeof reason}) : nullptr;
         if (table == nullptr) {
             dlclose(module);
-            why = entry != nullptr ? reason : "module Wayland d'une autre version : " + place.string();
+            why = reason[0] != '\0' ? reason : "module Wayland d'une autre version : " + place.string();
             return nullptr;
         }
         return table;

@@ -16,9 +16,9 @@ extern "C" {
 // The symbol the module exports. version is desktop_backend_version as the
 // program knows it. Connects to the compositor of WAYLAND_DISPLAY and returns
 // the backend's table, kept for the life of the process, with that connection
-// as the one of its commands; null, with a French message in why, when the
-// module is of another version, there is no compositor, or it lacks a protocol
-// that input needs (the message names each one missing).
+// as the one of its commands; null, with a French message in why, when there
+// is no compositor or it lacks a protocol that input needs (the message names
+// each one missing); null with why empty when the module is of another version.
 typedef const morvik_desktop_backend* (*morvik_wayland_backend_function)(uint32_t version, morvik_message why);
 
 }  // extern "C"

@@ -6,10 +6,8 @@
 
 extern "C" __attribute__((visibility("default"))) const morvik_desktop_backend* morvik_wayland_backend(
     uint32_t version, morvik_message why) noexcept {
-    if (version != desktop_backend_version) {
-        platform::write_message(why, "module Wayland d'une autre version");
-        return nullptr;
-    }
+    // The program says which file is of another version.
+    if (version != desktop_backend_version) return nullptr;
     try {
         std::string reason;
         const morvik_desktop_backend* table = wayland::open_desktop_backend(reason);
