@@ -4,6 +4,7 @@
 // what is missing with every command that needs it, and never falls back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,29 @@ TEST_F(BackendChoiceTest, ForcedWaylandThatCannotBeUsedSaysWhatIsMissing) {
         EXPECT_EQ(serve.out, "1 perm permission:accessibilite\n2 err " + c.reason.substr(std::string("morvik-input : ").size()) + "\n")
             << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The program without its Wayland module beside it or in its library folder:
+// forced onto Wayland, it names the file it looked for; left to choose, it
+// drives X11 although a compositor with the protocols is there.
+TEST_F(BackendChoiceTest, WithoutItsModuleTheProgramSaysWhichFileItLacks) {
+    TemporaryDirectory place("morvik-no-wayland-module");
+    std::filesystem::create_directory(place.path() / "bin");
+    std::filesystem::path program = place.path() / "bin" / "morvik-input";
+    std::filesystem::copy_file(MORVIK_INPUT, program);
+    const std::string sway = server().socket_path().string();
+    Outcome forced = run({program.string(), "info"}, environment(sway, "wayland"));
+    EXPECT_EQ(forced.out, no_desktop_info + "\n");
+    EXPECT_EQ(forced.err, "morvik-input : bureau Wayland demandé (MORVIK_INPUT_BACKEND=wayland) et inutilisable : "
+                          "module Wayland introuvable : " +
+                              (place.path() / "lib" / "morvik-input" / "morvik-input-wayland.so").string() + "\n");
+    Outcome chosen = run({program.string(), "info"}, environment(sway, ""));
+    EXPECT_EQ(chosen.exit_status, 0) << chosen.err;
+    EXPECT_EQ(chosen.out, x11_info + "\n");
 }
 
 }  // namespace
