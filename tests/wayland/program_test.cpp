@@ -2,6 +2,7 @@
 // commands (a fresh process each) and a serve session, with real clients
 // reporting what arrived: wev the pointer and the keys, foot the text.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -338,6 +339,33 @@ TEST(WaylandProgramReconnection, ACompositorThatWentAwayFailsTheRequestAndTheNex
     EXPECT_EQ(ask("3 move 30 40"), "3 ok ");
     EXPECT_EQ(ask("4 cursor"), "4 ok 30 40");
     EXPECT_EQ(serve.finish(), 0) << serve.err();
+}
+
+}  // namespace
+
+namespace {
+
+class WaylandProgramCutShortTest : public SwaySuite<WaylandProgramCutShortTest> {};
+
+// A command cut short by a termination signal lets go of what it pressed: a
+// drag stopped halfway releases its button, with the modifiers it held.
+TEST_F(WaylandProgramCutShortTest, ADragStoppedHalfwayReleasesItsButton) {
+    WevSession wev(server());
+    ChildProcess serve({MORVIK_INPUT, "serve"}, server().client_environment());
+    serve.write_line("1 drag shift 100,100 400,100 400,400 100,400 100,100");
+    auto pressed = [](const Events& seen) { return count_state(seen, "button", "1") >= 1; };
+    ASSERT_TRUE(pressed(wev.read_until(pressed)));
+    serve.send_signal(SIGTERM);
+    serve.finish();
+    auto released = [](const Events& seen) { return count_state(seen, "button", "0") >= 1 && keys_settled(seen); };
+    Events events = wev.read_until(released);
+    Events buttons = named(events, "wl_pointer", "button");
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(field(buttons[1], "state"), "0");
+    EXPECT_EQ(buttons[1].depressed, shift_bit);
+    // Halfway: the drag's last point was never reached.
+    EXPECT_NE(pointer_story(events).back(), "motion 100 100");
+    EXPECT_TRUE(keys_settled(events));
 }
 
 }  // namespace
