@@ -14,14 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "image/base64_encode.h"
+#include "bench/typing_session.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sway_server.h"
 #include "tests/support/temporary_directory.h"
@@ -36,26 +35,6 @@ using Clock = std::chrono::steady_clock;
 struct Result {
     double seconds;
     size_t wrong;
-};
-
-std::string text_from(const std::u32string& alphabet, size_t characters, unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
-    std::string text;
-    for (size_t i = 0; i < characters; ++i) text += utf8_of(alphabet[pick(random)]);
-    return text;
-}
-
-struct Serve {
-    ChildProcess process;
-    int request = 0;
-
-    void type(const std::string& text) {
-        process.write_line(std::to_string(++request) + " type " +
-                           image::base64_encode(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-        std::string reply = process.read_line(std::chrono::seconds(120)).value_or("(nothing)");
-        if (reply != std::to_string(request) + " ok ") throw std::runtime_error("serve: " + reply + process.err());
-    }
 };
 
 // From the start of the typing until arrived(size) has all of it.
