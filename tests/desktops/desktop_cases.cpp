@@ -1,14 +1,13 @@
 #include "tests/desktops/desktop_cases.h"
 
-#include <cstdint>
-
-#include "image/base64_encode.h"
+#include "tests/x11/keyboard_harness.h"
 
 namespace desktops {
 
 namespace {
 
 using Lines = std::vector<std::string>;
+using x11_test::base64_of;
 
 OneShot succeeds(std::vector<std::string> arguments, std::string out = "") {
     return {.arguments = std::move(arguments), .input = "", .status = 0, .out = std::move(out), .err = ""};
@@ -24,10 +23,6 @@ OneShot types(std::string text) {
 
 Request asks(std::string line, std::string reply) {
     return {.line = std::move(line), .reply = std::move(reply), .paint = "", .shown = std::nullopt, .waited = std::nullopt};
-}
-
-std::string base64_of(const std::string& text) {
-    return image::base64_encode(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 // COUNT clicks of BUTTON with MODS held.

@@ -9,8 +9,8 @@
 
 #include "tests/desktops/desktop.h"
 #include "tests/support/child_process.h"
-#include "tests/support/foot_terminal.h"
 #include "tests/support/sway_server.h"
+#include "tests/wayland/foot_session.h"
 #include "tests/wayland/painter_session.h"
 
 namespace desktops {
@@ -107,11 +107,12 @@ private:
 
 class FootText : public TextClient {
 public:
-    explicit FootText(const SwayServer& server) : foot_(server) {}
+    // Each in a folder of its own (named after how many came before).
+    FootText(const SwayServer& server, int number) : foot_(server, "desktop-text-" + std::to_string(number)) {}
     std::string text_so_far(const std::string& expected) override { return foot_.typed(expected.size()); }
 
 private:
-    FootTerminal foot_;
+    wayland_test::FootSession foot_;
 };
 
 class WaylandPainter : public PainterClient {
@@ -140,7 +141,7 @@ public:
     }
     std::unique_ptr<TextClient> text_client() override {
         wait_until_no_window(*server_);
-        return std::make_unique<FootText>(*server_);
+        return std::make_unique<FootText>(*server_, ++text_clients_);
     }
     std::unique_ptr<PainterClient> painter() override {
         wait_until_no_window(*server_);
@@ -157,6 +158,7 @@ private:
         }
     }();
     std::string layout_ = "us";
+    int text_clients_ = 0;
 };
 
 }  // namespace
