@@ -188,9 +188,8 @@ std::vector<DesktopCase> make_cases() {
          .one_shots = {succeeds({"key", "exclam"})},
          .events = held({shift}, key("10", "exclam", "shift")),
          .not_on = {{Backend::x11,
-                     "a fault of the X11 backend: it lets go of the Shift that it added before the key's release "
-                     "(it looks the keysym up again in the state with Shift down, where the key needs none), so "
-                     "the release reads as '1'"}}});
+                     "a fault of the X11 backend: it lets go of the Shift that it added before the key's release, "
+                     "so the client reads the release as '1'"}}});
     add({.name = "keydown_holds_across_commands",
          .serve = {asks("1 keydown shift", "1 ok "), asks("2 click 33 44 left 1 -", "2 ok "), asks("3 keyup shift", "3 ok ")},
          .events = held({shift}, join({{"motion 33 44"}, clicks("left", 1, "shift")}))});
@@ -203,6 +202,7 @@ std::vector<DesktopCase> make_cases() {
     add({.name = "keydown_ends_with_its_process",
          .one_shots = {succeeds({"keydown", "ctrl"}), succeeds({"click", "34", "45", "left", "1", "-"}),
                        succeeds({"keyup", "ctrl"})},
+         // The key goes up with its process, and with it the modifier that the client was told of.
          .events = join({held({ctrl}, {}), {"motion 34 45"}, clicks("left", 1)}),
          .not_on = {{Backend::x11, "X11 keeps a key held with keydown down across processes until its keyup"}}});
     add({.name = "ctrl_a_on_fr", .layout = "fr", .one_shots = {succeeds({"key", "ctrl+a"})},
