@@ -97,7 +97,7 @@ struct GrabFigures {
 
 GrabFigures our_grabs(int count, int width, int height) {
     wayland::CaptureConnection connection;
-    if (platform::CaptureResult failure = connection.open()) throw std::runtime_error(*failure->description);
+    if (platform::CaptureResult failure = connection.open(0)) throw std::runtime_error(*failure->description);
     std::unique_ptr<wayland::ShmBuffer> buffer;
     std::vector<double> grabs, shots;
     size_t jpeg_bytes = 0;
@@ -141,7 +141,7 @@ IdleFigures idle_pump(const SwayServer& server, int width, int height) {
     platform::StreamConfiguration configuration;
     configuration.width = width;
     configuration.height = height;
-    wayland::CapturePump pump(configuration, {[](platform::FrameRef) {}, [](const platform::CaptureError&) {}});
+    wayland::CapturePump pump(0, configuration, {[](const platform::Sample&) {}, [](const platform::CaptureError&) {}});
     std::thread thread([&] { pump.run([](platform::CaptureResult) {}); });
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     double ours_before = cpu_seconds(getpid());
@@ -169,8 +169,8 @@ ChangeFigures change_latency(wayland_test::PainterSession& painter, int changes)
     std::condition_variable changed;
     uint32_t shown = 0;  // the top left pixel of the newest frame, 0xRRGGBB
     Clock::time_point shown_at;
-    wayland::CapturePump pump(configuration, {[&](platform::FrameRef frame) {
-                                                  const uint8_t* p = frame->pixels();
+    wayland::CapturePump pump(0, configuration, {[&](const platform::Sample& sample) {
+                                                  const uint8_t* p = sample.frame->pixels();
                                                   std::lock_guard<std::mutex> hold(lock);
                                                   shown = static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
                                                   shown_at = Clock::now();

@@ -1,8 +1,6 @@
 #include "platform/wayland/wayland_capture.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 #include <wayland-client.h>
 
 #include <cerrno>
@@ -72,7 +70,7 @@ struct CapturePump::Loop {
     }
 
     void deliver(const platform::FrameRef& frame) {
-        pump.sinks_.frame(frame);
+        pump.sinks_.frame({platform::frame_status_complete, frame, std::nullopt});
         delivered_any = true;
         std::vector<std::function<void(platform::CaptureResult)>> answered;
         answered.swap(waiting);
@@ -156,7 +154,7 @@ struct CapturePump::Loop {
             auto wait = std::chrono::ceil<std::chrono::milliseconds>(next_request - Clock::now()).count();
             timeout_ms = static_cast<int>(std::max<decltype(wait)>(wait, 0));
         }
-        pollfd watched[2] = {{wl_display_get_fd(display), POLLIN, 0}, {pump.wake_fd_, POLLIN, 0}};
+        pollfd watched[2] = {{wl_display_get_fd(display), POLLIN, 0}, {pump.wake_.fd(), POLLIN, 0}};
         if (poll(watched, 2, timeout_ms) < 0 && errno != EINTR) {
             wl_display_cancel_read(display);
             return connection.broken();
@@ -166,40 +164,25 @@ struct CapturePump::Loop {
         } else {
             wl_display_cancel_read(display);
         }
-        if (watched[1].revents & POLLIN) {
-            uint64_t count = 0;
-            if (read(pump.wake_fd_, &count, sizeof count) < 0) {
-                // Already drained: nothing to do.
-            }
-        }
+        if (watched[1].revents & POLLIN) pump.wake_.clear();
         if (wl_display_dispatch_pending(display) < 0 || (watched[0].revents & (POLLERR | POLLHUP)))
             return connection.broken();
         return connection.still_there();
     }
 };
 
-CapturePump::CapturePump(const platform::StreamConfiguration& configuration, CaptureSinks sinks)
-    : sinks_(std::move(sinks)), wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), configuration_(configuration) {}
-
-CapturePump::~CapturePump() {
-    if (wake_fd_ >= 0) close(wake_fd_);
-}
-
-void CapturePump::wake() const {
-    uint64_t one = 1;
-    if (wake_fd_ >= 0 && write(wake_fd_, &one, sizeof one) < 0) {
-        // The counter is full, so a wake-up is pending anyway.
-    }
-}
+CapturePump::CapturePump(uint32_t output_id, const platform::StreamConfiguration& configuration,
+                         platform::CaptureSinks sinks)
+    : output_id_(output_id), sinks_(std::move(sinks)), configuration_(configuration) {}
 
 void CapturePump::run(const std::function<void(platform::CaptureResult)>& started) {
     platform::CaptureResult failure;
     std::optional<Loop> loop;
-    if (wake_fd_ < 0) {
+    if (!wake_.usable()) {
         failure = capture_error(CaptureFailure::wake);
     } else {
         loop.emplace(*this);
-        failure = loop->connection.open();
+        failure = loop->connection.open(output_id_);
     }
     // The start is answered once the first frame is out: a screen that cannot
     // be copied fails the start instead of leaving an older frame to be shown.
@@ -241,7 +224,7 @@ void CapturePump::reconfigure(const platform::StreamConfiguration& configuration
         }
     }
     if (answered) return answered(capture_error(CaptureFailure::stopped));
-    wake();
+    wake_.wake();
 }
 
 void CapturePump::stop() {
@@ -249,7 +232,13 @@ void CapturePump::stop() {
         std::lock_guard<std::mutex> hold(lock_);
         stopping_ = true;
     }
-    wake();
+    wake_.wake();
+}
+
+std::unique_ptr<platform::CaptureLoop> capture_loop(uint32_t output_id,
+                                                    const platform::StreamConfiguration& configuration,
+                                                    platform::CaptureSinks sinks) {
+    return std::make_unique<CapturePump>(output_id, configuration, std::move(sinks));
 }
 
 }  // namespace wayland

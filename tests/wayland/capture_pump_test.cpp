@@ -28,10 +28,10 @@ using namespace std::chrono_literals;
 // Frames and the stop notice as the pump delivers them, for a test to wait on.
 class Received {
 public:
-    wayland::CaptureSinks sinks() {
-        return {[this](platform::FrameRef frame) {
+    platform::CaptureSinks sinks() {
+        return {[this](const platform::Sample& sample) {
                     std::lock_guard<std::mutex> hold(lock_);
-                    frames_.push_back(std::move(frame));
+                    frames_.push_back(sample.frame);
                     changed_.notify_all();
                 },
                 [this](const platform::CaptureError& error) {
@@ -76,7 +76,7 @@ private:
 class RunningPump {
 public:
     RunningPump(const platform::StreamConfiguration& configuration, Received& received)
-        : pump(configuration, received.sinks()), thread([this] {
+        : pump(0, configuration, received.sinks()), thread([this] {
               pump.run([this](platform::CaptureResult result) {
                   std::lock_guard<std::mutex> hold(lock);
                   start = std::move(result);

@@ -1,42 +1,24 @@
+#include "platform/x11/x11_capture_stream.h"
+
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-#include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
-#include <xcb/xinput.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <iterator>
+#include <mutex>
+#include <vector>
 
-#include "image/resample.h"
 #include "platform/posix/frame_interval.h"
-#include "platform/posix/serial_queue.h"
-#include "platform/x11/x11_capture_notices.h"
-#include "platform/x11/x11_capture_session.h"
+#include "platform/posix/wake_signal.h"
+#include "platform/x11/x11_capture_frames.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_main_display.h"
-#include "platform/x11/x11_capture_frames.h"
-#include "platform/x11/x11_cursor_blend.h"
 #include "platform/x11/x11_screen_grab.h"
 
 namespace x11 {
-
-CaptureSession::CaptureSession() : wake_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
-CaptureSession::~CaptureSession() {
-    if (wake_fd >= 0) close(wake_fd);
-}
-
-void CaptureSession::wake() const {
-    uint64_t one = 1;
-    if (wake_fd >= 0 && write(wake_fd, &one, sizeof one) < 0) {
-        // The counter is full, so a wake-up is pending anyway.
-    }
-}
 
 namespace {
 
@@ -50,7 +32,8 @@ constexpr int failed_grab_limit = 3;
 // destroyed first, while its segment can still be detached on the connection.
 struct CaptureConnection {
     Display display;
-    MonitorArea area;
+    MonitorLayout monitors;  // the monitors as last read, forgotten at each change notice
+    MonitorArea area;        // the one shown
     ChangeNotices notices;
     FrameMaker frames;
     ScreenGrabber grabber;
@@ -70,24 +53,22 @@ platform::CaptureResult open_capture(uint32_t display_id, CaptureConnection& cap
     capture.display = connect_display();
     xcb_connection_t* connection = capture.connection();
     if (connection == nullptr) return x11_error(X11Error::display_unreachable);
-    if (!root_is_bgrx(connection, capture.display.screen))
-        return x11_error(X11Error::pixel_format_unsupported);
-    bool found = false;
-    for (const Monitor& monitor : monitors(connection, capture.display.screen)) {
-        if (monitor.id == display_id) {
-            capture.area = monitor.area;
-            found = true;
-        }
-    }
-    if (!found) return x11_error(X11Error::screen_not_found);
-    if (!watch_for_changes(connection, capture.display.screen, capture.notices))
-        return x11_error(X11Error::damage_missing);
-    capture.grabber = make_grabber(connection, capture.display.screen);
+    const xcb_screen_t* screen = capture.display.screen;
+    if (!root_is_bgrx(connection, screen)) return x11_error(X11Error::pixel_format_unsupported);
+    // The monitors' notices are asked for on the way, as the desktop's own
+    // connection asks for them.
+    const std::vector<Monitor>& monitors = current_monitors(connection, screen, capture.monitors);
+    auto shown = std::find_if(monitors.begin(), monitors.end(),
+                              [display_id](const Monitor& monitor) { return monitor.id == display_id; });
+    if (shown == monitors.end()) return x11_error(X11Error::screen_not_found);
+    capture.area = shown->area;
+    if (!watch_for_changes(connection, screen, capture.notices)) return x11_error(X11Error::damage_missing);
+    capture.grabber = make_grabber(connection, screen);
     // Selecting the notices can answer with one at once (the current cursor);
     // the first frame shows that state anyway.
     Reply<xcb_get_input_focus_reply_t> synced(
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    drain_events(connection, capture.notices);
+    drain_events(connection, capture.notices, capture.monitors);
     if (xcb_connection_has_error(connection)) return connection_lost();
     return std::nullopt;
 }
@@ -117,61 +98,83 @@ MadeFrame next_frame(CaptureConnection& capture, const platform::StreamConfigura
 // follows it. True when that is another area than before.
 bool follow_main_monitor(CaptureConnection& capture) {
     SigpipeBlocked quiet;
-    MonitorArea main = main_monitor(capture.connection(), capture.display.screen);
+    MonitorArea main = current_main_monitor(capture.connection(), capture.display.screen, capture.monitors);
     if (main == capture.area) return false;
     capture.area = main;
     return true;
 }
 
-platform::StreamConfiguration current_configuration(CaptureSession& session) {
-    std::lock_guard<std::mutex> hold(session.lock);
-    return session.configuration;
+class X11CaptureLoop final : public platform::CaptureLoop {
+public:
+    X11CaptureLoop(uint32_t display_id, const platform::StreamConfiguration& configuration,
+                   platform::CaptureSinks sinks)
+        : display_id_(display_id), sinks_(std::move(sinks)), configuration_(configuration) {}
+
+    void run(const std::function<void(platform::CaptureResult)>& started) override;
+    void reconfigure(const platform::StreamConfiguration& configuration,
+                     std::function<void(platform::CaptureResult)> answered) override;
+    void stop() override;
+
+private:
+    platform::StreamConfiguration current_configuration();
+    void answer_updates(size_t count);
+    void end(const platform::CaptureResult& stopped_by);
+
+    const uint32_t display_id_;
+    const platform::CaptureSinks sinks_;
+    const platform::WakeSignal wake_;
+
+    std::mutex lock_;  // guards what follows
+    platform::StreamConfiguration configuration_;
+    // The handlers of reconfigurations not answered yet: the loop answers them
+    // once it has delivered a frame made with the new configuration.
+    std::vector<std::function<void(platform::CaptureResult)>> pending_updates_;
+    bool configuration_changed_ = false;
+    bool stopping_ = false;
+    bool ended_ = false;
+};
+
+platform::StreamConfiguration X11CaptureLoop::current_configuration() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return configuration_;
 }
 
 // A reconfiguration is answered once a frame made with it is in, so that the
 // shot that asked for it does not scale up a smaller frame made before. The
 // first count pending ones were asked for before the frame's configuration
 // was read; later ones wait for the next frame.
-void answer_updates(CaptureSession& session, size_t count) {
+void X11CaptureLoop::answer_updates(size_t count) {
     std::vector<std::function<void(platform::CaptureResult)>> answered;
     {
-        std::lock_guard<std::mutex> hold(session.lock);
-        auto end = session.pending_updates.begin() +
-                   static_cast<std::ptrdiff_t>(std::min(count, session.pending_updates.size()));
-        std::move(session.pending_updates.begin(), end, std::back_inserter(answered));
-        session.pending_updates.erase(session.pending_updates.begin(), end);
+        std::lock_guard<std::mutex> hold(lock_);
+        auto end = pending_updates_.begin() + static_cast<std::ptrdiff_t>(std::min(count, pending_updates_.size()));
+        std::move(pending_updates_.begin(), end, std::back_inserter(answered));
+        pending_updates_.erase(pending_updates_.begin(), end);
     }
     for (auto& handler : answered) handler(std::nullopt);
 }
 
-// Ends the loop; a stream that stopped on its own (stopped_by) tells its delegate.
-void end_loop(const std::shared_ptr<CaptureSession>& session, const platform::CaptureResult& stopped_by) {
+// Ends the loop; a stream that stopped on its own (stopped_by) tells its sink.
+void X11CaptureLoop::end(const platform::CaptureResult& stopped_by) {
     std::vector<std::function<void(platform::CaptureResult)>> unanswered;
     bool stopping = false;
     {
-        std::lock_guard<std::mutex> hold(session->lock);
-        session->loop_ended = true;
-        stopping = session->stopping;
-        unanswered.swap(session->pending_updates);
+        std::lock_guard<std::mutex> hold(lock_);
+        ended_ = true;
+        stopping = stopping_;
+        unanswered.swap(pending_updates_);
     }
     for (auto& handler : unanswered) handler(stopped_by ? *stopped_by : connection_lost());
-    // A stream that the tool let go of needs no news; the stop is told on a
-    // thread of its own, since the receiver may drop the stream and with it
-    // this queue.
-    if (stopped_by && !stopping) {
-        std::shared_ptr<platform::StreamOutput> delegate = session->delegate;
-        platform::CaptureError error = *stopped_by;
-        platform::run_on_platform_thread([delegate, error] { delegate->stream_did_stop(error); });
-    }
+    // A stream that the tool let go of needs no news.
+    if (stopped_by && !stopping) sinks_.stopped(*stopped_by);
 }
 
-}  // namespace
-
-void run_capture(const std::shared_ptr<CaptureSession>& session, std::function<void(platform::CaptureResult)> started) {
+void X11CaptureLoop::run(const std::function<void(platform::CaptureResult)>& started) {
     CaptureConnection capture;
-    platform::CaptureResult failure = open_capture(session->display_id, capture);
+    platform::CaptureResult failure =
+        wake_.usable() ? open_capture(display_id_, capture) : x11_error(X11Error::stream_wake_failed);
     xcb_connection_t* connection = capture.connection();
-    platform::StreamConfiguration configuration = current_configuration(*session);
+    platform::StreamConfiguration configuration = current_configuration();
     // The start is answered once the first frame is in: a screen that cannot
     // be read fails the start instead of leaving an older frame to be shown.
     Clock::time_point next_allowed = Clock::now() + platform::frame_interval(configuration);
@@ -182,11 +185,10 @@ void run_capture(const std::shared_ptr<CaptureSession>& session, std::function<v
         else if (!first.frame)
             failure = screen_unreadable();
         else
-            session->output->stream_did_output({platform::frame_status_complete, first.frame, std::move(first.changed)},
-                                               platform::OutputType::screen);
+            sinks_.frame({platform::frame_status_complete, first.frame, std::move(first.changed)});
     }
     started(failure);
-    if (failure) return end_loop(session, std::nullopt);
+    if (failure) return end(std::nullopt);
 
     bool dirty = false;
     int failed_grabs = 0;  // in a row
@@ -197,38 +199,36 @@ void run_capture(const std::shared_ptr<CaptureSession>& session, std::function<v
     };
     for (;;) {
         {
-            std::lock_guard<std::mutex> hold(session->lock);
-            if (session->stopping) break;
-            configuration = session->configuration;
-            updates_in_configuration = session->pending_updates.size();
-            if (session->configuration_changed) {
-                session->configuration_changed = false;
+            std::lock_guard<std::mutex> hold(lock_);
+            if (stopping_) break;
+            configuration = configuration_;
+            updates_in_configuration = pending_updates_.size();
+            if (configuration_changed_) {
+                configuration_changed_ = false;
                 dirty = true;
             }
         }
-        if (xcb_connection_has_error(connection)) return end_loop(session, connection_lost());
+        if (xcb_connection_has_error(connection)) return end(connection_lost());
 
         Clock::time_point now = Clock::now();
         if (dirty && now >= next_allowed) {
             MadeFrame made = next_frame(capture, configuration);
-            if (xcb_connection_has_error(connection)) return end_loop(session, connection_lost());
+            if (xcb_connection_has_error(connection)) return end(connection_lost());
             next_allowed = now + platform::frame_interval(configuration);
             if (made.frame) {
                 dirty = false;
                 failed_grabs = 0;
-                session->output->stream_did_output(
-                    {platform::frame_status_complete, std::move(made.frame), std::move(made.changed)},
-                    platform::OutputType::screen);
-                answer_updates(*session, updates_in_configuration);
+                sinks_.frame({platform::frame_status_complete, std::move(made.frame), std::move(made.changed)});
+                answer_updates(updates_in_configuration);
             } else if (++failed_grabs >= failed_grab_limit) {
                 // Better no stream than one whose newest frame silently ages.
-                return end_loop(session, screen_unreadable());
+                return end(screen_unreadable());
             }
         }
 
         // Replies read while grabbing may have brought events along; those sit
         // in XCB's queue, where poll cannot see them.
-        take_in(drain_events(connection, capture.notices));
+        take_in(drain_events(connection, capture.notices, capture.monitors));
 
         // Asleep until the server or the stream has news; a pending change
         // waits only for the frame interval to run out.
@@ -237,18 +237,45 @@ void run_capture(const std::shared_ptr<CaptureSession>& session, std::function<v
             auto wait = std::chrono::ceil<std::chrono::milliseconds>(next_allowed - Clock::now()).count();
             timeout_ms = static_cast<int>(std::max<decltype(wait)>(wait, 0));
         }
-        pollfd watched[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {session->wake_fd, POLLIN, 0}};
-        if (poll(watched, 2, timeout_ms) < 0 && errno != EINTR) return end_loop(session, connection_lost());
-        if (watched[1].revents & POLLIN) {
-            uint64_t count = 0;
-            if (read(session->wake_fd, &count, sizeof count) < 0) {
-                // Already drained: nothing to do.
-            }
-        }
-        if (watched[0].revents & (POLLERR | POLLHUP)) return end_loop(session, connection_lost());
-        take_in(drain_events(connection, capture.notices));
+        pollfd watched[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {wake_.fd(), POLLIN, 0}};
+        if (poll(watched, 2, timeout_ms) < 0 && errno != EINTR) return end(connection_lost());
+        if (watched[1].revents & POLLIN) wake_.clear();
+        if (watched[0].revents & (POLLERR | POLLHUP)) return end(connection_lost());
+        take_in(drain_events(connection, capture.notices, capture.monitors));
     }
-    end_loop(session, std::nullopt);
+    end(std::nullopt);
+}
+
+void X11CaptureLoop::reconfigure(const platform::StreamConfiguration& configuration,
+                                 std::function<void(platform::CaptureResult)> answered) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!ended_) {
+            // The loop answers once it has a frame made at the new size.
+            configuration_ = configuration;
+            configuration_changed_ = true;
+            pending_updates_.push_back(std::move(answered));
+            answered = nullptr;
+        }
+    }
+    if (answered) return answered(connection_lost());
+    wake_.wake();
+}
+
+void X11CaptureLoop::stop() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stopping_ = true;
+    }
+    wake_.wake();
+}
+
+}  // namespace
+
+std::unique_ptr<platform::CaptureLoop> capture_loop(uint32_t display_id,
+                                                    const platform::StreamConfiguration& configuration,
+                                                    platform::CaptureSinks sinks) {
+    return std::make_unique<X11CaptureLoop>(display_id, configuration, std::move(sinks));
 }
 
 }  // namespace x11
