@@ -12,12 +12,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 #include "platform/capture.h"
 #include "platform/capture_loop.h"
-#include "platform/posix/wake_signal.h"
+#include "platform/posix/capture_loop_requests.h"
 
 namespace wayland {
 
@@ -47,15 +45,8 @@ private:
 
     const uint32_t output_id_;
     const platform::CaptureSinks sinks_;
-    const platform::WakeSignal wake_;
+    platform::LoopRequests requests_;
     std::atomic<uint64_t> pictures_copied_{0};
-
-    std::mutex lock_;  // guards what follows
-    platform::StreamConfiguration configuration_;
-    bool configuration_changed_ = false;
-    std::vector<std::function<void(platform::CaptureResult)>> unanswered_;
-    bool stopping_ = false;
-    bool ended_ = false;
 };
 
 // The pump as the capture module makes it for a stream.

@@ -7,12 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <iterator>
-#include <mutex>
 #include <vector>
 
 #include "platform/posix/frame_interval.h"
-#include "platform/posix/wake_signal.h"
+#include "platform/posix/capture_loop_requests.h"
 #include "platform/x11/x11_capture_frames.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_main_display.h"
@@ -108,73 +106,37 @@ class X11CaptureLoop final : public platform::CaptureLoop {
 public:
     X11CaptureLoop(uint32_t display_id, const platform::StreamConfiguration& configuration,
                    platform::CaptureSinks sinks)
-        : display_id_(display_id), sinks_(std::move(sinks)), configuration_(configuration) {}
+        : display_id_(display_id), sinks_(std::move(sinks)), first_configuration_(configuration),
+          requests_(configuration) {}
 
     void run(const std::function<void(platform::CaptureResult)>& started) override;
     void reconfigure(const platform::StreamConfiguration& configuration,
-                     std::function<void(platform::CaptureResult)> answered) override;
-    void stop() override;
+                     std::function<void(platform::CaptureResult)> answered) override {
+        requests_.reconfigure(configuration, std::move(answered));
+    }
+    void stop() override { requests_.stop(); }
 
 private:
-    platform::StreamConfiguration current_configuration();
-    void answer_updates(size_t count);
-    void end(const platform::CaptureResult& stopped_by);
+    // Ends the loop; a stream that stopped on its own (stopped_by) tells its
+    // sink, unless the tool has let go of it.
+    void end(const platform::CaptureResult& stopped_by) {
+        bool stopping = requests_.end(stopped_by ? *stopped_by : connection_lost());
+        if (stopped_by && !stopping) sinks_.stopped(*stopped_by);
+    }
 
     const uint32_t display_id_;
     const platform::CaptureSinks sinks_;
-    const platform::WakeSignal wake_;
-
-    std::mutex lock_;  // guards what follows
-    platform::StreamConfiguration configuration_;
-    // The handlers of reconfigurations not answered yet: the loop answers them
-    // once it has delivered a frame made with the new configuration.
-    std::vector<std::function<void(platform::CaptureResult)>> pending_updates_;
-    bool configuration_changed_ = false;
-    bool stopping_ = false;
-    bool ended_ = false;
+    const platform::StreamConfiguration first_configuration_;
+    platform::LoopRequests requests_;
 };
-
-platform::StreamConfiguration X11CaptureLoop::current_configuration() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return configuration_;
-}
-
-// A reconfiguration is answered once a frame made with it is in, so that the
-// shot that asked for it does not scale up a smaller frame made before. The
-// first count pending ones were asked for before the frame's configuration
-// was read; later ones wait for the next frame.
-void X11CaptureLoop::answer_updates(size_t count) {
-    std::vector<std::function<void(platform::CaptureResult)>> answered;
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        auto end = pending_updates_.begin() + static_cast<std::ptrdiff_t>(std::min(count, pending_updates_.size()));
-        std::move(pending_updates_.begin(), end, std::back_inserter(answered));
-        pending_updates_.erase(pending_updates_.begin(), end);
-    }
-    for (auto& handler : answered) handler(std::nullopt);
-}
-
-// Ends the loop; a stream that stopped on its own (stopped_by) tells its sink.
-void X11CaptureLoop::end(const platform::CaptureResult& stopped_by) {
-    std::vector<std::function<void(platform::CaptureResult)>> unanswered;
-    bool stopping = false;
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        ended_ = true;
-        stopping = stopping_;
-        unanswered.swap(pending_updates_);
-    }
-    for (auto& handler : unanswered) handler(stopped_by ? *stopped_by : connection_lost());
-    // A stream that the tool let go of needs no news.
-    if (stopped_by && !stopping) sinks_.stopped(*stopped_by);
-}
 
 void X11CaptureLoop::run(const std::function<void(platform::CaptureResult)>& started) {
     CaptureConnection capture;
     platform::CaptureResult failure =
-        wake_.usable() ? open_capture(display_id_, capture) : x11_error(X11Error::stream_wake_failed);
+        requests_.wakeable() ? open_capture(display_id_, capture) : x11_error(X11Error::stream_wake_failed);
     xcb_connection_t* connection = capture.connection();
-    platform::StreamConfiguration configuration = current_configuration();
+    // Reconfigurations asked for meanwhile make the loop's next frame.
+    platform::StreamConfiguration configuration = first_configuration_;
     // The start is answered once the first frame is in: a screen that cannot
     // be read fails the start instead of leaving an older frame to be shown.
     Clock::time_point next_allowed = Clock::now() + platform::frame_interval(configuration);
@@ -191,23 +153,18 @@ void X11CaptureLoop::run(const std::function<void(platform::CaptureResult)>& sta
     if (failure) return end(std::nullopt);
 
     bool dirty = false;
+    bool changed = false;
     int failed_grabs = 0;  // in a row
-    size_t updates_in_configuration = 0;
     auto take_in = [&](const Changes& changes) {
         if (changes.monitors && follow_main_monitor(capture)) dirty = true;
         if (changes.picture) dirty = true;
     };
     for (;;) {
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            if (stopping_) break;
-            configuration = configuration_;
-            updates_in_configuration = pending_updates_.size();
-            if (configuration_changed_) {
-                configuration_changed_ = false;
-                dirty = true;
-            }
-        }
+        // A reconfiguration is answered once a frame made with it is in, so
+        // that the shot that asked for it does not scale up a smaller frame
+        // made before.
+        if (requests_.take_news(configuration, changed)) break;
+        if (changed) dirty = true;
         if (xcb_connection_has_error(connection)) return end(connection_lost());
 
         Clock::time_point now = Clock::now();
@@ -219,7 +176,7 @@ void X11CaptureLoop::run(const std::function<void(platform::CaptureResult)>& sta
                 dirty = false;
                 failed_grabs = 0;
                 sinks_.frame({platform::frame_status_complete, std::move(made.frame), std::move(made.changed)});
-                answer_updates(updates_in_configuration);
+                requests_.answer_waiting();
             } else if (++failed_grabs >= failed_grab_limit) {
                 // Better no stream than one whose newest frame silently ages.
                 return end(screen_unreadable());
@@ -237,37 +194,13 @@ void X11CaptureLoop::run(const std::function<void(platform::CaptureResult)>& sta
             auto wait = std::chrono::ceil<std::chrono::milliseconds>(next_allowed - Clock::now()).count();
             timeout_ms = static_cast<int>(std::max<decltype(wait)>(wait, 0));
         }
-        pollfd watched[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {wake_.fd(), POLLIN, 0}};
+        pollfd watched[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {requests_.wake_fd(), POLLIN, 0}};
         if (poll(watched, 2, timeout_ms) < 0 && errno != EINTR) return end(connection_lost());
-        if (watched[1].revents & POLLIN) wake_.clear();
+        if (watched[1].revents & POLLIN) requests_.clear_wake();
         if (watched[0].revents & (POLLERR | POLLHUP)) return end(connection_lost());
         take_in(drain_events(connection, capture.notices, capture.monitors));
     }
     end(std::nullopt);
-}
-
-void X11CaptureLoop::reconfigure(const platform::StreamConfiguration& configuration,
-                                 std::function<void(platform::CaptureResult)> answered) {
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (!ended_) {
-            // The loop answers once it has a frame made at the new size.
-            configuration_ = configuration;
-            configuration_changed_ = true;
-            pending_updates_.push_back(std::move(answered));
-            answered = nullptr;
-        }
-    }
-    if (answered) return answered(connection_lost());
-    wake_.wake();
-}
-
-void X11CaptureLoop::stop() {
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        stopping_ = true;
-    }
-    wake_.wake();
 }
 
 }  // namespace
