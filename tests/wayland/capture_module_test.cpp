@@ -1,0 +1,262 @@
+// The capture module on a Wayland desktop: the module that serve loads, given
+// a desktop table over a private headless sway, takes shots and settles on
+// our painter client's pictures as it does on X11.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "capture/capture.h"
+#include "capture/capture_module.h"
+#include "platform/wayland/wayland_connection.h"
+#include "tests/shot_picture.h"
+#include "tests/support/temporary_directory.h"
+#include "tests/wayland/compositor_desktop.h"
+#include "tests/wayland/painter_session.h"
+#include "tests/wayland/sway_suite.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The module as the program loads it, handed the compositor's desktop.
+class LoadedModule {
+public:
+    LoadedModule() {
+        handle_ = dlopen(MORVIK_CAPTURE_MODULE, RTLD_NOW | RTLD_LOCAL);
+        if (handle_ == nullptr) throw std::runtime_error(dlerror());
+        auto entry = reinterpret_cast<morvik_capture_module_function>(dlsym(handle_, MORVIK_CAPTURE_MODULE_ENTRY));
+        if (entry == nullptr) throw std::runtime_error("no entry in " MORVIK_CAPTURE_MODULE);
+        entries_ = entry(capture_module_version, &wayland_test::compositor_desktop());
+        if (entries_ == nullptr) throw std::runtime_error("the module refused the version");
+        entries_->init();
+    }
+    // Kept loaded: the capture side's threads may still run at the exit.
+
+    // The decoded shot of the whole display, or the module's message.
+    std::optional<Picture> shot(int32_t width, int32_t height, std::string& error) const {
+        morvik_shot_region all{0, 0, 1, 1};
+        morvik_shot_text text{};
+        char message[512] = "";
+        int status = entries_->shot(&all, width, height, 0.9, &text, message, sizeof message);
+        if (status != capture_ok) {
+            error = "status " + std::to_string(status) + ": " + message;
+            return std::nullopt;
+        }
+        std::string base64(text.data, text.size);
+        entries_->release_text(text.owner);
+        std::optional<Picture> picture = decode_jpeg(decode_base64(base64));
+        if (!picture) error = "the shot is no JPEG";
+        return picture;
+    }
+
+    int32_t settle(int32_t min, int32_t calm, int32_t max) const { return entries_->settle(min, calm, max); }
+
+private:
+    void* handle_ = nullptr;
+    const morvik_capture_entries* entries_ = nullptr;
+};
+
+// The painter's quarters (red, green, blue, white) as they fall on a picture
+// of any size: the pixels off them, farther than margin from the lines
+// between them, where JPEG and scaling mix neighbours.
+size_t pixels_off_quads(const Picture& picture, int margin) {
+    size_t off = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        if (std::abs(y - picture.height / 2) < margin) continue;
+        for (int x = 0; x < picture.width; ++x) {
+            if (std::abs(x - picture.width / 2) < margin) continue;
+            bool right = x >= picture.width / 2, bottom = y >= picture.height / 2;
+            static constexpr int quarters[2][2][3] = {{{255, 0, 0}, {0, 255, 0}}, {{0, 0, 255}, {255, 255, 255}}};
+            const int* expected = quarters[bottom][right];
+            const uint8_t* p = picture.at(x, y);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(p[c] - expected[c]) > 40) {
+                    ++off;
+                    break;
+                }
+        }
+    }
+    return off;
+}
+
+bool all_near(const Picture& picture, int red, int green, int blue) {
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t* p = picture.at(x, y);
+            if (std::abs(p[0] - red) > 12 || std::abs(p[1] - green) > 12 || std::abs(p[2] - blue) > 12) return false;
+        }
+    return true;
+}
+
+// What this process writes to its standard error while it lives, kept in a
+// file: the capture side's frame lines, libwayland's protocol trace.
+class StandardErrorRecord {
+public:
+    StandardErrorRecord() : folder_("morvik-wayland-stderr"), path_(folder_.path() / "stderr") {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        int file = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(file, 2);
+        close(file);
+    }
+    ~StandardErrorRecord() { restore(); }
+
+    // Puts standard error back; what was written meanwhile.
+    std::string finish() {
+        restore();
+        std::ifstream in(path_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+    }
+
+    TemporaryDirectory folder_;
+    std::filesystem::path path_;
+    int saved_ = -1;
+};
+
+size_t lines_with(const std::string& text, const std::string& a, const std::string& b = "") {
+    size_t count = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(a) != std::string::npos && line.find(b) != std::string::npos) ++count;
+    return count;
+}
+
+class WaylandCaptureModule : public wayland_test::SwaySuite<WaylandCaptureModule> {
+protected:
+    void SetUp() override {
+        SwaySuite::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        setenv("WAYLAND_DISPLAY", server().socket_path().c_str(), 1);
+        wayland_test::wait_until_no_painter(server());
+        // Composed with the rest of the output: the compositor knows when
+        // nothing changed, and copies nothing then.
+        painter.emplace(server(), "tiled");
+        ASSERT_EQ(painter->width, server().options().width);
+        ASSERT_EQ(painter->height, server().options().height);
+    }
+
+    // One module per test process, as serve has one.
+    static const LoadedModule& module() {
+        static const LoadedModule loaded;
+        return loaded;
+    }
+
+    std::optional<wayland_test::PainterSession> painter;
+};
+
+TEST_F(WaylandCaptureModule, ShotsShowThePaintersPictureAtTheSizeAskedFor) {
+    int w = painter->width, h = painter->height;
+    // The output's own size, smaller (scaled down as the frames come) and
+    // larger (scaled up from the output's size when the shot is taken).
+    for (auto [width, height] : {std::pair{w, h}, std::pair{w / 2, h / 3}, std::pair{w * 3 / 2, h * 3 / 2}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        std::string error;
+        std::optional<Picture> picture = module().shot(width, height, error);
+        ASSERT_TRUE(picture) << error;
+        EXPECT_EQ(picture->width, width);
+        EXPECT_EQ(picture->height, height);
+        EXPECT_EQ(pixels_off_quads(*picture, 12), 0u);
+    }
+}
+
+TEST_F(WaylandCaptureModule, AShotAfterAChangeShowsIt) {
+    std::string error;
+    ASSERT_TRUE(module().shot(320, 180, error)) << error;
+    painter->paint("solid 2050c8");
+    // The frame follows the compositor's showing it within a frame interval or two.
+    std::optional<Picture> picture;
+    for (int i = 0; i < 20 && !(picture && all_near(*picture, 0x20, 0x50, 0xc8)); ++i) {
+        std::this_thread::sleep_for(25ms);
+        picture = module().shot(320, 180, error);
+        ASSERT_TRUE(picture) << error;
+    }
+    EXPECT_TRUE(all_near(*picture, 0x20, 0x50, 0xc8)) << "the shot never showed the new colour";
+}
+
+TEST_F(WaylandCaptureModule, SettleEndsSoonOnACalmScreenAndWaitsOutAChange) {
+    std::string error;
+    ASSERT_TRUE(module().shot(320, 180, error)) << error;
+    std::this_thread::sleep_for(400ms);
+    int32_t calm = module().settle(100, 250, 3000);
+    EXPECT_GE(calm, 100);
+    EXPECT_LT(calm, 1000) << "a still screen did not count as calm";
+
+    painter->paint("solid c82050");
+    // The change's frame comes within the first 100 ms, a frame interval or
+    // two after the compositor showed it; then 300 ms of calm.
+    int32_t after_change = module().settle(100, 300, 3000);
+    EXPECT_GE(after_change, 300) << "the change was not seen";
+    EXPECT_LT(after_change, 1500);
+}
+
+TEST_F(WaylandCaptureModule, SettleWaitsUntilItsLimitWhileTheScreenKeepsChanging) {
+    std::string error;
+    ASSERT_TRUE(module().shot(320, 180, error)) << error;
+    std::atomic<bool> painting{true};
+    std::thread busy([&] {
+        for (int i = 0; painting; ++i) {
+            painter->paint(i % 2 ? "solid 103070" : "solid e0d0b0");
+            std::this_thread::sleep_for(40ms);
+        }
+    });
+    int32_t waited = module().settle(100, 250, 1500);
+    painting = false;
+    busy.join();
+    EXPECT_GE(waited, 1500);
+    EXPECT_LT(waited, 2500);
+}
+
+TEST_F(WaylandCaptureModule, AStillScreenCostsNoCopyAndNoFrame) {
+    // libwayland traces every message of the process once a connection is
+    // opened with this set; the capture side writes a line per frame.
+    setenv("WAYLAND_DEBUG", "client", 1);
+    setenv("MORVIK_CAPTURE_DEBUG", "", 1);
+    std::string why;
+    ASSERT_TRUE(wayland::connect_compositor(nullptr, {wayland::Protocol::output}, why)) << why;
+    std::string error;
+    ASSERT_TRUE(module().shot(320, 180, error)) << error;
+    // What the compositor had to show of the painter's start is out by now.
+    std::this_thread::sleep_for(300ms);
+
+    std::string still;
+    {
+        StandardErrorRecord record;
+        std::this_thread::sleep_for(1500ms);
+        still = record.finish();
+    }
+    EXPECT_EQ(lines_with(still, "[capture]"), 0u) << still;
+    EXPECT_EQ(lines_with(still, "zwlr_screencopy_frame_v1", ".ready("), 0u) << still;
+
+    // The same record sees the copy and the frame of a change.
+    StandardErrorRecord record;
+    painter->paint("solid 40a040");
+    std::this_thread::sleep_for(300ms);
+    std::string changed = record.finish();
+    EXPECT_GE(lines_with(changed, "[capture]"), 1u);
+    EXPECT_GE(lines_with(changed, "zwlr_screencopy_frame_v1", ".ready("), 1u);
+}
+
+}  // namespace
