@@ -16,7 +16,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/desktop_picture.h"
 #include "image/base64_encode.h"
 #include "image/jpeg_encode.h"
 #include "platform/wayland/wayland_capture.h"
@@ -49,29 +49,6 @@ double median_ms(std::vector<double> samples) {
 
 double ms_since(Clock::time_point since) {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
-
-// A desktop-like picture (gradient, windows, rows of glyph-sized marks), so
-// that the encoders have the kind of detail a real screen has.
-void write_desktop_picture(const std::string& path, int width, int height) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * 4);
-    uint32_t seed = 12345;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            uint8_t* p = bytes.data() + (static_cast<size_t>(y) * width + x) * 4;
-            bool in_window = x > width / 12 && x < width * 7 / 12 && y > height / 10 && y < height * 3 / 4;
-            bool glyph_row = in_window && (y / 6) % 3 == 1;
-            seed = seed * 1103515245u + 12345u;
-            bool ink = glyph_row && ((seed >> 16) & 3) == 0;
-            uint8_t shade = static_cast<uint8_t>(60 + 80 * y / height);
-            p[0] = ink ? 20 : in_window ? 240 : static_cast<uint8_t>(shade + 60);
-            p[1] = ink ? 20 : in_window ? 240 : shade;
-            p[2] = ink ? 20 : in_window ? 240 : static_cast<uint8_t>(shade / 2);
-            p[3] = 255;
-        }
-    }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
 }
 
 // One screencopy of the output into a kept buffer, waited for; the buffer's picture.
