@@ -259,4 +259,31 @@ TEST_F(WaylandCaptureModule, AStillScreenCostsNoCopyAndNoFrame) {
     EXPECT_GE(lines_with(changed, "zwlr_screencopy_frame_v1", ".ready("), 1u);
 }
 
+// A server of its own, since the test ends it.
+class WaylandCaptureModuleCompositorGone : public wayland_test::SwaySuite<WaylandCaptureModuleCompositorGone> {
+protected:
+    static const LoadedModule& module() {
+        static const LoadedModule loaded;
+        return loaded;
+    }
+};
+
+TEST_F(WaylandCaptureModuleCompositorGone, TheStreamStopsWithTheCompositorAndShotsSayWhy) {
+    setenv("WAYLAND_DISPLAY", server().socket_path().c_str(), 1);
+    std::string error;
+    ASSERT_TRUE(module().shot(320, 180, error)) << error;
+    ASSERT_GE(module().settle(0, 0, 100), 0);
+    server().stop();
+    // Once the stream has told the capture side that it stopped, there is no
+    // stream to settle on.
+    int32_t settled = 0;
+    for (int i = 0; i < 100 && settled != -1; ++i) {
+        std::this_thread::sleep_for(20ms);
+        settled = module().settle(0, 0, 0);
+    }
+    EXPECT_EQ(settled, -1) << "the stream's stop did not reach the capture side";
+    EXPECT_FALSE(module().shot(320, 180, error));
+    EXPECT_NE(error.find("compositeur Wayland"), std::string::npos) << error;
+}
+
 }  // namespace
