@@ -1,6 +1,8 @@
-// The capture module on a Wayland desktop: the module that serve loads, given
-// a desktop table over a private headless sway, takes shots and settles on
-// our painter client's pictures as it does on X11.
+// Capture on a Wayland desktop, driven two ways, a private headless sway
+// showing our painter client's pictures: the real morvik-input serve with the
+// Wayland backend forced, and the capture module that it loads, through the
+// module's entry, given a desktop table over the same compositor. Shots and
+// settle work as on X11, and a still screen costs nothing.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +24,8 @@
 
 #include "capture/capture.h"
 #include "capture/capture_module.h"
-#include "platform/wayland/wayland_connection.h"
 #include "tests/shot_picture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/wayland/compositor_desktop.h"
 #include "tests/wayland/painter_session.h"
@@ -144,7 +149,115 @@ size_t lines_with(const std::string& text, const std::string& a, const std::stri
     return count;
 }
 
-class WaylandCaptureModule : public wayland_test::SwaySuite<WaylandCaptureModule> {
+
+// What the tests drive: shots, settle, and the capture's trace (its frame
+// lines and libwayland's protocol trace) over a stretch of time.
+class CaptureDriver {
+public:
+    virtual ~CaptureDriver() = default;
+    // The decoded shot of the whole display, or the failure.
+    virtual std::optional<Picture> shot(int32_t width, int32_t height, std::string& error) = 0;
+    virtual int32_t settle(int32_t min, int32_t calm, int32_t max) = 0;
+    // What the capture traced while what ran.
+    virtual std::string trace_during(const std::function<void()>& what) = 0;
+};
+
+// The module in this process, one per process as serve has one.
+class EntryDriver final : public CaptureDriver {
+public:
+    EntryDriver() {
+        // libwayland traces every message of the process once a connection
+        // is opened with this set; the capture side writes a line per frame.
+        setenv("WAYLAND_DEBUG", "client", 1);
+        setenv("MORVIK_CAPTURE_DEBUG", "", 1);
+    }
+    std::optional<Picture> shot(int32_t width, int32_t height, std::string& error) override {
+        return module().shot(width, height, error);
+    }
+    int32_t settle(int32_t min, int32_t calm, int32_t max) override { return module().settle(min, calm, max); }
+    std::string trace_during(const std::function<void()>& what) override {
+        StandardErrorRecord record;
+        what();
+        return record.finish();
+    }
+
+private:
+    static const LoadedModule& module() {
+        static const LoadedModule loaded;
+        return loaded;
+    }
+};
+
+// morvik-input serve on the server, its standard error kept in a file.
+class ServeDriver final : public CaptureDriver {
+public:
+    explicit ServeDriver(const SwayServer& server)
+        : folder_("morvik-wayland-serve"), trace_(folder_.path() / "trace"),
+          serve_({"/bin/sh", "-c", "exec \"$0\" serve 2>\"$1\"", MORVIK_INPUT, trace_.string()},
+                 environment(server)) {}
+
+    std::optional<Picture> shot(int32_t width, int32_t height, std::string& error) override {
+        std::string id = std::to_string(++requests_);
+        std::string reply = request(id + " shot " + std::to_string(width) + " " + std::to_string(height) + " 0.9");
+        std::optional<std::vector<uint8_t>> jpeg = shot_bytes(reply, id);
+        if (!jpeg) {
+            error = reply.substr(0, 200);
+            return std::nullopt;
+        }
+        std::optional<Picture> picture = decode_jpeg(*jpeg);
+        if (!picture) error = "the shot is no JPEG";
+        return picture;
+    }
+    int32_t settle(int32_t min, int32_t calm, int32_t max) override {
+        std::string id = std::to_string(++requests_);
+        std::string reply = request(id + " settle " + std::to_string(min) + " " + std::to_string(calm) + " " +
+                                    std::to_string(max));
+        if (reply.rfind(id + " ok ", 0) != 0) {
+            ADD_FAILURE() << reply;
+            return -2;
+        }
+        return std::atoi(reply.c_str() + id.size() + 4);
+    }
+    std::string trace_during(const std::function<void()>& what) override {
+        size_t before = read_trace().size();
+        what();
+        return read_trace().substr(before);
+    }
+
+private:
+    static std::vector<std::string> environment(const SwayServer& server) {
+        std::vector<std::string> environment = server.client_environment();
+        environment.push_back("MORVIK_INPUT_BACKEND=wayland");
+        environment.push_back("MORVIK_CAPTURE_DEBUG=1");
+        environment.push_back("WAYLAND_DEBUG=client");
+        return environment;
+    }
+    std::string request(const std::string& line) {
+        serve_.write_line(line);
+        std::optional<std::string> reply = serve_.read_line(std::chrono::seconds(20));
+        return reply ? *reply : "(no reply)";
+    }
+    std::string read_trace() const {
+        std::ifstream in(trace_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    TemporaryDirectory folder_;
+    std::filesystem::path trace_;
+    ChildProcess serve_;
+    int requests_ = 0;
+};
+
+std::unique_ptr<CaptureDriver> make_driver(const std::string& kind, const SwayServer& server) {
+    if (kind == "serve") return std::make_unique<ServeDriver>(server);
+    return std::make_unique<EntryDriver>();
+}
+
+std::string driver_name(const testing::TestParamInfo<const char*>& kind) { return kind.param; }
+
+class WaylandCapture : public wayland_test::SwaySuite<WaylandCapture>, public testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
         SwaySuite::SetUp();
@@ -156,25 +269,23 @@ protected:
         painter.emplace(server(), "tiled");
         ASSERT_EQ(painter->width, server().options().width);
         ASSERT_EQ(painter->height, server().options().height);
-    }
-
-    // One module per test process, as serve has one.
-    static const LoadedModule& module() {
-        static const LoadedModule loaded;
-        return loaded;
+        capture = make_driver(GetParam(), server());
     }
 
     std::optional<wayland_test::PainterSession> painter;
+    std::unique_ptr<CaptureDriver> capture;
 };
 
-TEST_F(WaylandCaptureModule, ShotsShowThePaintersPictureAtTheSizeAskedFor) {
+INSTANTIATE_TEST_SUITE_P(Driven, WaylandCapture, testing::Values("serve", "entry"), driver_name);
+
+TEST_P(WaylandCapture, ShotsShowThePaintersPictureAtTheSizeAskedFor) {
     int w = painter->width, h = painter->height;
     // The output's own size, smaller (scaled down as the frames come) and
     // larger (scaled up from the output's size when the shot is taken).
     for (auto [width, height] : {std::pair{w, h}, std::pair{w / 2, h / 3}, std::pair{w * 3 / 2, h * 3 / 2}}) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
         std::string error;
-        std::optional<Picture> picture = module().shot(width, height, error);
+        std::optional<Picture> picture = capture->shot(width, height, error);
         ASSERT_TRUE(picture) << error;
         EXPECT_EQ(picture->width, width);
         EXPECT_EQ(picture->height, height);
@@ -182,39 +293,39 @@ TEST_F(WaylandCaptureModule, ShotsShowThePaintersPictureAtTheSizeAskedFor) {
     }
 }
 
-TEST_F(WaylandCaptureModule, AShotAfterAChangeShowsIt) {
+TEST_P(WaylandCapture, AShotAfterAChangeShowsIt) {
     std::string error;
-    ASSERT_TRUE(module().shot(320, 180, error)) << error;
+    ASSERT_TRUE(capture->shot(320, 180, error)) << error;
     painter->paint("solid 2050c8");
     // The frame follows the compositor's showing it within a frame interval or two.
     std::optional<Picture> picture;
     for (int i = 0; i < 20 && !(picture && all_near(*picture, 0x20, 0x50, 0xc8)); ++i) {
         std::this_thread::sleep_for(25ms);
-        picture = module().shot(320, 180, error);
+        picture = capture->shot(320, 180, error);
         ASSERT_TRUE(picture) << error;
     }
     EXPECT_TRUE(all_near(*picture, 0x20, 0x50, 0xc8)) << "the shot never showed the new colour";
 }
 
-TEST_F(WaylandCaptureModule, SettleEndsSoonOnACalmScreenAndWaitsOutAChange) {
+TEST_P(WaylandCapture, SettleEndsSoonOnACalmScreenAndWaitsOutAChange) {
     std::string error;
-    ASSERT_TRUE(module().shot(320, 180, error)) << error;
+    ASSERT_TRUE(capture->shot(320, 180, error)) << error;
     std::this_thread::sleep_for(400ms);
-    int32_t calm = module().settle(100, 250, 3000);
+    int32_t calm = capture->settle(100, 250, 3000);
     EXPECT_GE(calm, 100);
     EXPECT_LT(calm, 1000) << "a still screen did not count as calm";
 
     painter->paint("solid c82050");
     // The change's frame comes within the first 100 ms, a frame interval or
     // two after the compositor showed it; then 300 ms of calm.
-    int32_t after_change = module().settle(100, 300, 3000);
+    int32_t after_change = capture->settle(100, 300, 3000);
     EXPECT_GE(after_change, 300) << "the change was not seen";
     EXPECT_LT(after_change, 1500);
 }
 
-TEST_F(WaylandCaptureModule, SettleWaitsUntilItsLimitWhileTheScreenKeepsChanging) {
+TEST_P(WaylandCapture, SettleWaitsUntilItsLimitWhileTheScreenKeepsChanging) {
     std::string error;
-    ASSERT_TRUE(module().shot(320, 180, error)) << error;
+    ASSERT_TRUE(capture->shot(320, 180, error)) << error;
     std::atomic<bool> painting{true};
     std::thread busy([&] {
         for (int i = 0; painting; ++i) {
@@ -222,67 +333,54 @@ TEST_F(WaylandCaptureModule, SettleWaitsUntilItsLimitWhileTheScreenKeepsChanging
             std::this_thread::sleep_for(40ms);
         }
     });
-    int32_t waited = module().settle(100, 250, 1500);
+    int32_t waited = capture->settle(100, 250, 1500);
     painting = false;
     busy.join();
     EXPECT_GE(waited, 1500);
     EXPECT_LT(waited, 2500);
 }
 
-TEST_F(WaylandCaptureModule, AStillScreenCostsNoCopyAndNoFrame) {
-    // libwayland traces every message of the process once a connection is
-    // opened with this set; the capture side writes a line per frame.
-    setenv("WAYLAND_DEBUG", "client", 1);
-    setenv("MORVIK_CAPTURE_DEBUG", "", 1);
-    std::string why;
-    ASSERT_TRUE(wayland::connect_compositor(nullptr, {wayland::Protocol::output}, why)) << why;
+TEST_P(WaylandCapture, AStillScreenCostsNoCopyAndNoFrame) {
     std::string error;
-    ASSERT_TRUE(module().shot(320, 180, error)) << error;
+    ASSERT_TRUE(capture->shot(320, 180, error)) << error;
     // What the compositor had to show of the painter's start is out by now.
     std::this_thread::sleep_for(300ms);
 
-    std::string still;
-    {
-        StandardErrorRecord record;
-        std::this_thread::sleep_for(1500ms);
-        still = record.finish();
-    }
+    std::string still = capture->trace_during([] { std::this_thread::sleep_for(1500ms); });
     EXPECT_EQ(lines_with(still, "[capture]"), 0u) << still;
     EXPECT_EQ(lines_with(still, "zwlr_screencopy_frame_v1", ".ready("), 0u) << still;
 
-    // The same record sees the copy and the frame of a change.
-    StandardErrorRecord record;
-    painter->paint("solid 40a040");
-    std::this_thread::sleep_for(300ms);
-    std::string changed = record.finish();
+    // The same trace shows the copy and the frame of a change.
+    std::string changed = capture->trace_during([&] {
+        painter->paint("solid 40a040");
+        std::this_thread::sleep_for(300ms);
+    });
     EXPECT_GE(lines_with(changed, "[capture]"), 1u);
     EXPECT_GE(lines_with(changed, "zwlr_screencopy_frame_v1", ".ready("), 1u);
 }
 
 // A server of its own, since the test ends it.
-class WaylandCaptureModuleCompositorGone : public wayland_test::SwaySuite<WaylandCaptureModuleCompositorGone> {
-protected:
-    static const LoadedModule& module() {
-        static const LoadedModule loaded;
-        return loaded;
-    }
-};
+class WaylandCaptureCompositorGone : public wayland_test::SwaySuite<WaylandCaptureCompositorGone>,
+                                     public testing::WithParamInterface<const char*> {};
 
-TEST_F(WaylandCaptureModuleCompositorGone, TheStreamStopsWithTheCompositorAndShotsSayWhy) {
+INSTANTIATE_TEST_SUITE_P(Driven, WaylandCaptureCompositorGone, testing::Values("serve", "entry"), driver_name);
+
+TEST_P(WaylandCaptureCompositorGone, TheStreamStopsWithTheCompositorAndShotsSayWhy) {
     setenv("WAYLAND_DISPLAY", server().socket_path().c_str(), 1);
+    std::unique_ptr<CaptureDriver> capture = make_driver(GetParam(), server());
     std::string error;
-    ASSERT_TRUE(module().shot(320, 180, error)) << error;
-    ASSERT_GE(module().settle(0, 0, 100), 0);
+    ASSERT_TRUE(capture->shot(320, 180, error)) << error;
+    ASSERT_GE(capture->settle(0, 0, 100), 0);
     server().stop();
     // Once the stream has told the capture side that it stopped, there is no
     // stream to settle on.
     int32_t settled = 0;
     for (int i = 0; i < 100 && settled != -1; ++i) {
         std::this_thread::sleep_for(20ms);
-        settled = module().settle(0, 0, 0);
+        settled = capture->settle(0, 0, 0);
     }
     EXPECT_EQ(settled, -1) << "the stream's stop did not reach the capture side";
-    EXPECT_FALSE(module().shot(320, 180, error));
+    EXPECT_FALSE(capture->shot(320, 180, error));
     EXPECT_NE(error.find("compositeur Wayland"), std::string::npos) << error;
 }
 
