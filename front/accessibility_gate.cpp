@@ -1,8 +1,5 @@
 #include "front/accessibility_gate.h"
 
-#include <cstdio>
-
-#include "front/process_exit.h"
 #include "front/report.h"
 #include "platform/desktop.h"
 #include "platform/clock.h"
@@ -22,10 +19,5 @@ void need_accessibility() {
         return;
     }
     trusted_at = 0;
-    if (serving) {
-        set_serve_error(refusal);
-        throw request_failure{failure_kind::permission};
-    }
-    std::fprintf(stderr, "%s\n", refusal);
-    end_process(3);
+    fail(failure_kind::permission, refusal);
 }

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "front/pointer_commands.h"
 #include "front/report.h"
-#include "input/pointer.h"
 #include "platform/desktop.h"
 
 void write_info_line() {
@@ -22,6 +22,6 @@ void write_permissions() {
 }
 
 void write_pointer_line() {
-    platform::Point at = pointer_location();
+    platform::Point at = known_pointer_location();
     reply("%d %d", static_cast<int32_t>(at.x), static_cast<int32_t>(at.y));
 }

@@ -8,11 +8,6 @@
 #pragma once
 
 #include <xcb/xcb.h>
-// The XKB protocol header names a structure member "explicit", which is a C++
-// keyword.
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstdint>
@@ -21,6 +16,7 @@
 #include <unordered_map>
 
 #include "platform/backend.h"
+#include "platform/x11/x11_xkb_protocol.h"
 
 namespace x11 {
 
