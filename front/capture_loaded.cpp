@@ -13,24 +13,12 @@
 #include "capture/capture_module.h"
 #include "front/screen_capture.h"
 #include "platform/backend.h"
-
-namespace {
-
-// Where the module may be, in the order tried; a missing module is reported
-// under the last, the installed place.
-std::vector<std::filesystem::path> module_places() {
-    std::error_code failed;
-    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
-    if (failed) return {};
-    std::filesystem::path folder = program.parent_path();
-    return {folder / MORVIK_CAPTURE_MODULE_FILE,
-            (folder / MORVIK_CAPTURE_MODULE_FROM_PROGRAM / MORVIK_CAPTURE_MODULE_FILE).lexically_normal()};
-}
-
-}  // namespace
+#include "platform/module_places.h"
 
 const morvik_capture_entries* reach_capture_side(std::string& missing) {
-    std::vector<std::filesystem::path> places = module_places();
+    // A missing module is reported under the last place, the installed one.
+    std::vector<std::filesystem::path> places =
+        platform::module_places(MORVIK_CAPTURE_MODULE_FILE, MORVIK_CAPTURE_MODULE_FROM_PROGRAM);
     for (const std::filesystem::path& place : places) {
         if (access(place.c_str(), F_OK) != 0) continue;
         // Kept open for the life of the process.

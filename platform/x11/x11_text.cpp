@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/x11/x11_key_codes.h"
+#include "platform/pc_key_codes.h"
 #include "platform/x11/x11_keyboard.h"
 
 namespace x11 {
