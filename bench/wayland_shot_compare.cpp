@@ -4,11 +4,12 @@
 // picture through our painter clients; `shot 1280 720 0.75` from the request
 // written to the reply read, of a changed screen (the painter switched to the
 // mirrored picture and the frame is in) and of an unchanged one, the two
-// desktops in turns; and grim writing PNG and PPM of the same output, one
+// desktops in turns; the first shot of a fresh serve process (the stream's
+// start); and grim writing PNG and PPM of the same output, one
 // process each, as the screenshot tool that Wayland users have (Debian's grim
 // is built without JPEG).
 //
-//   wayland_shot_compare [SHOTS] [GRIM_RUNS]    (default 100 and 30)
+//   wayland_shot_compare [SHOTS] [RUNS]    (default 100 and 30: fresh serve processes, grim runs)
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,11 +48,17 @@ double ms_since(Clock::time_point since) {
 // A serve process and the painter of its desktop.
 struct Desktop {
     std::string name;
+    std::vector<std::string> environment;
     std::unique_ptr<ChildProcess> serve;
     std::function<void(const std::string& picture)> show;
-    std::vector<double> changed, unchanged;
+    std::vector<double> changed, unchanged, first;
     size_t reply_bytes = 0;
     int requests = 0;
+
+    void start_serve() {
+        serve = std::make_unique<ChildProcess>(std::vector<std::string>{MORVIK_INPUT, "serve"}, environment);
+        requests = 0;
+    }
 
     double shot() {
         std::string id = std::to_string(++requests);
@@ -85,7 +92,7 @@ double grim_runs(const SwayServer& server, const std::vector<std::string>& optio
 
 int main(int argc, char** argv) {
     int shots = argc > 1 ? std::atoi(argv[1]) : 100;
-    int grim_count = argc > 2 ? std::atoi(argv[2]) : 30;
+    int runs = argc > 2 ? std::atoi(argv[2]) : 30;
     try {
         TemporaryDirectory work("morvik-wayland-shot");
         const std::string picture = work.path() / "desktop.bgra", mirrored = work.path() / "mirrored.bgra";
@@ -106,19 +113,25 @@ int main(int argc, char** argv) {
 
         Desktop desktops[2];
         desktops[0].name = "Wayland";
-        desktops[0].serve = std::make_unique<ChildProcess>(std::vector<std::string>{MORVIK_INPUT, "serve"},
-                                                           wayland_environment);
+        desktops[0].environment = wayland_environment;
         desktops[0].show = [&](const std::string& path) { wayland_painter.paint("picture " + path); };
         desktops[1].name = "X11";
-        desktops[1].serve =
-            std::make_unique<ChildProcess>(std::vector<std::string>{MORVIK_INPUT, "serve"}, x11_environment);
+        desktops[1].environment = x11_environment;
         desktops[1].show = [&](const std::string& path) {
             x11_painter.write_line("picture " + path);
             std::optional<std::string> drawn = x11_painter.read_line(std::chrono::seconds(10));
             if (!drawn || *drawn != "ok") throw std::runtime_error("the X11 painter did not draw: " + x11_painter.err());
         };
+        for (Desktop& desktop : desktops) desktop.show(picture);
+        for (int i = 0; i < runs; ++i) {
+            for (Desktop& desktop : desktops) {
+                desktop.start_serve();
+                desktop.first.push_back(desktop.shot());
+                desktop.serve->finish();
+            }
+        }
         for (Desktop& desktop : desktops) {
-            desktop.show(picture);
+            desktop.start_serve();
             desktop.shot();  // starts the stream
         }
 
@@ -131,16 +144,17 @@ int main(int argc, char** argv) {
                 desktop.unchanged.push_back(desktop.shot());
             }
         }
-        double grim_png = grim_runs(sway, {"-t", "png"}, work.path() / "grim.png", grim_count);
-        double grim_ppm = grim_runs(sway, {"-t", "ppm"}, work.path() / "grim.ppm", grim_count);
+        double grim_png = grim_runs(sway, {"-t", "png"}, work.path() / "grim.png", runs);
+        double grim_ppm = grim_runs(sway, {"-t", "ppm"}, work.path() / "grim.ppm", runs);
 
         std::printf("%d x %d, shot 1280 720 0.75, %d shots of each kind in turns; headless sway (pixman), Xvfb\n",
                     screen_w, screen_h, shots);
         for (Desktop& desktop : desktops)
-            std::printf("serve shot on %-8s changed screen: median %7.2f ms   unchanged: %6.2f ms   (%zu bytes a reply)\n",
+            std::printf("serve shot on %-8s changed screen: median %7.2f ms   unchanged: %6.2f ms   first of a process: "
+                        "%6.2f ms   (%zu bytes a reply)\n",
                         desktop.name.c_str(), median_ms(desktop.changed), median_ms(desktop.unchanged),
-                        desktop.reply_bytes);
-        std::printf("grim -t png, one process each:          median %7.2f ms  (%d runs)\n", grim_png, grim_count);
+                        median_ms(desktop.first), desktop.reply_bytes);
+        std::printf("grim -t png, one process each:          median %7.2f ms  (%d runs)\n", grim_png, runs);
         std::printf("grim -t ppm, one process each:          median %7.2f ms\n", grim_ppm);
         double wayland_changed = median_ms(desktops[0].changed);
         std::printf("Wayland / X11 (changed): %.2f    grim png / Wayland shot: %.1fx    grim ppm / Wayland shot: %.1fx\n",
