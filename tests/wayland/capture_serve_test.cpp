@@ -1,77 +1,28 @@
-// Capture on a Wayland desktop, driven two ways, a private headless sway
-// showing our painter client's pictures: the real morvik-input serve with the
-// Wayland backend forced, and the capture module that it loads, through the
-// module's entry, given a desktop table over the same compositor. Shots and
-// settle work as on X11, and a still screen costs nothing.
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
-
+// Capture on a Wayland desktop: the real morvik-input serve with the Wayland
+// backend forced, on a private headless sway showing our painter client's
+// pictures. Shots and settle work as on X11, and a still screen costs nothing.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <memory>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 
-#include "capture/capture.h"
-#include "capture/capture_module.h"
 #include "tests/shot_picture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temporary_directory.h"
-#include "tests/wayland/compositor_desktop.h"
 #include "tests/wayland/painter_session.h"
 #include "tests/wayland/sway_suite.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// The module as the program loads it, handed the compositor's desktop.
-class LoadedModule {
-public:
-    LoadedModule() {
-        handle_ = dlopen(MORVIK_CAPTURE_MODULE, RTLD_NOW | RTLD_LOCAL);
-        if (handle_ == nullptr) throw std::runtime_error(dlerror());
-        auto entry = reinterpret_cast<morvik_capture_module_function>(dlsym(handle_, MORVIK_CAPTURE_MODULE_ENTRY));
-        if (entry == nullptr) throw std::runtime_error("no entry in " MORVIK_CAPTURE_MODULE);
-        entries_ = entry(capture_module_version, &wayland_test::compositor_desktop());
-        if (entries_ == nullptr) throw std::runtime_error("the module refused the version");
-        entries_->init();
-    }
-    // Kept loaded: the capture side's threads may still run at the exit.
-
-    // The decoded shot of the whole display, or the module's message.
-    std::optional<Picture> shot(int32_t width, int32_t height, std::string& error) const {
-        morvik_shot_region all{0, 0, 1, 1};
-        morvik_shot_text text{};
-        char message[512] = "";
-        int status = entries_->shot(&all, width, height, 0.9, &text, message, sizeof message);
-        if (status != capture_ok) {
-            error = "status " + std::to_string(status) + ": " + message;
-            return std::nullopt;
-        }
-        std::string base64(text.data, text.size);
-        entries_->release_text(text.owner);
-        std::optional<Picture> picture = decode_jpeg(decode_base64(base64));
-        if (!picture) error = "the shot is no JPEG";
-        return picture;
-    }
-
-    int32_t settle(int32_t min, int32_t calm, int32_t max) const { return entries_->settle(min, calm, max); }
-
-private:
-    void* handle_ = nullptr;
-    const morvik_capture_entries* entries_ = nullptr;
-};
 
 // The painter's quarters (red, green, blue, white) as they fall on a picture
 // of any size: the pixels off them, farther than margin from the lines
@@ -105,42 +56,6 @@ bool all_near(const Picture& picture, int red, int green, int blue) {
     return true;
 }
 
-// What this process writes to its standard error while it lives, kept in a
-// file: the capture side's frame lines, libwayland's protocol trace.
-class StandardErrorRecord {
-public:
-    StandardErrorRecord() : folder_("morvik-wayland-stderr"), path_(folder_.path() / "stderr") {
-        std::fflush(stderr);
-        saved_ = dup(2);
-        int file = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        dup2(file, 2);
-        close(file);
-    }
-    ~StandardErrorRecord() { restore(); }
-
-    // Puts standard error back; what was written meanwhile.
-    std::string finish() {
-        restore();
-        std::ifstream in(path_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-private:
-    void restore() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        dup2(saved_, 2);
-        close(saved_);
-        saved_ = -1;
-    }
-
-    TemporaryDirectory folder_;
-    std::filesystem::path path_;
-    int saved_ = -1;
-};
-
 size_t lines_with(const std::string& text, const std::string& a, const std::string& b = "") {
     size_t count = 0;
     std::istringstream lines(text);
@@ -150,53 +65,17 @@ size_t lines_with(const std::string& text, const std::string& a, const std::stri
 }
 
 
-// What the tests drive: shots, settle, and the capture's trace (its frame
-// lines and libwayland's protocol trace) over a stretch of time.
-class CaptureDriver {
+// morvik-input serve on the server, its standard error (the capture's frame
+// lines and libwayland's protocol trace) kept in a file.
+class TracedServe {
 public:
-    virtual ~CaptureDriver() = default;
-    // The decoded shot of the whole display, or the failure.
-    virtual std::optional<Picture> shot(int32_t width, int32_t height, std::string& error) = 0;
-    virtual int32_t settle(int32_t min, int32_t calm, int32_t max) = 0;
-    // What the capture traced while what ran.
-    virtual std::string trace_during(const std::function<void()>& what) = 0;
-};
-
-// The module in this process, one per process as serve has one.
-class EntryDriver final : public CaptureDriver {
-public:
-    EntryDriver() {
-        // libwayland traces every message of the process once a connection
-        // is opened with this set; the capture side writes a line per frame.
-        setenv("WAYLAND_DEBUG", "client", 1);
-        setenv("MORVIK_CAPTURE_DEBUG", "", 1);
-    }
-    std::optional<Picture> shot(int32_t width, int32_t height, std::string& error) override {
-        return module().shot(width, height, error);
-    }
-    int32_t settle(int32_t min, int32_t calm, int32_t max) override { return module().settle(min, calm, max); }
-    std::string trace_during(const std::function<void()>& what) override {
-        StandardErrorRecord record;
-        what();
-        return record.finish();
-    }
-
-private:
-    static const LoadedModule& module() {
-        static const LoadedModule loaded;
-        return loaded;
-    }
-};
-
-// morvik-input serve on the server, its standard error kept in a file.
-class ServeDriver final : public CaptureDriver {
-public:
-    explicit ServeDriver(const SwayServer& server)
+    explicit TracedServe(const SwayServer& server)
         : folder_("morvik-wayland-serve"), trace_(folder_.path() / "trace"),
           serve_({"/bin/sh", "-c", "exec \"$0\" serve 2>\"$1\"", MORVIK_INPUT, trace_.string()},
                  environment(server)) {}
 
-    std::optional<Picture> shot(int32_t width, int32_t height, std::string& error) override {
+    // The decoded shot of the whole display, or the failure.
+    std::optional<Picture> shot(int32_t width, int32_t height, std::string& error) {
         std::string id = std::to_string(++requests_);
         std::string reply = request(id + " shot " + std::to_string(width) + " " + std::to_string(height) + " 0.9");
         std::optional<std::vector<uint8_t>> jpeg = shot_bytes(reply, id);
@@ -208,7 +87,7 @@ public:
         if (!picture) error = "the shot is no JPEG";
         return picture;
     }
-    int32_t settle(int32_t min, int32_t calm, int32_t max) override {
+    int32_t settle(int32_t min, int32_t calm, int32_t max) {
         std::string id = std::to_string(++requests_);
         std::string reply = request(id + " settle " + std::to_string(min) + " " + std::to_string(calm) + " " +
                                     std::to_string(max));
@@ -218,7 +97,8 @@ public:
         }
         return std::atoi(reply.c_str() + id.size() + 4);
     }
-    std::string trace_during(const std::function<void()>& what) override {
+    // What the capture traced while what ran.
+    std::string trace_during(const std::function<void()>& what) {
         size_t before = read_trace().size();
         what();
         return read_trace().substr(before);
@@ -250,35 +130,25 @@ private:
     int requests_ = 0;
 };
 
-std::unique_ptr<CaptureDriver> make_driver(const std::string& kind, const SwayServer& server) {
-    if (kind == "serve") return std::make_unique<ServeDriver>(server);
-    return std::make_unique<EntryDriver>();
-}
-
-std::string driver_name(const testing::TestParamInfo<const char*>& kind) { return kind.param; }
-
-class WaylandCapture : public wayland_test::SwaySuite<WaylandCapture>, public testing::WithParamInterface<const char*> {
+class WaylandCapture : public wayland_test::SwaySuite<WaylandCapture> {
 protected:
     void SetUp() override {
         SwaySuite::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        setenv("WAYLAND_DISPLAY", server().socket_path().c_str(), 1);
         wayland_test::wait_until_no_painter(server());
         // Composed with the rest of the output: the compositor knows when
         // nothing changed, and copies nothing then.
         painter.emplace(server(), "tiled");
         ASSERT_EQ(painter->width, server().options().width);
         ASSERT_EQ(painter->height, server().options().height);
-        capture = make_driver(GetParam(), server());
+        capture.emplace(server());
     }
 
     std::optional<wayland_test::PainterSession> painter;
-    std::unique_ptr<CaptureDriver> capture;
+    std::optional<TracedServe> capture;
 };
 
-INSTANTIATE_TEST_SUITE_P(Driven, WaylandCapture, testing::Values("serve", "entry"), driver_name);
-
-TEST_P(WaylandCapture, ShotsShowThePaintersPictureAtTheSizeAskedFor) {
+TEST_F(WaylandCapture, ShotsShowThePaintersPictureAtTheSizeAskedFor) {
     int w = painter->width, h = painter->height;
     // The output's own size, smaller (scaled down as the frames come) and
     // larger (scaled up from the output's size when the shot is taken).
@@ -293,7 +163,7 @@ TEST_P(WaylandCapture, ShotsShowThePaintersPictureAtTheSizeAskedFor) {
     }
 }
 
-TEST_P(WaylandCapture, AShotAfterAChangeShowsIt) {
+TEST_F(WaylandCapture, AShotAfterAChangeShowsIt) {
     std::string error;
     ASSERT_TRUE(capture->shot(320, 180, error)) << error;
     painter->paint("solid 2050c8");
@@ -307,7 +177,7 @@ TEST_P(WaylandCapture, AShotAfterAChangeShowsIt) {
     EXPECT_TRUE(all_near(*picture, 0x20, 0x50, 0xc8)) << "the shot never showed the new colour";
 }
 
-TEST_P(WaylandCapture, SettleEndsSoonOnACalmScreenAndWaitsOutAChange) {
+TEST_F(WaylandCapture, SettleEndsSoonOnACalmScreenAndWaitsOutAChange) {
     std::string error;
     ASSERT_TRUE(capture->shot(320, 180, error)) << error;
     std::this_thread::sleep_for(400ms);
@@ -323,7 +193,7 @@ TEST_P(WaylandCapture, SettleEndsSoonOnACalmScreenAndWaitsOutAChange) {
     EXPECT_LT(after_change, 1500);
 }
 
-TEST_P(WaylandCapture, SettleWaitsUntilItsLimitWhileTheScreenKeepsChanging) {
+TEST_F(WaylandCapture, SettleWaitsUntilItsLimitWhileTheScreenKeepsChanging) {
     std::string error;
     ASSERT_TRUE(capture->shot(320, 180, error)) << error;
     std::atomic<bool> painting{true};
@@ -340,7 +210,7 @@ TEST_P(WaylandCapture, SettleWaitsUntilItsLimitWhileTheScreenKeepsChanging) {
     EXPECT_LT(waited, 2500);
 }
 
-TEST_P(WaylandCapture, AStillScreenCostsNoCopyAndNoFrame) {
+TEST_F(WaylandCapture, AStillScreenCostsNoCopyAndNoFrame) {
     std::string error;
     ASSERT_TRUE(capture->shot(320, 180, error)) << error;
     // What the compositor had to show of the painter's start is out by now.
@@ -360,14 +230,10 @@ TEST_P(WaylandCapture, AStillScreenCostsNoCopyAndNoFrame) {
 }
 
 // A server of its own, since the test ends it.
-class WaylandCaptureCompositorGone : public wayland_test::SwaySuite<WaylandCaptureCompositorGone>,
-                                     public testing::WithParamInterface<const char*> {};
+class WaylandCaptureCompositorGone : public wayland_test::SwaySuite<WaylandCaptureCompositorGone> {};
 
-INSTANTIATE_TEST_SUITE_P(Driven, WaylandCaptureCompositorGone, testing::Values("serve", "entry"), driver_name);
-
-TEST_P(WaylandCaptureCompositorGone, TheStreamStopsWithTheCompositorAndShotsSayWhy) {
-    setenv("WAYLAND_DISPLAY", server().socket_path().c_str(), 1);
-    std::unique_ptr<CaptureDriver> capture = make_driver(GetParam(), server());
+TEST_F(WaylandCaptureCompositorGone, TheStreamStopsWithTheCompositorAndShotsSayWhy) {
+    std::optional<TracedServe> capture(std::in_place, server());
     std::string error;
     ASSERT_TRUE(capture->shot(320, 180, error)) << error;
     ASSERT_GE(capture->settle(0, 0, 100), 0);
