@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/desktop_picture.h"
+#include "bench/grim_runs.h"
 #include "image/base64_encode.h"
 #include "image/jpeg_encode.h"
 #include "platform/wayland/wayland_capture.h"
@@ -91,20 +92,6 @@ GrabFigures our_grabs(int count, int width, int height) {
         jpeg_bytes = jpeg.size();
     }
     return {median_ms(grabs), median_ms(shots), jpeg_bytes};
-}
-
-double grim_runs(const SwayServer& server, const std::vector<std::string>& options, const std::string& file, int count) {
-    std::vector<double> samples;
-    std::vector<std::string> command = {"grim"};
-    command.insert(command.end(), options.begin(), options.end());
-    command.push_back(file);
-    for (int i = 0; i < count; ++i) {
-        Clock::time_point started = Clock::now();
-        Outcome outcome = run(command, server.client_environment());
-        samples.push_back(ms_since(started));
-        if (outcome.exit_status != 0) throw std::runtime_error("grim failed: " + outcome.err);
-    }
-    return median_ms(samples);
 }
 
 struct IdleFigures {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/desktop_picture.h"
+#include "bench/grim_runs.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sway_server.h"
 #include "tests/support/temporary_directory.h"
@@ -73,20 +74,6 @@ struct Desktop {
         return took;
     }
 };
-
-double grim_runs(const SwayServer& server, const std::vector<std::string>& options, const std::string& file, int count) {
-    std::vector<double> samples;
-    std::vector<std::string> command = {"grim"};
-    command.insert(command.end(), options.begin(), options.end());
-    command.push_back(file);
-    for (int i = 0; i < count; ++i) {
-        Clock::time_point started = Clock::now();
-        Outcome outcome = run(command, server.client_environment());
-        samples.push_back(ms_since(started));
-        if (outcome.exit_status != 0) throw std::runtime_error("grim failed: " + outcome.err);
-    }
-    return median_ms(samples);
-}
 
 }  // namespace
 

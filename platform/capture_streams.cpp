@@ -53,23 +53,17 @@ CaptureLoopMaker loop_of(const char* desktop) {
 
 enum class StreamFailure : int64_t { no_capture = 1, screen_only, not_ready, not_started };
 
+// By code, from 1.
+constexpr const char* stream_failure_texts[] = {
+    "capture : ce bureau n'a pas de capture d'écran",
+    "capture : seule la sortie écran existe",
+    "capture : flux sans sortie",
+    "capture : flux non démarré",
+};
+
 CaptureError stream_error(StreamFailure failure) {
-    const char* text = "";
-    switch (failure) {
-    case StreamFailure::no_capture:
-        text = "capture : ce bureau n'a pas de capture d'écran";
-        break;
-    case StreamFailure::screen_only:
-        text = "capture : seule la sortie écran existe";
-        break;
-    case StreamFailure::not_ready:
-        text = "capture : flux sans sortie";
-        break;
-    case StreamFailure::not_started:
-        text = "capture : flux non démarré";
-        break;
-    }
-    return {stream_error_domain, static_cast<int64_t>(failure), std::string(text)};
+    auto code = static_cast<int64_t>(failure);
+    return {stream_error_domain, code, std::string(stream_failure_texts[code - 1])};
 }
 
 void answer_later(std::function<void(CaptureResult)> handler, CaptureError error) {
