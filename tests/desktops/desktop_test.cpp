@@ -166,6 +166,7 @@ std::string param_name(const ::testing::TestParamInfo<Param>& info) { return std
 }  // namespace
 
 void PrintTo(const DesktopCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(Backend backend, std::ostream* out) { *out << name_of(backend); }
 
 INSTANTIATE_TEST_SUITE_P(X11, DesktopCases, ::testing::ValuesIn(cases_on(Backend::x11)), param_name);
 INSTANTIATE_TEST_SUITE_P(Wayland, DesktopCases, ::testing::ValuesIn(cases_on(Backend::wayland)), param_name);
