@@ -134,6 +134,11 @@ std::vector<DesktopCase> make_cases() {
          .serve = {asks("1 move 200 150", "1 ok "), asks("2 mouse down right", "2 ok "), asks("3 move 260 170", "3 ok "),
                    asks("4 mouse up right", "4 ok ")},
          .events = {"motion 200 150", "press right -", "motion 260 170", "release right -"}});
+    add({.name = "button_held_goes_up_with_its_process",
+         .serve = {asks("1 move 200 150", "1 ok "), asks("2 mouse down left", "2 ok ")},
+         // The compositor would keep a gone virtual pointer's button down for good.
+         .events = {"motion 200 150", "press left -", "release left -"},
+         .not_on = {{Backend::x11, "X11 keeps a button held with mouse down after its process, until its mouse up"}}});
     add({.name = "mouse_down_and_up_in_two_processes",
          .one_shots = {succeeds({"move", "230", "240"}), succeeds({"mouse", "down", "left"}),
                        succeeds({"move", "250", "260"}), succeeds({"mouse", "up", "left"})},
