@@ -191,10 +191,7 @@ std::vector<DesktopCase> make_cases() {
                          held({ctrl}, key("61", "slash", "ctrl"))})});
     add({.name = "keysym_that_needs_shift",
          .one_shots = {succeeds({"key", "exclam"})},
-         .events = held({shift}, key("10", "exclam", "shift")),
-         .not_on = {{Backend::x11,
-                     "a fault of the X11 backend: it lets go of the Shift that it added before the key's release, "
-                     "so the client reads the release as '1'"}}});
+         .events = held({shift}, key("10", "exclam", "shift"))});
     add({.name = "keydown_holds_across_commands",
          .serve = {asks("1 keydown shift", "1 ok "), asks("2 click 33 44 left 1 -", "2 ok "), asks("3 keyup shift", "3 ok ")},
          .events = held({shift}, join({{"motion 33 44"}, clicks("left", 1, "shift")}))});
