@@ -27,6 +27,7 @@ DesktopState& state() {
 // What used the old connection goes before it: its objects are freed through it.
 void forget(Desktop& desktop) {
     desktop.command_presses.clear();
+    desktop.kept_presses.clear();
     desktop.keyboard.reset();
     desktop.pointer = PointerDevice{};
     desktop.places = OutputPlaces{};
