@@ -12,6 +12,7 @@
 
 #include "capture/platform_capture.h"
 #include "input/platform_events.h"
+#include "platform/x11/x11_text.h"
 
 namespace x11 {
 
@@ -140,7 +141,11 @@ bool screen_capture_allowed() {
 void request_screen_capture() {}
 
 void sleep_milliseconds(int milliseconds) {
-    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    if (milliseconds <= 0) return;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    // What waits for a pause is done in it, within its time where it can.
+    x11::bind_ahead_in_pause();
+    std::this_thread::sleep_until(until);
 }
 
 // X needs no main loop on the main thread: the capture side runs on its own
