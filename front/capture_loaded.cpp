@@ -2,10 +2,8 @@
 // from the program's own place: beside it (the build tree), else in the
 // private library folder that the install put beside its folder.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "capture/platform_capture.h"
 #include "front/screen_capture.h"
 #include "input/platform_events.h"
+#include "platform/program_modules.h"
 
 namespace {
 
@@ -79,42 +78,24 @@ constexpr morvik_platform_services platform_services{query_screen_capture_allowe
                                                      query_shareable_displays, query_main_display_id,
                                                      sleep_as_the_platform};
 
-// Where the module may be, in the order tried; a missing module is reported
-// under the last, the installed place.
-std::vector<std::filesystem::path> module_places() {
-    std::error_code failed;
-    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
-    if (failed) return {};
-    std::filesystem::path folder = program.parent_path();
-    return {folder / MORVIK_CAPTURE_MODULE_FILE,
-            (folder / MORVIK_CAPTURE_MODULE_FROM_PROGRAM / MORVIK_CAPTURE_MODULE_FILE).lexically_normal()};
-}
-
 }  // namespace
 
 const morvik_capture_entries* reach_capture_side(std::string& missing) {
-    std::vector<std::filesystem::path> places = module_places();
-    for (const std::filesystem::path& place : places) {
-        if (access(place.c_str(), F_OK) != 0) continue;
-        // Kept open for the life of the process.
-        void* module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
-            const char* why = dlerror();
-            missing = std::string("module de capture inutilisable : ") + (why != nullptr ? why : place.c_str());
-            return nullptr;
-        }
-        auto entry = reinterpret_cast<morvik_capture_module_function>(dlsym(module, MORVIK_CAPTURE_MODULE_ENTRY));
-        const morvik_capture_entries* entries =
-            entry != nullptr ? entry(capture_module_version, &platform_services) : nullptr;
-        if (entries == nullptr) {
-            dlclose(module);
-            missing = "module de capture d'une autre version : " + place.string();
-            return nullptr;
-        }
-        return entries;
+    platform::ProgramModule module =
+        platform::open_program_module(MORVIK_CAPTURE_MODULE_FILE, MORVIK_MODULES_FROM_PROGRAM, MORVIK_CAPTURE_MODULE_ENTRY);
+    if (!module.unusable.empty()) {
+        missing = "module de capture inutilisable : " + module.unusable;
+        return nullptr;
     }
-    missing = "module de capture introuvable : " +
-              (places.empty() ? std::string(MORVIK_CAPTURE_MODULE_FILE " (place du programme inconnue)")
-                              : places.back().string());
-    return nullptr;
+    if (module.handle == nullptr) {
+        missing = "module de capture introuvable : " + module.place;
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<morvik_capture_module_function>(module.entry);
+    const morvik_capture_entries* entries = entry != nullptr ? entry(capture_module_version, &platform_services) : nullptr;
+    if (entries == nullptr) {
+        dlclose(module.handle);
+        missing = "module de capture d'une autre version : " + module.place;
+    }
+    return entries;
 }
