@@ -7,7 +7,7 @@
 
 #include "capture/capture.h"
 #include "capture/frame_intake.h"
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
 #include "image/base64_encode.h"
 #include "image/jpeg_encode.h"
 #include "image/resample.h"

@@ -8,37 +8,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/backend.h"
+
 extern "C" {
 
 // Changes whenever a table below changes: a module of another version refuses to start.
-inline constexpr uint32_t capture_module_version = 1;
+inline constexpr uint32_t capture_module_version = 2;
 
 // The module's file name and the name of the one symbol it exports.
 #define MORVIK_CAPTURE_MODULE_FILE "morvik-input-capture.so"
 #define MORVIK_CAPTURE_MODULE_ENTRY "morvik_capture_module"
-
-// An error as the desktop reported it; description may be null.
-struct morvik_capture_error {
-    const char* domain;
-    int64_t code;
-    const char* description;
-};
-
-// Receives the ids of the displays that may be captured, or an error (then
-// null ids). Runs once, on a thread of the program.
-typedef void (*morvik_displays_answer)(void* context, const uint32_t* ids, size_t count,
-                                        const morvik_capture_error* error);
-
-// What the capture side asks of the program: its own platform functions of
-// the same names, on the desktop connection that it holds open, and its sleep.
-struct morvik_platform_services {
-    int (*screen_capture_allowed)(void);
-    // 1 and the reason in reason (NUL-terminated) when the desktop cannot be reached, else 0.
-    int (*screen_unreachable)(char* reason, size_t reason_size);
-    void (*get_shareable_displays)(morvik_displays_answer answer, void* context);
-    uint32_t (*main_display_id)(void);
-    void (*sleep_milliseconds)(int milliseconds);
-};
 
 // A part of the main display in fractions of its width and height.
 struct morvik_shot_region {
@@ -69,10 +48,11 @@ struct morvik_capture_entries {
 };
 
 // The symbol the module exports: its entry points, or null when the program
-// was built for another version; the services are kept for the life of the
-// process.
+// was built for another version. The desktop is the backend that the program
+// runs on, kept for the life of the process: the capture side asks it for the
+// displays and runs the capture of the same desktop.
 typedef const morvik_capture_entries* (*morvik_capture_module_function)(uint32_t version,
-                                                                         const morvik_platform_services* services);
+                                                                         const morvik_desktop_backend* desktop);
 
 }  // extern "C"
 

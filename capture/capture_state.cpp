@@ -1,7 +1,7 @@
 #include "capture/capture_state.h"
 
 #include "capture/capture.h"
-#include "input/platform_events.h"
+#include "platform/clock.h"
 
 std::mutex* gate = nullptr;
 

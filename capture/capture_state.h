@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "capture/luminance_grid.h"
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
 
 // Created once by capture_init and never destroyed.
 extern std::mutex* gate;

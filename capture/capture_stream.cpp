@@ -12,7 +12,7 @@
 #include "capture/frame_arrival.h"
 #include "capture/set_error.h"
 #include "capture/stream_output.h"
-#include "input/platform_events.h"
+#include "platform/desktop.h"
 
 namespace {
 

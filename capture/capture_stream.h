@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
 
 // The configuration every start or reconfiguration asks for.
 platform::StreamConfiguration stream_configuration(int32_t width, int32_t height);

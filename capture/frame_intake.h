@@ -1,7 +1,7 @@
 // Every frame of the stream passes here, on the capture queue.
 #pragma once
 
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
 
 // Keeps a complete frame as the newest one and, when it differs enough from
 // the previous frame, stamps the time of the change.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
 
 inline constexpr int grid_columns = 160;
 inline constexpr int grid_rows = 100;

@@ -5,7 +5,7 @@
 
 #include "capture/capture.h"
 #include "capture/capture_state.h"
-#include "input/platform_events.h"
+#include "platform/clock.h"
 
 namespace {
 constexpr int settle_poll_ms = 15;

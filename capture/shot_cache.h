@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "capture/capture.h"
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
 
 // What a reply is made from, besides its frame.
 struct ShotKey {

@@ -2,7 +2,7 @@
 // It has no fields: everything it touches is the shared capture state.
 #pragma once
 
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
 
 class MorvikStreamOutput final : public platform::StreamOutput {
 public:

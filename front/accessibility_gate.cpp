@@ -1,10 +1,8 @@
 #include "front/accessibility_gate.h"
 
-#include <cstdio>
-
-#include "front/process_exit.h"
 #include "front/report.h"
-#include "input/platform_events.h"
+#include "platform/desktop.h"
+#include "platform/clock.h"
 
 uint64_t trusted_at = 0;
 
@@ -21,10 +19,5 @@ void need_accessibility() {
         return;
     }
     trusted_at = 0;
-    if (serving) {
-        set_serve_error(refusal);
-        throw request_failure{failure_kind::permission};
-    }
-    std::fprintf(stderr, "%s\n", refusal);
-    end_process(3);
+    fail(failure_kind::permission, refusal);
 }

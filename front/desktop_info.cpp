@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
+#include "front/pointer_commands.h"
 #include "front/report.h"
-#include "input/platform_events.h"
+#include "platform/desktop.h"
 
 void write_info_line() {
     platform::Size display = platform::main_display_size();
@@ -21,6 +22,6 @@ void write_permissions() {
 }
 
 void write_pointer_line() {
-    platform::Point at = platform::pointer_location();
+    platform::Point at = known_pointer_location();
     reply("%d %d", static_cast<int32_t>(at.x), static_cast<int32_t>(at.y));
 }

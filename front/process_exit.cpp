@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "front/report.h"
-#include "input/platform_events.h"
+#include "platform/events.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // True from the first serve request on; false for the whole of a one-shot run.
 extern bool serving;
@@ -17,17 +18,25 @@ inline constexpr size_t serve_error_size = 512;
 // The message of the serve request that failed, at most 511 bytes.
 extern char serve_error[serve_error_size];
 
-enum class failure_kind { error, permission };
+// What failed: the command (err), a permission that the desktop withholds
+// (perm), or screen capture, which this system does not have (unsupported).
+enum class failure_kind { error, permission, unsupported };
 
-// Thrown by fail and the accessibility gate in serve mode; the serve loop
-// catches it, so the request's own resources unwind with it.
+// Thrown by fail in serve mode; the serve loop catches it, so the request's
+// own resources unwind with it.
 struct request_failure {
     failure_kind kind;
 };
 
-// One-shot: the message on standard error, exit status 1. Serve: abandons the
-// request with an error failure.
+// One-shot: the message on standard error, exit status 3 for a permission,
+// else 1. Serve: abandons the request with a failure of that kind.
+[[noreturn]] void fail(failure_kind kind, const char* message);
+// A failure of the command itself.
 [[noreturn]] void fail(const char* message);
+
+// The reply to a serve request that failed: "<id> err|perm|unsupported
+// <serve_error>".
+void reply_failure(failure_kind kind);
 
 // The message goes into serve_error, cut to 511 bytes and without line breaks,
 // so the host's line reading stays in step.
@@ -37,6 +46,9 @@ void set_serve_error(const char* message);
 // newline, or with no format only the serve mode's newline.
 void reply();
 [[gnu::format(printf, 1, 2)]] void reply(const char* format, ...);
+// The same with text as the payload, of any size (a shot's base64): written to
+// standard output in one go straight from text, not copied into its buffer.
+void reply_text(std::string_view text);
 
 // While one lives, success output is not written but kept in text: the
 // formatted payload of each reply, nothing for a bare success. For a front end

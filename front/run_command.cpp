@@ -5,12 +5,12 @@
 #include "front/accessibility_gate.h"
 #include "front/capture_commands.h"
 #include "front/desktop_info.h"
+#include "front/key_commands.h"
+#include "front/pointer_commands.h"
 #include "front/report.h"
-#include "input/drag_scroll.h"
-#include "input/key_command.h"
-#include "input/mouse_commands.h"
-#include "input/platform_events.h"
-#include "input/text_typing.h"
+#include "front/type_command.h"
+#include "input/input_failure.h"
+#include "platform/events.h"
 
 namespace {
 
@@ -21,13 +21,6 @@ struct InputCommand {
     input_handler run;
 };
 
-void cmd_type_either(int argc, char** argv) {
-    // One-shot mode reads the text from standard input; serve mode's standard
-    // input carries the requests, so the text comes as a base64 argument.
-    if (serving) return serve_type(argc, argv);
-    cmd_type();
-}
-
 void cmd_key_press(int argc, char** argv) { cmd_key(argc, argv, press_mode::press_and_release); }
 void cmd_key_down(int argc, char** argv) { cmd_key(argc, argv, press_mode::press_only); }
 void cmd_key_up(int argc, char** argv) { cmd_key(argc, argv, press_mode::release_only); }
@@ -36,10 +29,19 @@ void cmd_key_up(int argc, char** argv) { cmd_key(argc, argv, press_mode::release
 constexpr InputCommand input_commands[] = {
     {"move", cmd_move}, {"click", cmd_click}, {"mouse", cmd_mouse},
     {"drag", cmd_drag}, {"scroll", cmd_scroll},
-    {"type", cmd_type_either}, {"key", cmd_key_press}, {"keydown", cmd_key_down}, {"keyup", cmd_key_up},
+    {"type", cmd_type}, {"key", cmd_key_press}, {"keydown", cmd_key_down}, {"keyup", cmd_key_up},
 };
 
 bool is(const char* word, const char* expected) { return std::strcmp(word, expected) == 0; }
+
+// What input/ could not do is the command's failure, reported as any other.
+void failing_where_input_stops(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const input_failure& failure) {
+        fail(failure.what());
+    }
+}
 
 }  // namespace
 
@@ -64,7 +66,7 @@ void run_command(int argc, char** argv) {
 
 void run_input_command(const std::function<void()>& command) {
     try {
-        command();
+        failing_where_input_stops(command);
     } catch (const request_failure&) {
         // Failed after posting some of its events: nothing it pressed stays down.
         platform::abandon_command_events();

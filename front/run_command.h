@@ -9,5 +9,6 @@ void run_command(int argc, char** argv);
 
 // Runs what posts one command's events, once the accessibility gate has
 // passed: afterwards the backend lets go of what it held for event flags, and
-// of everything the command pressed when it fails midway (the failure goes on).
+// of everything the command pressed when it fails midway (the failure goes on,
+// an input_failure of input/ as the command's failure, through fail).
 void run_input_command(const std::function<void()>& command);

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
+#include "platform/desktop.h"
 #include "front/line_tokens.h"
 #include "front/process_exit.h"
 #include "front/report.h"
@@ -31,8 +32,7 @@ void serve_loop() {
         try {
             run_command(count, tokens);
         } catch (const request_failure& failure) {
-            std::printf("%s %s %s\n", serve_id, failure.kind == failure_kind::permission ? "perm" : "err",
-                        serve_error);
+            reply_failure(failure.kind);
         }
         // A write that failed: the host closed its end and reads no more replies.
         if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) end_process(1);

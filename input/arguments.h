@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "input/platform_events.h"
+#include "platform/desktop.h"
 
 // As atoi reads it, but digits beyond the 32-bit range clamp to it.
 int32_t read_int(const char* text);

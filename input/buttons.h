@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "input/platform_events.h"
+#include "platform/events.h"
 
 struct Button {
     int32_t number;

@@ -1,6 +1,6 @@
 #include "input/event_source.h"
 
-#include "front/report.h"
+#include "input/input_failure.h"
 
 platform::EventSource* source() {
     static platform::EventSource* s = nullptr;
@@ -8,7 +8,7 @@ platform::EventSource* source() {
     return s;
 }
 
-void post_or_fail(platform::Event& event) {
+void post_or_throw(platform::Event& event) {
     platform::PostFailure failure = platform::post_event(event);
-    if (failure) fail(failure->c_str());
+    if (failure) throw input_failure(*failure);
 }

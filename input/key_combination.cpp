@@ -1,12 +1,11 @@
 #include "input/key_combination.h"
 
-#include <cstdio>
 #include <cstring>
 
-#include "front/report.h"
+#include "input/input_failure.h"
 #include "input/key_names.h"
 #include "input/modifiers.h"
-#include "input/platform_events.h"
+#include "platform/events.h"
 
 namespace {
 
@@ -35,9 +34,7 @@ Combination parse_combination(const char* text) {
         // One character stays a character of the layout, as it always was.
         bool desktop_name = key.code < 0 && token[1] != '\0' && platform::is_key_name(token);
         if (key.code < 0 && !desktop_name) {
-            char message[300];
-            std::snprintf(message, sizeof message, "Touche inconnue : %s", token);
-            fail(message);
+            throw input_failure(std::string("Touche inconnue : ") + token);
         }
         combination.has_key = true;
         combination.code = desktop_name ? 0 : key.code;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "input/platform_events.h"
+#include "platform/keyboard_layout.h"
 
 int32_t char_keycodes[128];
 bool char_keycodes_ready = false;
@@ -27,7 +27,7 @@ constexpr NamedKey named[] = {
 
 void build_char_keycodes() {
     for (int32_t& entry : char_keycodes) entry = -1;
-    platform::KeyboardLayoutRef layout = platform::copy_keyboard_layout();
+    std::optional<platform::KeyboardLayout> layout = platform::copy_keyboard_layout();
     // No layout now may be no desktop now: the next lookup asks again, so a
     // desktop that comes back gets its characters.
     if (!layout) return;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "input/platform_events.h"
+#include "platform/events.h"
 
 namespace {
 

@@ -3,12 +3,11 @@
 
 #include <cstdint>
 
-#include "input/platform_events.h"
+#include "platform/events.h"
 
 // Pulls a point into [0, W-1] x [0, H-1] of the main display, read afresh.
 platform::Point clamp_to_display(double x, double y);
-// Where the pointer is now, on any display, not clamped.
-platform::Point pointer_location();
 // A click state of 0 or less, and a mask of 0, leave those fields as created.
+// Throws input_failure when the desktop does not take the event.
 void post_mouse(platform::MouseEventType type, int32_t button, uint64_t mask, int32_t click_state,
                 platform::Point at);

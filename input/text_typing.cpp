@@ -1,22 +1,15 @@
 #include "input/text_typing.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <optional>
-#include <string>
-#include <vector>
 
-#include "front/report.h"
-#include "input/base64_decode.h"
 #include "input/event_source.h"
 #include "input/key_names.h"
 #include "input/utf16_text.h"
+#include "platform/clock.h"
 
 namespace {
 
 constexpr int pause_after_pair_ms = 8;
-constexpr size_t first_read_size = 65536;
 // How much of the text after a chunk goes with it, for a desktop that needs to
 // prepare keys that long before they are pressed: four chunks.
 constexpr size_t text_ahead_units = 64;
@@ -26,7 +19,7 @@ void press_key(int32_t code) {
         platform::EventRef event = platform::create_key_event(source(), static_cast<uint16_t>(code), down);
         if (!event) continue;
         platform::set_event_flags(*event, 0);
-        post_or_fail(*event);
+        post_or_throw(*event);
     }
 }
 
@@ -37,16 +30,13 @@ void post_chunk(const char16_t* units, size_t count, size_t ahead) {
         if (!event) continue;
         platform::set_unicode_string(*event, units, count);
         if (down) platform::set_text_ahead(*event, units + count, ahead);
-        post_or_fail(*event);
+        post_or_throw(*event);
     }
 }
 
 }  // namespace
 
-void type_text(const char* bytes, size_t length) {
-    std::optional<std::u16string> text = utf8_to_utf16(bytes, length);
-    if (!text) fail("Texte UTF-8 invalide.");
-    const std::u16string& units = *text;
+void type_text(const std::u16string& units) {
     size_t i = 0;
     while (i < units.size()) {
         char16_t unit = units[i];
@@ -66,22 +56,4 @@ void type_text(const char* bytes, size_t length) {
         }
         platform::sleep_milliseconds(pause_after_pair_ms);
     }
-}
-
-void cmd_type() {
-    std::vector<char> buffer(first_read_size);
-    size_t used = 0;
-    for (;;) {
-        if (used == buffer.size()) buffer.resize(buffer.size() * 2);
-        ssize_t got = read(STDIN_FILENO, buffer.data() + used, buffer.size() - used);
-        if (got <= 0) break;
-        used += static_cast<size_t>(got);
-    }
-    type_text(buffer.data(), used);
-}
-
-void serve_type(int argc, char** argv) {
-    if (argc < 3) return;
-    std::string bytes = base64_decode(argv[2]);
-    type_text(bytes.data(), bytes.size());
 }

@@ -2,12 +2,12 @@
 #include <vector>
 
 #include "front/accessibility_gate.h"
+#include "front/key_commands.h"
 #include "front/mcp/tool_actions.h"
 #include "front/mcp/tool_queue.h"
 #include "front/mcp/tool_support.h"
 #include "front/run_command.h"
 #include "image/base64_encode.h"
-#include "input/key_command.h"
 
 json type_tool(const json& arguments, const ImageLimits& limits) {
     AgentSpace space = current_agent_space(limits);

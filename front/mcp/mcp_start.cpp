@@ -6,7 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
+#include "platform/desktop.h"
 #include "front/mcp/message_lines.h"
 #include "front/mcp/mcp_options.h"
 #include "front/mcp/mcp_output.h"

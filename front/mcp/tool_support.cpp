@@ -1,10 +1,10 @@
 #include "front/mcp/tool_support.h"
 
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
 #include "front/report.h"
 #include "front/run_command.h"
 #include "front/screen_capture.h"
-#include "input/platform_events.h"
+#include "platform/desktop.h"
 
 int32_t agent_coordinate(const json& value, const std::string& name, int32_t extent) {
     double coordinate = value.get<double>();

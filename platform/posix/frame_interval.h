@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
 
 namespace platform {
 

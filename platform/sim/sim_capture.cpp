@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
 #include "platform/posix/serial_queue.h"
 #include "platform/sim/sim_capture_script.h"
 #include "platform/sim/sim_desktop.h"
@@ -134,33 +134,6 @@ void pump_frames(Stream* stream) {
 }
 
 }  // namespace
-
-bool screen_capture_available() { return sim::capture_facility(); }
-
-std::optional<std::string> screen_unreachable() {
-    std::optional<std::string> message = sim::unreachable_message();
-    sim::log_line(message ? "screen reachable? no" : "screen reachable? yes");
-    return message;
-}
-
-void get_shareable_displays(std::function<void(std::vector<Display>, CaptureResult)> handler) {
-    sim::log_line("displays?");
-    sim::Answer scripted = sim::next_answer(sim::Request::content);
-    if (scripted.kind == sim::Answer::Kind::silent) return;
-    std::vector<Display> displays;
-    for (uint32_t id : sim::display_ids()) displays.push_back({id});
-    CaptureResult result;
-    if (scripted.kind != sim::Answer::Kind::ok) {
-        result = scripted.error;
-        displays.clear();
-    }
-    run_on_platform_thread([handler = std::move(handler), displays, result] { handler(displays, result); });
-}
-
-uint32_t main_display_id() {
-    sim::log_line("main display id");
-    return sim::main_id();
-}
 
 StreamRef create_stream(const Display& display, const StreamConfiguration& configuration,
                         std::shared_ptr<StreamOutput> delegate) {

@@ -51,7 +51,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
 
 namespace sim {
 

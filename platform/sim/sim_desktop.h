@@ -17,7 +17,11 @@
 
 #include <string>
 
-#include "input/platform_events.h"
+#include <optional>
+
+#include "platform/backend.h"
+#include "platform/events.h"
+#include "platform/keyboard_layout.h"
 
 namespace sim {
 
@@ -46,5 +50,20 @@ std::string quoted(const std::u16string& text);
 
 // Numbers in the log: shortest form that reads back the same (12.5, 100, -3.7).
 std::string number(double value);
+
+// The backend's functions (sim_events.cpp, sim_keyboard.cpp), which
+// sim_backend.cpp gives the core.
+bool open_event_source();
+platform::PostFailure post_event(const morvik_event& event);
+void finish_command_events();
+void abandon_command_events();
+void prepare_exit();
+bool accessibility_trusted();
+void prompt_accessibility();
+bool screen_capture_allowed();
+void request_screen_capture();
+void sleep_milliseconds(int milliseconds);
+std::optional<platform::KeyboardLayout> copy_keyboard_layout();
+bool is_key_name(const char* name);
 
 }  // namespace sim

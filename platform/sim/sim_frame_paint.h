@@ -1,7 +1,7 @@
 // The pictures of the simulated screen.
 #pragma once
 
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
 #include "platform/sim/sim_capture_script.h"
 
 namespace sim {

@@ -9,16 +9,12 @@
 #include <sstream>
 #include <string>
 
-#include "input/platform_events.h"
+#include "platform/keyboard_layout.h"
 #include "platform/sim/sim_desktop.h"
 
-namespace platform {
+namespace sim {
 
-struct KeyboardLayout {
-    std::u16string keys[128];
-};
-
-void KeyboardLayoutDeleter::operator()(KeyboardLayout* layout) const noexcept { delete layout; }
+using platform::KeyboardLayout;
 
 namespace {
 
@@ -44,9 +40,9 @@ std::u16string ascii_units(const char* text) {
     return units;
 }
 
-KeyboardLayout* us_layout() {
-    auto* layout = new KeyboardLayout;
-    for (const auto& key : us_keys) layout->keys[key.code] = ascii_units(key.text);
+KeyboardLayout us_layout() {
+    KeyboardLayout layout;
+    for (const auto& key : us_keys) layout.keys[key.code] = ascii_units(key.text);
     return layout;
 }
 
@@ -60,10 +56,10 @@ std::u16string parse_key_text(const std::string& text) {
     return units;
 }
 
-KeyboardLayout* layout_from_file(const char* path) {
+std::optional<KeyboardLayout> layout_from_file(const char* path) {
     std::ifstream file(path);
-    if (!file) return nullptr;
-    auto* layout = new KeyboardLayout;
+    if (!file) return std::nullopt;
+    std::optional<KeyboardLayout> layout(std::in_place);
     std::string line;
     while (std::getline(file, line)) {
         if (line.empty() || line[0] == '#') continue;
@@ -77,19 +73,15 @@ KeyboardLayout* layout_from_file(const char* path) {
 
 }  // namespace
 
-KeyboardLayoutRef copy_keyboard_layout() {
+std::optional<KeyboardLayout> copy_keyboard_layout() {
     const char* setting = std::getenv("MORVIK_SIM_LAYOUT");
-    sim::log_line("layout");
-    if (setting == nullptr || setting[0] == '\0') return KeyboardLayoutRef(us_layout());
-    if (std::strcmp(setting, "none") == 0) return nullptr;
-    return KeyboardLayoutRef(layout_from_file(setting));
-}
-
-std::u16string key_characters(const KeyboardLayout& layout, uint16_t virtual_key) {
-    return virtual_key < 128 ? layout.keys[virtual_key] : std::u16string();
+    log_line("layout");
+    if (setting == nullptr || setting[0] == '\0') return us_layout();
+    if (std::strcmp(setting, "none") == 0) return std::nullopt;
+    return layout_from_file(setting);
 }
 
 // The simulated desktop knows the key names of X, from the same library.
 bool is_key_name(const char* name) { return xkb_keysym_from_name(name, XKB_KEYSYM_NO_FLAGS) != XKB_KEY_NoSymbol; }
 
-}  // namespace platform
+}  // namespace sim

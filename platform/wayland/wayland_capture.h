@@ -14,7 +14,7 @@
 #include <mutex>
 #include <vector>
 
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
 
 namespace wayland {
 

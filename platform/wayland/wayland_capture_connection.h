@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
 #include "platform/wayland/wayland_connection.h"
 #include "platform/wayland/wayland_main_output.h"
 

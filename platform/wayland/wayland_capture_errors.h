@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
 
 namespace wayland {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "input/platform_events.h"
+#include "platform/events.h"
 #include "platform/wayland/wayland_connection.h"
 
 namespace wayland {

@@ -1,6 +1,6 @@
 #include "platform/wayland/wayland_flag_keys.h"
 
-#include "input/platform_events.h"
+#include "platform/events.h"
 
 namespace wayland {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
 #include "platform/wayland/wayland_shm_buffer.h"
 
 namespace wayland {

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "input/platform_events.h"
+#include "platform/events.h"
+#include "platform/keyboard_layout.h"
 #include "platform/wayland/wayland_connection.h"
 #include "platform/wayland/wayland_keymap.h"
 #include "platform/wayland/wayland_user_keymap.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "input/platform_events.h"
+#include "platform/events.h"
 #include "platform/wayland/wayland_main_output.h"
 
 namespace wayland {

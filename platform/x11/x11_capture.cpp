@@ -1,7 +1,7 @@
 // The capture services on X11: streams whose capture loop runs on the
 // stream's own serial queue with its own connection (the monitors as displays
 // are read on the desktop connection: x11_capture_displays.cpp).
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
 #include "platform/posix/serial_queue.h"
 #include "platform/x11/x11_capture_session.h"
 #include "platform/x11/x11_connection.h"
@@ -24,9 +24,6 @@ struct Stream {
         queue.reset();  // waits for the capture loop to see the stop
     }
 };
-
-// X has always been able to read its screen.
-bool screen_capture_available() { return true; }
 
 StreamRef create_stream(const Display& display, const StreamConfiguration& configuration,
                         std::shared_ptr<StreamOutput> delegate) {

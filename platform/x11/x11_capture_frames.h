@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
 #include "image/resample.h"
 #include "platform/posix/frame_pool.h"
 #include "platform/x11/x11_cursor_blend.h"

@@ -8,11 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <thread>
 
-#include "capture/platform_capture.h"
-#include "input/platform_events.h"
-#include "platform/x11/x11_text.h"
 
 namespace x11 {
 
@@ -85,73 +81,3 @@ void close_desktop(const std::function<void(Desktop&)>& last_use) {
 }
 
 }  // namespace x11
-
-namespace platform {
-
-// Where the pointer is, read afresh each time, and how large the main display
-// is, as the desktop connection's monitor layout has it.
-Point pointer_location() {
-    Point at;
-    x11::with_desktop([&](x11::Desktop& desktop) {
-        xcb_connection_t* connection = desktop.connection();
-        xcb_window_t root = desktop.display.screen->root;
-        // Both requests go out before either answer is read.
-        xcb_query_pointer_cookie_t pointer_cookie = xcb_query_pointer(connection, root);
-        x11::MonitorArea main = desktop.main_monitor();
-        x11::Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection, pointer_cookie, nullptr));
-        if (!pointer) return;
-        at = {static_cast<double>(pointer->root_x - main.x), static_cast<double>(pointer->root_y - main.y)};
-    });
-    return at;
-}
-
-Size main_display_size() {
-    Size size;
-    x11::with_desktop([&](x11::Desktop& desktop) {
-        x11::MonitorArea main = desktop.main_monitor();
-        size = {static_cast<double>(main.width), static_cast<double>(main.height)};
-    });
-    return size;
-}
-
-// The two permissions, as X has them: input may be posted where the display
-// offers XTEST, the screen may be captured where its root window can be read.
-// X asks the user nothing, so the prompts have nothing to do.
-bool accessibility_trusted() {
-    bool trusted = false;
-    x11::with_desktop([&](x11::Desktop& desktop) { trusted = desktop.has_xtest; });
-    return trusted;
-}
-
-void prompt_accessibility() {}
-
-bool screen_capture_allowed() {
-    bool readable = false;
-    x11::with_desktop([&](x11::Desktop& desktop) {
-        xcb_connection_t* connection = desktop.connection();
-        x11::Reply<xcb_get_image_reply_t> pixel(xcb_get_image_reply(
-            connection,
-            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, desktop.display.screen->root, 0, 0, 1, 1, ~0u),
-            nullptr));
-        readable = pixel != nullptr;
-    });
-    return readable;
-}
-
-void request_screen_capture() {}
-
-void sleep_milliseconds(int milliseconds) {
-    if (milliseconds <= 0) return;
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    // What waits for a pause is done in it, within its time where it can.
-    x11::bind_ahead_in_pause();
-    std::this_thread::sleep_until(until);
-}
-
-// X needs no main loop on the main thread: the capture side runs on its own
-// queue, so the main thread only waits for the process to end.
-void run_main_loop() {
-    for (;;) pause();
-}
-
-}  // namespace platform

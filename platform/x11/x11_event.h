@@ -1,6 +1,6 @@
-// What an event of the event services is on X: the XTest input it stands for,
-// and the flags that the modifier keys must show while it goes out; and the
-// keys and buttons that the running command pressed and has not let go of.
+// What an event of the core is on X: the XTest input it stands for, and the
+// flags that the modifier keys must show while it goes out; and the keys and
+// buttons that the running command pressed and has not let go of.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -11,9 +11,13 @@
 #include <variant>
 #include <vector>
 
-#include "input/platform_events.h"
+#include "platform/backend.h"
+#include "platform/events.h"
 
-namespace platform {
+namespace x11 {
+
+using platform::MouseEventType;
+using platform::Point;
 
 // A pointer move, press or release, at a point in global coordinates.
 struct PointerAction {
@@ -41,17 +45,17 @@ struct KeyAction {
     std::u16string ahead;
 };
 
-struct Event {
+// X has no click state (clients count clicks by their own timing), so an
+// event's click state is not sent.
+struct Input {
     std::variant<PointerAction, WheelAction, KeyAction> action;
     std::optional<uint64_t> flags;  // absent: never set
-    // Stored but never sent: X has no click state; clients count clicks by
-    // their own timing.
-    int64_t click_state = 0;
 };
 
-}  // namespace platform
-
-namespace x11 {
+// The X input of an event of the core; none for one that X has no input for
+// (a virtual key with no PC key, a button beyond X's, a name that is no
+// keysym), which is then not posted.
+std::optional<Input> x_input(const morvik_event& event);
 
 // A command that ends as it should leaves its presses down: holding them was
 // its purpose (keydown, mouse down), also across processes. A command cut short
@@ -69,10 +73,18 @@ struct CommandPresses {
 
 // Records the press or release of a key or button that the event sends. A
 // wheel click or typed text lets go of its keys and buttons within the event.
-void note_presses(CommandPresses& presses, const platform::Event& event);
+void note_presses(CommandPresses& presses, const Input& input);
 
 // Sends the releases of everything recorded, the last pressed first, without
 // flushing, and forgets it all.
 void release_presses(xcb_connection_t* connection, CommandPresses& presses);
+
+// The event functions of the core, on the desktop connection (x11_events.cpp).
+bool open_event_source();
+bool is_key_name(const char* name);
+platform::PostFailure post_event(const morvik_event& event);
+void finish_command_events();
+void abandon_command_events();
+void prepare_exit();
 
 }  // namespace x11

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <variant>
 
-#include "input/platform_events.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_event.h"
 #include "platform/x11/x11_key_codes.h"
@@ -28,10 +27,10 @@ void note(CommandPresses& presses, PressedInput input, bool down) {
 
 }  // namespace
 
-void note_presses(CommandPresses& presses, const platform::Event& event) {
-    if (const auto* pointer = std::get_if<platform::PointerAction>(&event.action)) {
+void note_presses(CommandPresses& presses, const Input& input) {
+    if (const auto* pointer = std::get_if<PointerAction>(&input.action)) {
         if (works_button(pointer->type)) note(presses, {true, pointer->x_button}, presses_button(pointer->type));
-    } else if (const auto* key = std::get_if<platform::KeyAction>(&event.action)) {
+    } else if (const auto* key = std::get_if<KeyAction>(&input.action)) {
         if (!key->text) note(presses, {false, key->keycode}, key->down);
     }
 }
@@ -46,122 +45,122 @@ void release_presses(xcb_connection_t* connection, CommandPresses& presses) {
     presses.down.clear();
 }
 
-}  // namespace x11
-
-namespace platform {
-
-// XTest needs no source object: the one source stands for "the display opens
+// XTest needs no source object: the source stands for "the display opens
 // and offers XTEST", and posting goes through the desktop connection, which
 // reconnects on its own.
-struct EventSource {};
-
-void EventDeleter::operator()(Event* event) const noexcept { delete event; }
-
-EventSource* create_event_source() {
-    static EventSource the_source;
+bool open_event_source() {
     bool usable = false;
-    x11::with_desktop([&](x11::Desktop& desktop) { usable = desktop.has_xtest; });
-    return usable ? &the_source : nullptr;
-}
-
-EventRef create_mouse_event(EventSource*, MouseEventType type, Point at, int32_t button) {
-    std::optional<uint8_t> x_button = x11::x_button_for(type, button);
-    if (!x_button) return nullptr;
-    return EventRef(new Event{PointerAction{type, at, *x_button}, std::nullopt, 0});
-}
-
-EventRef create_scroll_event(EventSource*, int32_t vertical, int32_t horizontal) {
-    return EventRef(new Event{WheelAction{vertical, horizontal}, std::nullopt, 0});
-}
-
-EventRef create_key_event(EventSource*, uint16_t virtual_key, bool down) {
-    // A virtual key with no PC key makes no event, as a failed creation does.
-    xcb_keycode_t keycode = x11::keycode_for_virtual_key(virtual_key);
-    if (keycode == 0) return nullptr;
-    return EventRef(new Event{KeyAction{keycode, down, std::nullopt, 0, {}}, std::nullopt, 0});
+    with_desktop([&](Desktop& desktop) { usable = desktop.has_xtest; });
+    return usable;
 }
 
 bool is_key_name(const char* name) { return xkb_keysym_from_name(name, XKB_KEYSYM_NO_FLAGS) != XKB_KEY_NoSymbol; }
 
-EventRef create_named_key_event(EventSource*, const char* name, bool down) {
-    xkb_keysym_t keysym = xkb_keysym_from_name(name, XKB_KEYSYM_NO_FLAGS);
-    if (keysym == XKB_KEY_NoSymbol) return nullptr;
-    return EventRef(new Event{KeyAction{0, down, std::nullopt, keysym, {}}, std::nullopt, 0});
+namespace {
+
+std::optional<KeyAction> key_action(const morvik_event& event) {
+    KeyAction key{0, event.down != 0, std::nullopt, 0, std::u16string(event.ahead.data, event.ahead.size)};
+    if (event.has_text) key.text.emplace(event.text.data, event.text.size);
+    if (static_cast<platform::EventKind>(event.kind) == platform::EventKind::named_key) {
+        // The key is whichever gives the keysym when the event goes out.
+        key.keysym = xkb_keysym_from_name(event.key_name, XKB_KEYSYM_NO_FLAGS);
+        if (key.keysym == XKB_KEY_NoSymbol) return std::nullopt;
+        return key;
+    }
+    key.keycode = keycode_for_virtual_key(event.virtual_key);
+    if (key.keycode == 0) return std::nullopt;
+    return key;
 }
 
-void set_unicode_string(Event& event, const char16_t* units, size_t count) {
-    if (auto* key = std::get_if<KeyAction>(&event.action)) key->text.emplace(units, count);
+}  // namespace
+
+std::optional<Input> x_input(const morvik_event& event) {
+    Input input;
+    if (event.has_flags) input.flags = event.flags;
+    switch (static_cast<platform::EventKind>(event.kind)) {
+        case platform::EventKind::mouse: {
+            auto type = static_cast<MouseEventType>(event.mouse_type);
+            std::optional<uint8_t> x_button = x_button_for(type, event.button);
+            if (!x_button) return std::nullopt;
+            input.action = PointerAction{type, {event.x, event.y}, *x_button};
+            return input;
+        }
+        case platform::EventKind::scroll:
+            input.action = WheelAction{event.vertical, event.horizontal};
+            return input;
+        case platform::EventKind::key:
+        case platform::EventKind::named_key: {
+            std::optional<KeyAction> key = key_action(event);
+            if (!key) return std::nullopt;
+            input.action = std::move(*key);
+            return input;
+        }
+    }
+    return std::nullopt;
 }
-
-void set_text_ahead(Event& event, const char16_t* units, size_t count) {
-    if (auto* key = std::get_if<KeyAction>(&event.action)) key->ahead.assign(units, count);
-}
-
-void set_event_flags(Event& event, uint64_t mask) { event.flags = mask; }
-
-void set_click_state(Event& event, int64_t click_state) { event.click_state = click_state; }
 
 namespace {
 
-bool posts_nothing(const Event& event) {
-    const WheelAction* wheel = std::get_if<WheelAction>(&event.action);
+bool posts_nothing(const Input& input) {
+    const WheelAction* wheel = std::get_if<WheelAction>(&input.action);
     return wheel != nullptr && wheel->vertical == 0 && wheel->horizontal == 0;
 }
 
-PostFailure send_action(x11::Desktop& desktop, const PointerAction& action) {
-    x11::send_pointer(desktop, action);
+platform::PostFailure send_action(Desktop& desktop, const PointerAction& action) {
+    send_pointer(desktop, action);
     return std::nullopt;
 }
 
-PostFailure send_action(x11::Desktop& desktop, const WheelAction& action) {
-    x11::send_wheel(desktop.connection(), action);
+platform::PostFailure send_action(Desktop& desktop, const WheelAction& action) {
+    send_wheel(desktop.connection(), action);
     return std::nullopt;
 }
 
-PostFailure send_action(x11::Desktop& desktop, const KeyAction& action) {
-    return x11::send_key_action(desktop, action.keycode, action.down, action.text, action.ahead);
+platform::PostFailure send_action(Desktop& desktop, const KeyAction& action) {
+    return send_key_action(desktop, action.keycode, action.down, action.text, action.ahead);
 }
 
 // The key that the event itself presses or releases, 0 for none.
-xcb_keycode_t key_of(const Event& event) {
-    const KeyAction* key = std::get_if<KeyAction>(&event.action);
+xcb_keycode_t key_of(const Input& input) {
+    const KeyAction* key = std::get_if<KeyAction>(&input.action);
     return key != nullptr && !key->text ? key->keycode : 0;
 }
 
 }  // namespace
 
-PostFailure post_event(Event& event) {
-    if (posts_nothing(event)) return std::nullopt;
-    PostFailure failure;
-    bool reached = x11::with_desktop([&](x11::Desktop& desktop) {
+platform::PostFailure post_event(const morvik_event& event) {
+    std::optional<Input> input = x_input(event);
+    if (!input || posts_nothing(*input)) return std::nullopt;
+    platform::PostFailure failure;
+    bool reached = with_desktop([&](Desktop& desktop) {
         if (!desktop.has_xtest) {
-            failure = x11::error_text(x11::X11Error::xtest_missing);
+            failure = error_text(X11Error::xtest_missing);
             return;
         }
         // An event whose flags were never set asks for no modifier either.
-        uint64_t asked = event.flags.value_or(0);
-        auto* key = std::get_if<KeyAction>(&event.action);
+        uint64_t asked = input->flags.value_or(0);
+        auto* key = std::get_if<KeyAction>(&input->action);
         if (key != nullptr && key->keysym != 0) {
-            x11::KeysymKey found;
-            failure = x11::keysym_key(desktop, key->keysym, key->down, (asked & flag_shift) != 0, found);
+            KeysymKey found;
+            failure = keysym_key(desktop, key->keysym, key->down, (asked & platform::flag_shift) != 0, found);
             if (failure || found.keycode == 0) return;
             key->keycode = found.keycode;
-            if (found.shift) asked |= flag_shift;
+            if (found.shift) asked |= platform::flag_shift;
         }
         uint64_t flags =
-            x11::flags_to_hold(desktop.connection(), desktop.keyboard, desktop.flag_keys, asked, key_of(event));
-        x11::hold_flag_keys(desktop.connection(), desktop.keyboard, desktop.flag_keys, flags);
-        failure = std::visit([&](const auto& action) { return send_action(desktop, action); }, event.action);
+            flags_to_hold(desktop.connection(), desktop.keyboard, desktop.flag_keys, asked, key_of(*input));
+        hold_flag_keys(desktop.connection(), desktop.keyboard, desktop.flag_keys, flags);
+        failure = std::visit([&](const auto& action) { return send_action(desktop, action); }, input->action);
         // Under the same lock as the sending: whoever takes the desktop next
         // (the end of the process, on another thread) sees what is down.
-        x11::note_presses(desktop.command_presses, event);
+        note_presses(desktop.command_presses, *input);
         // On the server, and so in posting order, before the caller goes on;
         // a server that went away meanwhile did not get it.
-        x11::round_trip(desktop.connection());
+        round_trip(desktop.connection());
         if (xcb_connection_has_error(desktop.connection()) != 0)
-            failure = x11::error_text(x11::X11Error::connection_lost);
+            failure = error_text(X11Error::connection_lost);
     });
-    if (!reached) return x11::error_text(x11::X11Error::connection_lost);
+    if (!reached) return error_text(X11Error::connection_lost);
     return failure;
 }
 
@@ -169,32 +168,32 @@ namespace {
 
 // The command's own presses first, so that a button let go of still shows the
 // modifiers that it was pressed with.
-void let_go_of_command_input(x11::Desktop& desktop) {
+void let_go_of_command_input(Desktop& desktop) {
     if (desktop.command_presses.down.empty() && !desktop.flag_keys.any_held()) return;
-    for (const x11::PressedInput& held : desktop.command_presses.down) {
-        if (!held.is_button) x11::note_let_go(desktop.spare_keys, held.code);
+    for (const PressedInput& held : desktop.command_presses.down) {
+        if (!held.is_button) note_let_go(desktop.spare_keys, held.code);
     }
-    x11::release_presses(desktop.connection(), desktop.command_presses);
-    x11::release_flag_keys(desktop.connection(), desktop.flag_keys);
-    x11::round_trip(desktop.connection());
+    release_presses(desktop.connection(), desktop.command_presses);
+    release_flag_keys(desktop.connection(), desktop.flag_keys);
+    round_trip(desktop.connection());
 }
 
 }  // namespace
 
 void finish_command_events() {
-    x11::with_desktop([](x11::Desktop& desktop) {
+    with_desktop([](Desktop& desktop) {
         desktop.command_presses.down.clear();
         let_go_of_command_input(desktop);
     });
 }
 
-void abandon_command_events() { x11::with_desktop(let_go_of_command_input); }
+void abandon_command_events() { with_desktop(let_go_of_command_input); }
 
 void prepare_exit() {
-    x11::close_desktop([](x11::Desktop& desktop) {
+    close_desktop([](Desktop& desktop) {
         let_go_of_command_input(desktop);
-        x11::restore_spare_keys_now(desktop);
+        restore_spare_keys_now(desktop);
     });
 }
 
-}  // namespace platform
+}  // namespace x11

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "input/platform_events.h"
+#include "platform/events.h"
 #include "platform/x11/x11_desktop.h"
 
 namespace x11 {

@@ -8,17 +8,15 @@
 #pragma once
 
 #include <xcb/xcb.h>
-// The XKB protocol header names a structure member "explicit", which is a C++
-// keyword.
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <unordered_map>
+
+#include "platform/backend.h"
+#include "platform/x11/x11_xkb_protocol.h"
 
 namespace x11 {
 
@@ -110,5 +108,9 @@ using KeyIndex = std::unordered_map<xkb_keysym_t, KeyChoice>;
 // another process binds and rebinds. What a press of a key for a keysym (typed
 // text, a key named by its keysym) goes out on.
 KeyIndex index_keys(xkb_keymap* keymap, const KeyboardState& server);
+
+// What each virtual key types with no modifier in the group in effect, by the
+// keymap of the keyboard that our key events go through; false without a display.
+bool copy_keyboard_layout(morvik_keyboard_layout& layout);
 
 }  // namespace x11

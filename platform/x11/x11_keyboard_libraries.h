@@ -15,13 +15,10 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
-// The XKB protocol header names a structure member "explicit", which is a C++
-// keyword.
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
+
+#include "platform/x11/x11_xkb_protocol.h"
 
 // Every function of the libraries that the program calls: its result, name,
 // parameters and the arguments that pass them on.

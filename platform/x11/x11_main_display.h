@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "input/platform_events.h"
+#include "platform/desktop.h"
 
 namespace x11 {
 

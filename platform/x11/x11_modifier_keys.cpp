@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "input/platform_events.h"
+#include "platform/events.h"
 #include "platform/x11/x11_connection.h"
 
 namespace x11 {

@@ -63,7 +63,7 @@ bool works_button(MouseEventType type) { return presses_button(type) || is_relea
 
 void release_button(xcb_connection_t* connection, uint8_t button) { send_button(connection, XCB_BUTTON_RELEASE, button); }
 
-void send_pointer(Desktop& desktop, const platform::PointerAction& action) {
+void send_pointer(Desktop& desktop, const PointerAction& action) {
     xcb_connection_t* connection = desktop.connection();
     xcb_window_t root = desktop.display.screen->root;
     // A motion to where the pointer already is still reaches clients as a
@@ -85,7 +85,7 @@ void send_pointer(Desktop& desktop, const platform::PointerAction& action) {
     if (is_release(action.type)) send_button(connection, XCB_BUTTON_RELEASE, action.x_button);
 }
 
-void send_wheel(xcb_connection_t* connection, const platform::WheelAction& action) {
+void send_wheel(xcb_connection_t* connection, const WheelAction& action) {
     click_wheel(connection, action.vertical, wheel_up, wheel_down);
     click_wheel(connection, action.horizontal, wheel_left, wheel_right);
 }

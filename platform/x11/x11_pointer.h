@@ -26,7 +26,7 @@ bool presses_button(platform::MouseEventType type);
 // that the display size came from), always. A press or a release first puts
 // the pointer at the event's point, with a motion only when it is elsewhere (a
 // click must not show one), then works the button. Sent, not flushed.
-void send_pointer(Desktop& desktop, const platform::PointerAction& action);
+void send_pointer(Desktop& desktop, const PointerAction& action);
 
 // The release of an X button where the pointer is. Sent, not flushed.
 void release_button(xcb_connection_t* connection, uint8_t button);
@@ -34,6 +34,6 @@ void release_button(xcb_connection_t* connection, uint8_t button);
 // Vertical up/down are X buttons 4/5, horizontal left/right buttons 6/7; each
 // non-zero delta is one click (press and release) where the pointer is. Sent,
 // not flushed.
-void send_wheel(xcb_connection_t* connection, const platform::WheelAction& action);
+void send_wheel(xcb_connection_t* connection, const WheelAction& action);
 
 }  // namespace x11

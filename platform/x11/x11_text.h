@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "input/platform_events.h"
+#include "platform/events.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_spare_key_claims.h"
 #include "platform/x11/x11_spare_keys.h"

@@ -1,9 +1,8 @@
 // Key combinations, looked up on the simulated desktop's US layout: the
 // combination of a text is what its parts (of the first 255 bytes, split at
 // "+") give one by one: the union of their modifiers, the last key, or the
-// failure of the first part that names no key, with that part in the message
-// (a reply's line breaks made spaces). A key outside the table is a key name of
-// the desktop.
+// failure of the first part that names no key, with that part in the message.
+// A key outside the table is a key name of the desktop.
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -11,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "front/report.h"
+#include "input/input_failure.h"
 #include "input/key_combination.h"
-#include "input/platform_events.h"
+#include "platform/events.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
@@ -23,7 +22,7 @@ constexpr uint64_t all_flags =
 constexpr size_t combination_limit = 255;
 constexpr std::string_view unknown_key = "Touche inconnue : ";
 
-// The combination, or the message of the failed request.
+// The combination, or the message of the failure.
 struct Outcome {
     std::optional<Combination> combination;
     std::string message;
@@ -32,16 +31,9 @@ struct Outcome {
 Outcome parse(const std::string& text) {
     try {
         return {parse_combination(text.c_str()), ""};
-    } catch (const request_failure& failure) {
-        FUZZ_CHECK(failure.kind == failure_kind::error);
-        return {std::nullopt, serve_error};
+    } catch (const input_failure& failure) {
+        return {std::nullopt, failure.what()};
     }
-}
-
-// A reply holds no line break: CR and LF in the part become spaces.
-std::string unknown_key_message(std::string part) {
-    for (char& c : part) c = (c == '\r' || c == '\n') ? ' ' : c;
-    return std::string(unknown_key) + part;
 }
 
 std::vector<std::string> parts_of(std::string_view text) {
@@ -57,8 +49,6 @@ std::vector<std::string> parts_of(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // In serve mode a failure unwinds as an exception instead of ending the process.
-    serving = true;
     std::string bytes(reinterpret_cast<const char*>(data), size);
     std::string text(bytes.c_str());
     Outcome whole = parse(text);
@@ -69,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (part.empty()) continue;
         Outcome alone = parse(part);
         if (!alone.combination) {
-            FUZZ_CHECK(alone.message == unknown_key_message(part));
+            FUZZ_CHECK(alone.message == std::string(unknown_key) + part);
             first_failure = alone.message;
             break;
         }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "input/modifiers.h"
-#include "input/platform_events.h"
+#include "platform/events.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

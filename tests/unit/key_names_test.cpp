@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "front/report.h"
+#include "input/input_failure.h"
 #include "input/key_combination.h"
 #include "input/key_names.h"
 
@@ -114,13 +114,11 @@ TEST(ParseCombination, KeysymNamesOnlyWhereTheTableAndTheLayoutHaveNone) {
 
 TEST(ParseCombination, NoKeysymNameIsAnUnknownKey) {
     use_layout(layouts + "/bare.txt");
-    serving = true;  // a failure unwinds instead of ending the process
     // "1" is a keysym name, but one character is only ever a character of the
     // layout, and this one has no digits.
     for (const char* text : {"page_down", "Page_down+a", "a+xf86audiomute", "1", "Shift_l"}) {
-        EXPECT_THROW(parse_combination(text), request_failure) << text;
+        EXPECT_THROW(parse_combination(text), input_failure) << text;
     }
-    serving = false;
 }
 
 }  // namespace

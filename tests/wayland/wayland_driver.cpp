@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "input/platform_events.h"
+#include "platform/events.h"
 #include "platform/wayland/wayland_keyboard.h"
 #include "platform/wayland/wayland_pointer.h"
 #include "platform/wayland/wayland_text.h"

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "capture/platform_capture.h"
+#include "platform/capture.h"
 #include "image/resample.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_cursor_blend.h"

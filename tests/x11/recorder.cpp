@@ -37,10 +37,6 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
-
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -57,6 +53,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/x11/x11_xkb_protocol.h"
 #include "tests/x11/marker.h"
 
 namespace {

@@ -1,15 +1,12 @@
 #include "tests/x11/x_probe.h"
 
+#include "platform/x11/x11_xkb_protocol.h"
 #include "tests/x11/marker.h"
 
 #include <sys/uio.h>
 #include <xcb/randr.h>
 #include <xcb/xinput.h>
 #include <xcb/xcbext.h>
-
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
 
 #include <algorithm>
 #include <cstdlib>

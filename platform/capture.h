@@ -11,9 +11,6 @@
 
 namespace platform {
 
-// Parks the calling thread in the platform's main loop for the life of the process.
-[[noreturn]] void run_main_loop();
-
 // True where the system has a screen-capture facility at all.
 bool screen_capture_available();
 

@@ -1,6 +1,6 @@
-// The desktop services that input and the front end need. Each backend
-// (platform/x11, platform/sim) implements every function declared here; nothing
-// above platform/ knows which one it is linked with.
+// Synthesized input events: what the core asks the desktop to deliver. An
+// event is a plain description; the backend that the process runs on
+// (platform/backend.h) turns it into its own input when it is posted.
 #pragma once
 
 #include <cstddef>
@@ -9,19 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/desktop.h"
+
 namespace platform {
-
-// Global desktop coordinates: origin at the top left of the main display,
-// y growing downwards, in points.
-struct Point {
-    double x = 0;
-    double y = 0;
-};
-
-struct Size {
-    double width = 0;
-    double height = 0;
-};
 
 // Mouse event types, numbered as the commands' algorithms number them.
 enum class MouseEventType : int32_t {
@@ -41,41 +31,58 @@ inline constexpr uint64_t flag_control = 0x40000;
 inline constexpr uint64_t flag_option = 0x80000;
 inline constexpr uint64_t flag_command = 0x100000;
 
-struct EventSource;  // defined by the backend
-struct Event;        // defined by the backend
+// The source that every synthesized event comes from.
+struct EventSource {};
 
-struct EventDeleter {
-    void operator()(Event* event) const noexcept;
+enum class EventKind : int32_t { mouse = 0, scroll = 1, key = 2, named_key = 3 };
+
+struct Event {
+    EventKind kind = EventKind::mouse;
+    bool has_source = true;
+    // A mouse event: its type, where, and the button number of other_down/up.
+    MouseEventType mouse_type = MouseEventType::moved;
+    Point at;
+    int32_t button = 0;
+    // A scroll event, in pixel units: vertical (positive is up) and horizontal
+    // (positive is left).
+    int32_t vertical = 0;
+    int32_t horizontal = 0;
+    // A key event: a physical key named by its virtual key code, or (named_key)
+    // a key name that is_key_name accepts; pressed or released.
+    uint16_t virtual_key = 0;
+    std::string key_name;
+    bool down = false;
+    // The text that a key press types instead of what its key would type.
+    std::optional<std::u16string> text;
+    // The units that the next key events with text will type (the start of
+    // them): a backend that must prepare keys for characters may do so for
+    // these while this event goes out. They are not typed by this event.
+    std::u16string ahead;
+    std::optional<uint64_t> flags;
+    std::optional<int64_t> click_state;
 };
-using EventRef = std::unique_ptr<Event, EventDeleter>;
+using EventRef = std::unique_ptr<Event>;
 
-// The event source that every synthesized event comes from; nullptr when the
-// desktop refuses one (the caller tries again at its next use).
+// The event source, or nullptr when the desktop refuses one (the caller tries
+// again at its next use).
 EventSource* create_event_source();
 
-// Event creation never fails loudly: a null EventRef is simply not posted.
 // A null source is allowed and makes an event without one.
 EventRef create_mouse_event(EventSource* source, MouseEventType type, Point at, int32_t button);
-// Pixel units, two wheels: vertical (positive is up) and horizontal (positive is left).
 EventRef create_scroll_event(EventSource* source, int32_t vertical, int32_t horizontal);
 // A key event for a physical key, named by its virtual key code: the numbering of
 // the desktop the tool was written for (0 is the key of "a" on a US layout, 36
 // Return, 55 Command, ...), whatever the backend's own key numbers are.
 EventRef create_key_event(EventSource* source, uint16_t virtual_key, bool down);
-// Whether the desktop has a key of this name beyond the virtual keys (on X, any
-// keysym name, written as X writes it: case counts). Needs no desktop.
+// Whether the desktop has a key of this name beyond the virtual keys (any X
+// keysym name, written as X writes it: case counts).
 bool is_key_name(const char* name);
 // A key event for a name that is_key_name accepts: the key of the layout that
 // gives it, or a key that the backend borrows for it until its release.
 EventRef create_named_key_event(EventSource* source, const char* name, bool down);
-// The key event types exactly these UTF-16 units (at most 16) instead of what its
-// key would type.
+// At most 16 units.
 void set_unicode_string(Event& event, const char16_t* units, size_t count);
-// The units that the next key events with text will type (the start of them):
-// a backend that must prepare keys for characters may do so for these while
-// this event goes out. They are not typed by this event.
 void set_text_ahead(Event& event, const char16_t* units, size_t count);
-
 void set_event_flags(Event& event, uint64_t mask);
 void set_click_state(Event& event, int64_t click_state);
 
@@ -84,7 +91,7 @@ void set_click_state(Event& event, int64_t click_state);
 using PostFailure = std::optional<std::string>;
 
 // Delivers the event as if it came from the hardware, in posting order.
-[[nodiscard]] PostFailure post_event(Event& event);
+[[nodiscard]] PostFailure post_event(const Event& event);
 
 // Called once a command has posted its last event, so that a backend can let go
 // of whatever it held on behalf of event flags (no modifier stays down). Keys
@@ -101,31 +108,5 @@ void abandon_command_events();
 // thread, possibly while a command runs: the backend abandons the running
 // command's events and puts back what it changed on the desktop.
 void prepare_exit();
-
-// The current ASCII-capable keyboard layout, for looking up which key types
-// which character.
-struct KeyboardLayout;  // defined by the backend
-struct KeyboardLayoutDeleter {
-    void operator()(KeyboardLayout* layout) const noexcept;
-};
-using KeyboardLayoutRef = std::unique_ptr<KeyboardLayout, KeyboardLayoutDeleter>;
-
-// Null when the desktop has no such layout.
-KeyboardLayoutRef copy_keyboard_layout();
-// What the key types with no modifier held, as UTF-16 units; empty when nothing.
-std::u16string key_characters(const KeyboardLayout& layout, uint16_t virtual_key);
-
-Point pointer_location();
-Size main_display_size();
-
-bool accessibility_trusted();
-void prompt_accessibility();
-bool screen_capture_allowed();
-void request_screen_capture();
-
-// The raw uptime clock: does not advance while the machine sleeps.
-uint64_t uptime_nanoseconds();
-// Every pause of the tool goes through here, so a backend can record it.
-void sleep_milliseconds(int milliseconds);
 
 }  // namespace platform

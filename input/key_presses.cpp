@@ -1,17 +1,15 @@
-#include "input/key_command.h"
+#include "input/key_presses.h"
 
-#include "front/report.h"
-#include "input/arguments.h"
 #include "input/event_source.h"
-#include "input/key_combination.h"
 #include "input/key_names.h"
+#include "platform/clock.h"
 
 namespace {
 
 void post_event_with_flags(platform::EventRef event, uint64_t flags) {
     if (!event) return;
     platform::set_event_flags(*event, flags);
-    post_or_fail(*event);
+    post_or_throw(*event);
 }
 
 void post_key(int32_t code, bool down, uint64_t flags) {
@@ -35,12 +33,8 @@ int32_t modifier_key_for(uint64_t mask) {
 
 }  // namespace
 
-void cmd_key(int argc, char** argv, press_mode mode) {
-    if (argc < 3) fail("key : COMBINAISON");
-    Combination combination = parse_combination(argv[2]);
-
+void press_combination(const Combination& combination, press_mode mode, int32_t count) {
     if (!combination.has_key) {
-        // A modifier-only combination presses the modifier key itself, once.
         int32_t code = modifier_key_for(combination.mask);
         if (mode != press_mode::release_only) post_key(code, true, combination.mask);
         if (mode == press_mode::press_only) return;
@@ -48,7 +42,6 @@ void cmd_key(int argc, char** argv, press_mode mode) {
         return;
     }
 
-    int32_t count = (mode == press_mode::press_and_release && argc > 3) ? read_int(argv[3]) : 1;
     int32_t repetitions = count >= 2 ? count : 1;
     for (int32_t r = 1; r <= repetitions; ++r) {
         if (mode != press_mode::release_only) post_combination_key(combination, true);

@@ -1,0 +1,121 @@
+// What a desktop backend gives the core: one table of plain C functions.
+// The core's platform functions (desktop.h, events.h, keyboard_layout.h,
+// clock.h, and the desktop half of capture.h) go through the table of the
+// backend that the process runs on. Plain C, because a backend may be a
+// module that the program loads, with a C++ runtime of its own: nothing that
+// throws crosses here, and each side frees only what it allocated.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+extern "C" {
+
+// Changes whenever the tables below change: a module of another version is refused.
+inline constexpr uint32_t desktop_backend_version = 1;
+
+// A run of UTF-16 units, owned by the caller.
+struct morvik_units {
+    const char16_t* data;
+    size_t size;
+};
+
+// An event of events.h, as plain data valid for the call only.
+struct morvik_event {
+    int32_t kind;  // platform::EventKind
+    int32_t has_source;
+    int32_t mouse_type;  // platform::MouseEventType
+    double x;
+    double y;
+    int32_t button;
+    int32_t vertical;
+    int32_t horizontal;
+    uint16_t virtual_key;
+    const char* key_name;  // never null; empty but for named keys
+    int32_t down;
+    int32_t has_text;
+    morvik_units text;
+    morvik_units ahead;
+    int32_t has_flags;
+    uint64_t flags;
+    int32_t has_click_state;
+    int64_t click_state;
+};
+
+// A French message, written NUL-terminated into the caller's buffer.
+struct morvik_message {
+    char* data;
+    size_t size;
+};
+
+// An error as the desktop reported it; description may be null.
+struct morvik_capture_error {
+    const char* domain;
+    int64_t code;
+    const char* description;
+};
+
+// Receives the ids of the displays that may be captured, or an error (then
+// null ids). Runs once, on a thread of the backend.
+typedef void (*morvik_displays_answer)(void* context, const uint32_t* ids, size_t count,
+                                        const morvik_capture_error* error);
+
+// The most UTF-16 units that one key of a keyboard layout types.
+#define MORVIK_KEY_UNITS 4
+
+struct morvik_keyboard_layout {
+    // By virtual key code: what the key types with no modifier held.
+    char16_t units[128][MORVIK_KEY_UNITS];
+    uint8_t sizes[128];
+};
+
+struct morvik_desktop_backend {
+    // "x11", "wayland", "sim": also which capture the capture side runs.
+    const char* name;
+
+    // desktop.h; a position of 0 means unknown.
+    int (*pointer_location)(double* x, double* y);
+    void (*main_display_size)(double* width, double* height);
+    int (*accessibility_trusted)(void);
+    void (*prompt_accessibility)(void);
+    int (*screen_capture_allowed)(void);
+    void (*request_screen_capture)(void);
+
+    // events.h: posting returns 0 when the event was delivered, else 1 with
+    // the reason in failure.
+    int (*open_event_source)(void);
+    int (*is_key_name)(const char* name);
+    int (*post_event)(const morvik_event* event, morvik_message failure);
+    void (*finish_command_events)(void);
+    void (*abandon_command_events)(void);
+    void (*prepare_exit)(void);
+
+    // keyboard_layout.h: 0 when the desktop has no such layout.
+    int (*copy_keyboard_layout)(morvik_keyboard_layout* layout);
+
+    // clock.h
+    void (*sleep_milliseconds)(int milliseconds);
+
+    // capture.h, the desktop's half: 1 and the reason when the screen cannot
+    // be reached, else 0.
+    int (*screen_capture_available)(void);
+    int (*screen_unreachable)(morvik_message reason);
+    void (*get_shareable_displays)(morvik_displays_answer answer, void* context);
+    uint32_t (*main_display_id)(void);
+};
+
+}  // extern "C"
+
+namespace platform {
+
+// The backend this process runs on, chosen once at its first use, for the
+// life of the process. Each program links the definition of its choice.
+const morvik_desktop_backend& backend();
+
+// For a backend's functions: a French message into the caller's buffer, cut to fit.
+inline void write_message(morvik_message out, const char* text) {
+    if (out.data != nullptr && out.size > 0) std::snprintf(out.data, out.size, "%s", text);
+}
+
+}  // namespace platform

@@ -1,0 +1,95 @@
+// The simulated desktop as the core's backend: its table, over the recording
+// functions of the other sim files.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/keyboard_layout.h"
+#include "platform/posix/serial_queue.h"
+#include "platform/sim/sim_capture_script.h"
+#include "platform/sim/sim_desktop.h"
+
+namespace {
+
+int pointer_location(double* x, double* y) {
+    *x = sim::desktop().pointer.x;
+    *y = sim::desktop().pointer.y;
+    return 1;
+}
+
+void main_display_size(double* width, double* height) {
+    *width = sim::desktop().display.width;
+    *height = sim::desktop().display.height;
+}
+
+int post_event(const morvik_event* event, morvik_message failure) {
+    platform::PostFailure refused = sim::post_event(*event);
+    if (!refused) return 0;
+    platform::write_message(failure, refused->c_str());
+    return 1;
+}
+
+int copy_keyboard_layout(morvik_keyboard_layout* plain) {
+    std::optional<platform::KeyboardLayout> layout = sim::copy_keyboard_layout();
+    if (!layout) return 0;
+    for (uint16_t key = 0; key < platform::virtual_key_count; ++key) {
+        const std::u16string& units = layout->keys[key];
+        plain->sizes[key] = static_cast<uint8_t>(std::min<size_t>(units.size(), MORVIK_KEY_UNITS));
+        std::copy_n(units.begin(), plain->sizes[key], plain->units[key]);
+    }
+    return 1;
+}
+
+int screen_unreachable(morvik_message reason) {
+    std::optional<std::string> message = sim::unreachable_message();
+    sim::log_line(message ? "screen reachable? no" : "screen reachable? yes");
+    if (!message) return 0;
+    platform::write_message(reason, message->c_str());
+    return 1;
+}
+
+void get_shareable_displays(morvik_displays_answer answer, void* context) {
+    sim::log_line("displays?");
+    sim::Answer scripted = sim::next_answer(sim::Request::content);
+    if (scripted.kind == sim::Answer::Kind::silent) return;
+    std::vector<uint32_t> ids = sim::display_ids();
+    platform::run_on_platform_thread([answer, context, ids, scripted] {
+        if (scripted.kind == sim::Answer::Kind::ok) return answer(context, ids.data(), ids.size(), nullptr);
+        const platform::CaptureError& error = scripted.error;
+        morvik_capture_error plain{error.domain.c_str(), error.code,
+                                   error.description ? error.description->c_str() : nullptr};
+        answer(context, nullptr, 0, &plain);
+    });
+}
+
+uint32_t main_display_id() {
+    sim::log_line("main display id");
+    return sim::main_id();
+}
+
+constexpr morvik_desktop_backend sim_backend{
+    "sim",
+    pointer_location,
+    main_display_size,
+    [] { return sim::accessibility_trusted() ? 1 : 0; },
+    sim::prompt_accessibility,
+    [] { return sim::screen_capture_allowed() ? 1 : 0; },
+    sim::request_screen_capture,
+    [] { return sim::open_event_source() ? 1 : 0; },
+    [](const char* name) { return sim::is_key_name(name) ? 1 : 0; },
+    post_event,
+    sim::finish_command_events,
+    sim::abandon_command_events,
+    sim::prepare_exit,
+    copy_keyboard_layout,
+    sim::sleep_milliseconds,
+    [] { return sim::capture_facility() ? 1 : 0; },
+    screen_unreachable,
+    get_shareable_displays,
+    main_display_id,
+};
+
+}  // namespace
+
+const morvik_desktop_backend& platform::backend() { return sim_backend; }
