@@ -296,6 +296,8 @@ void bind_ahead_in_pause() {
         // The present state: a modifier that changed since the piece changes the levels to bind.
         std::optional<KeysNow> present = keys_now(desktop);
         if (present) bind_on_server(desktop, spare_keyboard(desktop), wanted, 0, present->levels);
+        // Put back with the rest, also when the text stopped before these came.
+        if (desktop.spare_keys.any_held()) restore_spare_keys_when_quiet(desktop.spare_keys.restore_due);
     });
 }
 
