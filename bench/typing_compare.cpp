@@ -24,14 +24,13 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "image/base64_encode.h"
+#include "bench/typing_session.h"
 #include "tests/support/child_process.h"
 #include "tests/support/text_compare.h"
 #include "tests/support/xvfb_server.h"
@@ -138,14 +137,6 @@ private:
     std::string text_;
 };
 
-std::string text_from(const std::u32string& alphabet, size_t characters, unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
-    std::string text;
-    for (size_t i = 0; i < characters; ++i) text += utf8_of(alphabet[pick(random)]);
-    return text;
-}
-
 struct Result {
     double seconds;
     size_t wrong;
@@ -175,18 +166,6 @@ double ceiling_seconds(const std::string& text) {
     for (char32_t c : code_points(text)) units += c > 0xffff ? 2 : 1;
     return static_cast<double>((units + 15) / 16) * 0.008;
 }
-
-struct Serve {
-    ChildProcess process;
-    int request = 0;
-
-    void type(const std::string& text) {
-        process.write_line(std::to_string(++request) + " type " +
-                           image::base64_encode(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-        std::string reply = next_line(process, std::chrono::seconds(120));
-        if (reply != std::to_string(request) + " ok ") throw std::runtime_error("serve: " + reply);
-    }
-};
 
 Result xdotool_type(Recorder& recorder, const std::vector<std::string>& env, const std::string& text,
                     std::vector<std::string> options) {

@@ -8,11 +8,11 @@
 #include "capture/capture_module.h"
 #include "front/screen_capture.h"
 #include "platform/backend.h"
-#include "platform/program_modules.h"
+#include "platform/module_places.h"
 
 const morvik_capture_entries* reach_capture_side(std::string& missing) {
-    platform::ProgramModule module =
-        platform::open_program_module(MORVIK_CAPTURE_MODULE_FILE, MORVIK_MODULES_FROM_PROGRAM, MORVIK_CAPTURE_MODULE_ENTRY);
+    platform::OpenedModule module =
+        platform::open_module(MORVIK_CAPTURE_MODULE_FILE, MORVIK_MODULES_FROM_PROGRAM, MORVIK_CAPTURE_MODULE_ENTRY);
     if (!module.unusable.empty()) {
         missing = "module de capture inutilisable : " + module.unusable;
         return nullptr;

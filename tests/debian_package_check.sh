@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# cpack makes a Debian package of the program, its capture and keyboard
-# modules and its man page, with the shared libraries they need as
+# cpack makes a Debian package of the program, its capture, keyboard and
+# Wayland modules and its man page, with the shared libraries they need as
 # dependencies, and the program in it runs, presses a key and takes a shot
 # through its modules; so does the program that `cmake --install` puts in a
 # prefix.
@@ -24,10 +24,16 @@ module=$(grep -x -- './usr/lib/.*morvik-input/morvik-input-capture.so' <<<"$cont
 [ -n "$module" ] || { echo "the package lacks the capture module: $contents"; exit 1; }
 keyboard_module=${module%/*}/morvik-input-keyboard.so
 grep -qx -- "$keyboard_module" <<<"$contents" || { echo "the package lacks the keyboard module: $contents"; exit 1; }
+# The Wayland backend, beside it, exporting its entry alone.
+wayland_module=$(grep -x -- './usr/lib/.*morvik-input/morvik-input-wayland.so' <<<"$contents" || true)
+[ -n "$wayland_module" ] || { echo "the package lacks the Wayland module: $contents"; exit 1; }
+grep -q libwayland-client0 <<<"$depends" || { echo "Depends lacks libwayland-client0: $depends"; exit 1; }
 for file in ./usr/bin/morvik-input ./usr/share/man/man1/morvik-input.1.gz; do
   grep -qx -- "$file" <<<"$contents" || { echo "the package lacks $file"; exit 1; }
 done
 dpkg-deb -x "$package" "$work/root"
+exported=$(nm -D --defined-only "$work/root/$wayland_module" | awk '{print $3}')
+[ "$exported" = morvik_wayland_backend ] || { echo "the Wayland module exports: $exported"; exit 1; }
 version=$("$work/root/usr/bin/morvik-input" --version)
 [ "$version" = "morvik-input $(dpkg-deb -f "$package" Version)" ] || { echo "--version says: $version"; exit 1; }
 
@@ -41,11 +47,16 @@ read -r -t 20 -u "$display_fd" number || { echo "Xvfb did not start"; exit 1; }
 # Everything the program and its modules load is found, from the package or
 # the system, and serve mode loads the modules: the key goes out, the shot is
 # a JPEG.
-check_program() {  # PROGRAM MODULE WHAT
-  missing=$(ldd "$1" "$2" "${2%/*}/morvik-input-keyboard.so" | grep 'not found' || true)
+check_program() {  # PROGRAM MODULE WHAT (the keyboard and Wayland modules beside the capture module)
+  missing=$(ldd "$1" "$2" "$(dirname "$2")/morvik-input-keyboard.so" "$(dirname "$2")/morvik-input-wayland.so" |
+            grep 'not found' || true)
   [ -z "$missing" ] || { echo "the $3 program lacks: $missing"; exit 1; }
   reply=$(printf '1 key a\n2 shot 32 20\n' | DISPLAY=":$number" timeout 20 "$1" serve)
   [[ "$reply" == "1 ok "$'\n'"2 ok /9j/"* ]] || { echo "the $3 program's key and shot: ${reply:0:200}"; exit 1; }
+  # The program finds its Wayland module: forced onto a compositor that is
+  # not there, it says so, not that the module is missing.
+  said=$(WAYLAND_DISPLAY=/nonexistent/wayland-9 MORVIK_INPUT_BACKEND=wayland "$1" info 2>&1 >/dev/null)
+  [[ "$said" == *"Impossible de joindre le compositeur Wayland"* ]] || { echo "the $3 program on Wayland: $said"; exit 1; }
 }
 check_program "$work/root/usr/bin/morvik-input" "$work/root/$module" packaged
 # The same from `cmake --install` into a prefix of its own.

@@ -136,17 +136,21 @@ platform::PostFailure hold_flags(Connection& connection, KeyboardDevice& keyboar
         return std::find(keyboard.pressed.begin(), keyboard.pressed.end(), keycode) != keyboard.pressed.end();
     });
     std::vector<xkb_keycode_t> held = keyboard.flag_keys;
+    bool changed = false;
     for (xkb_keycode_t keycode : held)
         if (std::find(wanted.begin(), wanted.end(), keycode) == wanted.end()) {
             note(keyboard.flag_keys, keycode, false);
             key_event(keyboard, keycode, false);
+            changed = true;
         }
     for (xkb_keycode_t keycode : wanted)
         if (std::find(keyboard.flag_keys.begin(), keyboard.flag_keys.end(), keycode) == keyboard.flag_keys.end()) {
             note(keyboard.flag_keys, keycode, true);
             key_event(keyboard, keycode, true);
+            changed = true;
         }
-    return delivered(connection);
+    // Flags as they were cost no round trip: most events change none.
+    return changed ? delivered(connection) : std::nullopt;
 }
 
 platform::PostFailure release_everything(Connection& connection, KeyboardDevice& keyboard) {
@@ -165,12 +169,15 @@ platform::PostFailure release_everything(Connection& connection, KeyboardDevice&
 xkb_keysym_t keysym_from_name(const char* name) { return xkb_keysym_from_name(name, XKB_KEYSYM_NO_FLAGS); }
 
 platform::PostFailure make_keys_for(Connection& connection, KeyboardDevice& keyboard,
-                                    const std::vector<xkb_keysym_t>& wanted) {
+                                    const std::vector<xkb_keysym_t>& wanted, const std::vector<xkb_keysym_t>& also) {
     const KeyIndex& index = current_index(keyboard);
     std::vector<xkb_keysym_t> missing;
     for (xkb_keysym_t keysym : wanted)
         if (index.find(keysym) == index.end()) missing.push_back(keysym);
     if (missing.empty()) return std::nullopt;
+    for (xkb_keysym_t keysym : also)
+        if (index.find(keysym) == index.end() && std::find(missing.begin(), missing.end(), keysym) == missing.end())
+            missing.push_back(keysym);
     if (!add_extra_keys(keyboard.context.get(), keyboard.keymap, missing))
         return std::string("Impossible d'ajouter des touches à la disposition du clavier.");
     renew_state(keyboard);

@@ -49,7 +49,8 @@ platform::PostFailure press_key(Connection& connection, KeyboardDevice& keyboard
 
 // The modifiers of an event's flags (Shift, Control, Option as Alt, Command
 // as Super) held as real state: the keys of those wanted go down, those no
-// longer wanted up, each followed by the state it makes.
+// longer wanted up, each followed by the state it makes; nothing is sent
+// (and no round trip made) when they are held as asked already.
 platform::PostFailure hold_flags(Connection& connection, KeyboardDevice& keyboard, uint64_t mask);
 
 // Lets go of every key still down: the flag keys, keys pressed as keys, keys
@@ -67,9 +68,11 @@ xkb_keysym_t keysym_from_name(const char* name);
 KeyChoice key_for_keysym(Connection& connection, KeyboardDevice& keyboard, xkb_keysym_t keysym, std::string& why);
 
 // Binds keys of our own to every keysym of wanted that no key gives, in one
-// new keymap sent to the compositor (nothing is sent when all have a key).
+// new keymap sent to the compositor (nothing is sent when all have a key);
+// that keymap also binds those of also (keysyms wanted soon) that no key gives.
 platform::PostFailure make_keys_for(Connection& connection, KeyboardDevice& keyboard,
-                                    const std::vector<xkb_keysym_t>& wanted);
+                                    const std::vector<xkb_keysym_t>& wanted,
+                                    const std::vector<xkb_keysym_t>& also = {});
 
 // A key that the keysym named: down, the key that gives it, Shift pressed
 // before it where its level needs Shift and none is down; up, the key that

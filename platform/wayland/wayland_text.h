@@ -14,7 +14,9 @@ namespace wayland {
 // character of the slice is pressed and released in order. A CR LF pair is
 // one Return, as a lone CR or LF is. Fails before any key when some character
 // has no keysym (a lone surrogate, a value past U+10FFFF); the compositor has
-// handled every key when it returns.
-platform::PostFailure type_text(Connection& connection, KeyboardDevice& keyboard, std::u32string_view text);
+// handled every key when it returns. A new keymap for the first slice also
+// binds keys for the characters of ahead (text that will be typed next).
+platform::PostFailure type_text(Connection& connection, KeyboardDevice& keyboard, std::u32string_view text,
+                                std::u32string_view ahead = {});
 
 }  // namespace wayland

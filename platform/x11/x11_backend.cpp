@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/backend_answers.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/serial_queue.h"
 #include "platform/x11/x11_desktop.h"
@@ -77,10 +78,7 @@ int screen_capture_allowed() {
 }
 
 int post_event(const morvik_event* event, morvik_message failure) {
-    platform::PostFailure refused = x11::post_event(*event);
-    if (!refused) return 0;
-    platform::write_message(failure, refused->c_str());
-    return 1;
+    return platform::post_answer(x11::post_event(*event), failure);
 }
 
 int copy_keyboard_layout(morvik_keyboard_layout* layout) { return x11::copy_keyboard_layout(*layout) ? 1 : 0; }
@@ -106,10 +104,7 @@ void get_shareable_displays(morvik_displays_answer answer, void* context) {
                 ids.push_back(monitor.id);
         });
         if (reached) return answer(context, ids.data(), ids.size(), nullptr);
-        platform::CaptureError error = x11_error(X11Error::display_unreachable);
-        morvik_capture_error plain{error.domain.c_str(), error.code,
-                                   error.description ? error.description->c_str() : nullptr};
-        answer(context, nullptr, 0, &plain);
+        platform::answer_displays_error(answer, context, x11_error(X11Error::display_unreachable));
     });
 }
 

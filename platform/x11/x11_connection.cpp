@@ -9,13 +9,6 @@ namespace x11 {
 
 namespace {
 
-sigset_t only_sigpipe() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGPIPE);
-    return set;
-}
-
 struct ErrorRow {
     X11Error error;
     const char* text;
@@ -81,24 +74,6 @@ Display connect_display() {
 void round_trip(xcb_connection_t* connection) {
     Reply<xcb_get_input_focus_reply_t> answer(
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-}
-
-SigpipeBlocked::SigpipeBlocked() {
-    sigset_t pipe = only_sigpipe();
-    pthread_sigmask(SIG_BLOCK, &pipe, &previous_mask_);
-}
-
-SigpipeBlocked::~SigpipeBlocked() {
-    // Nested inside an outer guard: the outer one does the clean-up.
-    if (sigismember(&previous_mask_, SIGPIPE)) return;
-    sigset_t pipe = only_sigpipe();
-    sigset_t pending;
-    sigpending(&pending);
-    if (sigismember(&pending, SIGPIPE)) {
-        timespec no_wait{};
-        sigtimedwait(&pipe, nullptr, &no_wait);
-    }
-    pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
 }
 
 void grab_server(xcb_connection_t* connection) {

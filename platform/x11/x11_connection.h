@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/capture.h"
+#include "platform/posix/sigpipe_blocked.h"
 
 namespace x11 {
 
@@ -52,21 +53,8 @@ Display connect_display();
 void round_trip(xcb_connection_t* connection);
 
 // XCB writes to its socket with plain writev, so a server that dies between two
-// of our writes raises SIGPIPE, whose default action ends the process. While one
-// of these lives, SIGPIPE is held off for the calling thread; a SIGPIPE raised
-// meanwhile is taken away before the thread's signal mask is put back. The
-// backend does not count on the program that links it ignoring SIGPIPE (the
-// tool does; its tests and benchmarks need not).
-class SigpipeBlocked {
-public:
-    SigpipeBlocked();
-    ~SigpipeBlocked();
-    SigpipeBlocked(const SigpipeBlocked&) = delete;
-    SigpipeBlocked& operator=(const SigpipeBlocked&) = delete;
-
-private:
-    sigset_t previous_mask_;
-};
+// of our writes raises SIGPIPE: it is held off around every use of a connection.
+using platform::SigpipeBlocked;
 
 // Server grabs: while one lasts, the server runs no other client's requests,
 // and so no other client's input either. The requests made under a grab go

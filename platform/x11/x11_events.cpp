@@ -6,7 +6,7 @@
 
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_event.h"
-#include "platform/x11/x11_key_codes.h"
+#include "platform/pc_key_codes.h"
 #include "platform/x11/x11_key_presses.h"
 #include "platform/x11/x11_keyboard.h"
 #include "platform/x11/x11_modifier_keys.h"
@@ -67,7 +67,7 @@ std::optional<KeyAction> key_action(const morvik_event& event) {
         if (key.keysym == XKB_KEY_NoSymbol) return std::nullopt;
         return key;
     }
-    key.keycode = keycode_for_virtual_key(event.virtual_key);
+    key.keycode = platform::keycode_for_virtual_key(event.virtual_key);
     if (key.keycode == 0) return std::nullopt;
     return key;
 }

@@ -11,7 +11,7 @@
 #include "platform/keyboard_layout.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
-#include "platform/x11/x11_key_codes.h"
+#include "platform/pc_key_codes.h"
 #include "platform/x11/x11_text.h"
 
 namespace x11 {
@@ -181,7 +181,7 @@ KeyIndex index_keys(xkb_keymap* keymap, const KeyboardState& server) {
         if (!state) break;
         for (xkb_keycode_t keycode = xkb_keymap_min_keycode(keymap); keycode <= last; ++keycode) {
             auto code = static_cast<xcb_keycode_t>(keycode);
-            if (!keycode_has_virtual_key(code)) continue;
+            if (!platform::keycode_has_virtual_key(code)) continue;
             xkb_keysym_t keysym = xkb_state_key_get_one_sym(state.get(), keycode);
             if (keysym != XKB_KEY_NoSymbol) index.try_emplace(keysym, KeyChoice{code, shift});
         }
@@ -207,7 +207,7 @@ bool copy_keyboard_layout(morvik_keyboard_layout& layout) {
         if (!state) return;
         for (uint16_t virtual_key = 0; virtual_key < platform::virtual_key_count; ++virtual_key) {
             layout.sizes[virtual_key] = 0;
-            xcb_keycode_t keycode = keycode_for_virtual_key(virtual_key);
+            xcb_keycode_t keycode = platform::keycode_for_virtual_key(virtual_key);
             if (keycode == 0) continue;
             xkb_layout_index_t group = xkb_state_key_get_layout(state.get(), keycode);
             if (group == XKB_LAYOUT_INVALID) continue;

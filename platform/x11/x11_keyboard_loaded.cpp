@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/program_modules.h"
+#include "platform/module_places.h"
 #include "platform/x11/x11_keyboard_libraries.h"
 
 // The extensions' names as XCB keeps them. The program has them from the start,
@@ -30,7 +30,7 @@ namespace {
 }
 
 const morvik_keyboard_functions& load_module() {
-    platform::ProgramModule module = platform::open_program_module(
+    platform::OpenedModule module = platform::open_module(
         MORVIK_KEYBOARD_MODULE_FILE, MORVIK_MODULES_FROM_PROGRAM, MORVIK_KEYBOARD_MODULE_ENTRY);
     if (!module.unusable.empty()) cannot_go_on("module du clavier inutilisable : " + module.unusable);
     if (module.handle == nullptr) cannot_go_on("module du clavier introuvable : " + module.place);

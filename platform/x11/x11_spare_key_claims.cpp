@@ -7,7 +7,7 @@
 
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_keyboard.h"
-#include "platform/x11/x11_key_codes.h"
+#include "platform/pc_key_codes.h"
 
 namespace x11 {
 
@@ -96,7 +96,7 @@ bool core_follows(const SpareKeyboard& keyboard, const KeySymMaps& maps, const s
 xcb_keycode_t free_key(const SpareKeyboard& keyboard, const KeySymMaps& maps, const std::vector<SpareKeyRecord>& held) {
     for (unsigned keycode = keyboard.first; keycode <= keyboard.last; ++keycode) {
         auto code = static_cast<xcb_keycode_t>(keycode);
-        if (!keycode_has_virtual_key(code) && types_nothing(maps.of(code)) && !holds_key(held, code)) return code;
+        if (!platform::keycode_has_virtual_key(code) && types_nothing(maps.of(code)) && !holds_key(held, code)) return code;
     }
     return 0;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/x11/x11_key_codes.h"
+#include "platform/pc_key_codes.h"
 
 namespace x11 {
 
@@ -85,7 +85,7 @@ DisplaySpareKeys display_spare_keys(const SpareKeyboard& keyboard, const SpareKe
     DisplaySpareKeys found;
     for (unsigned keycode = keyboard.first; keycode <= keyboard.last; ++keycode) {
         auto code = static_cast<xcb_keycode_t>(keycode);
-        if (keycode_has_virtual_key(code)) continue;
+        if (platform::keycode_has_virtual_key(code)) continue;
         if (holds(spare, code) || shared.held_by_others(code)) {
             ++found.count;
         } else if (types_nothing(shared.maps.of(code))) {

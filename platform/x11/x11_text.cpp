@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/x11/x11_key_codes.h"
+#include "platform/pc_key_codes.h"
 #include "platform/x11/x11_keyboard.h"
 
 namespace x11 {

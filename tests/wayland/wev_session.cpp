@@ -33,13 +33,18 @@ std::vector<WevEvent> parse(const std::vector<std::string>& lines) {
             events.back().text += " " + line.substr(line.find_first_not_of(' '));
         }
     }
-    // wev makes a new wl_keyboard at every change of the seat's capabilities
-    // and keeps the old one: an input with a serial comes on each of them.
+    // wev makes a new wl_keyboard and wl_pointer at every change of the
+    // seat's capabilities and keeps the old ones: an input comes on each of
+    // them, with the same serial, or (motions and wheel turns) the same time
+    // and values.
     std::vector<WevEvent> unique;
+    std::set<std::string> unserialed_seen;
     for (WevEvent& event : events) {
         std::string serial = field(event, "serial");
         if ((event.name == "key" || event.name == "button") &&
             !serials_seen.insert(event.name + serial).second)
+            continue;
+        if ((event.name == "motion" || event.name == "axis") && !unserialed_seen.insert(event.name + event.text).second)
             continue;
         // Its lines may not all have come yet.
         std::string mask = field(event, "depressed");

@@ -1,4 +1,4 @@
-#include "platform/program_modules.h"
+#include "platform/module_places.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 
 namespace platform {
 
-std::vector<std::filesystem::path> program_module_places(const char* file, const char* from_program) {
+std::vector<std::filesystem::path> module_places(const char* file, const char* from_program) {
     std::error_code failed;
     std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
     if (failed) return {};
@@ -15,9 +15,9 @@ std::vector<std::filesystem::path> program_module_places(const char* file, const
     return {folder / file, (folder / from_program / file).lexically_normal()};
 }
 
-ProgramModule open_program_module(const char* file, const char* from_program, const char* entry) {
-    ProgramModule module;
-    std::vector<std::filesystem::path> places = program_module_places(file, from_program);
+OpenedModule open_module(const char* file, const char* from_program, const char* entry) {
+    OpenedModule module;
+    std::vector<std::filesystem::path> places = module_places(file, from_program);
     module.place = places.empty() ? std::string(file) + " (place du programme inconnue)" : places.back().string();
     for (const std::filesystem::path& place : places) {
         if (access(place.c_str(), F_OK) != 0) continue;

@@ -1,15 +1,15 @@
-#include "platform/x11/x11_key_codes.h"
+#include "platform/pc_key_codes.h"
 
 #include <algorithm>
 #include <iterator>
 
-namespace x11 {
+namespace platform {
 
 namespace {
 
 struct KeyRow {
     uint16_t virtual_key;
-    xcb_keycode_t keycode;  // evdev code + 8
+    uint8_t keycode;  // evdev code + 8
 };
 
 // One row per physical key; the comment names the key on a US PC keyboard.
@@ -128,14 +128,14 @@ constexpr KeyRow key_rows[] = {
 
 }  // namespace
 
-xcb_keycode_t keycode_for_virtual_key(uint16_t virtual_key) {
+uint8_t keycode_for_virtual_key(uint16_t virtual_key) {
     auto row = std::find_if(std::begin(key_rows), std::end(key_rows),
                             [&](const KeyRow& r) { return r.virtual_key == virtual_key; });
     return row != std::end(key_rows) ? row->keycode : 0;
 }
 
-bool keycode_has_virtual_key(xcb_keycode_t keycode) {
+bool keycode_has_virtual_key(uint8_t keycode) {
     return std::any_of(std::begin(key_rows), std::end(key_rows), [&](const KeyRow& r) { return r.keycode == keycode; });
 }
 
-}  // namespace x11
+}  // namespace platform

@@ -1,0 +1,161 @@
+// Typing text on Wayland beside X11, in one run: how many characters a second
+// reach a terminal intact. On a private headless sway, serve `type` and wtype
+// (one process with the whole text) into foot; on a private Xvfb, serve
+// `type` into xterm. Each terminal runs a command that keeps every byte it
+// gets; a run lasts from the start of the typing until all of it has arrived
+// (or 60 s), and the characters that arrived wrong are counted (the edit
+// distance between what was asked for and what arrived).
+//
+//   wayland_typing_compare [CHARACTERS]    (default 1000 of each kind)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/typing_session.h"
+#include "tests/support/child_process.h"
+#include "tests/support/sway_server.h"
+#include "tests/support/temporary_directory.h"
+#include "tests/support/text_compare.h"
+#include "tests/support/xvfb_server.h"
+#include "tests/wayland/foot_session.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Result {
+    double seconds;
+    size_t wrong;
+};
+
+// From the start of the typing until arrived(size) has all of it.
+Result measure(const std::string& text, const std::function<void()>& typing,
+               const std::function<std::string(size_t)>& arrived) {
+    Clock::time_point started = Clock::now();
+    typing();
+    std::string got = arrived(text.size());
+    double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    return {seconds, wrong_characters(text, got)};
+}
+
+void print(const char* desktop, const char* tool, size_t characters, const Result& result, const Result& ours) {
+    std::printf("  %-8s %-24s %8.0f chars/s  %5zu wrong   morvik-input on Wayland / this: %5.2fx\n", desktop, tool,
+                static_cast<double>(characters) / result.seconds, result.wrong, result.seconds / ours.seconds);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// xterm on the X server, keeping what is typed into it in a file of folder.
+class XtermSession {
+public:
+    XtermSession(const std::string& display, const std::filesystem::path& folder)
+        : typed_(folder / "typed"),
+          xterm_({"xterm", "-geometry", "150x40+0+0", "-e", "sh", "-c",
+                  "stty raw -echo && touch " + (folder / "ready").string() + " && exec cat > " + typed_.string()},
+                 environment_with_display(display)) {
+        for (int tries = 0; tries < 1000 && !std::filesystem::exists(folder / "ready"); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!std::filesystem::exists(folder / "ready")) throw std::runtime_error("xterm did not start: " + xterm_.err());
+    }
+
+    std::string typed(size_t size) const {
+        auto deadline = Clock::now() + std::chrono::seconds(60);
+        std::string arrived = read_file(typed_);
+        while (arrived.size() < size && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            arrived = read_file(typed_);
+        }
+        return arrived;
+    }
+
+private:
+    std::filesystem::path typed_;
+    ChildProcess xterm_;
+};
+
+struct TextKind {
+    const char* name;
+    std::string text;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    size_t characters = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000;
+    // Every one of the distinct characters needs a key bound afresh.
+    std::u32string distinct;
+    for (char32_t c = 0x4e00; c < 0x4e00 + characters; ++c) distinct += c;
+    const std::vector<TextKind> kinds{
+        {"ASCII", text_from(U"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,;:-", characters, 1)},
+        {"accents, Greek, CJK and emoji (mostly off the layout)",
+         text_from(U"éèàçùœÆßΩαβγδλμπσ中文字符日本語한국😀👍🎉€½", characters, 2)},
+        {"distinct CJK characters", utf8_of(distinct)},
+    };
+    try {
+        SwayServer sway;
+        wayland_test::FootSession foot(sway, "typing");
+        std::vector<std::string> wayland_env = sway.client_environment();
+        Serve wayland_serve{ChildProcess({MORVIK_INPUT, "serve"}, wayland_env)};
+
+        XvfbServer x11;
+        TemporaryDirectory xterm_folder("morvik-typing-xterm");
+        XtermSession xterm(x11.display(), xterm_folder.path());
+        std::vector<std::string> x11_env = environment_with_display(x11.display());
+        Serve x11_serve{ChildProcess({MORVIK_INPUT, "serve"}, x11_env)};
+        // No window manager: the keys go to the window under the pointer.
+        x11_serve.process.write_line("0 move 300 200");
+        x11_serve.process.read_line(std::chrono::seconds(20));
+
+        std::printf("typing %zu characters of each kind into a terminal: foot on a headless sway, xterm on Xvfb\n",
+                    characters);
+        std::string foot_so_far;
+        size_t foot_offset = 0;
+        auto foot_typed = [&](size_t size) {
+            std::string all = foot.typed(foot_offset + size, std::chrono::seconds(60));
+            std::string fresh = all.substr(std::min(foot_offset, all.size()));
+            foot_offset = all.size();
+            return fresh;
+        };
+        size_t xterm_offset = 0;
+        auto xterm_typed = [&](size_t size) {
+            std::string all = xterm.typed(xterm_offset + size);
+            std::string fresh = all.substr(std::min(xterm_offset, all.size()));
+            xterm_offset = all.size();
+            return fresh;
+        };
+        for (const TextKind& kind : kinds) {
+            size_t count = code_points(kind.text).size();
+            std::printf("%s:\n", kind.name);
+            Result ours = measure(kind.text, [&] { wayland_serve.type(kind.text); }, foot_typed);
+            print("Wayland", "morvik-input serve type", count, ours, ours);
+            Result wtype = measure(
+                kind.text,
+                [&] { wait_status(start_process({"wtype", "--", kind.text}, wayland_env, {})); }, foot_typed);
+            print("Wayland", "wtype", count, wtype, ours);
+            Result x11_ours = measure(kind.text, [&] { x11_serve.type(kind.text); }, xterm_typed);
+            print("X11", "morvik-input serve type", count, x11_ours, ours);
+            // Let the keymap changes settle before the next kind.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        wayland_serve.process.finish();
+        x11_serve.process.finish();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "wayland_typing_compare: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

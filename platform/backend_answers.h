@@ -1,0 +1,24 @@
+// What every backend's table does to answer the core in plain C: a post
+// failure into the caller's buffer, a capture error to a displays answer.
+#pragma once
+
+#include "platform/backend.h"
+#include "platform/capture.h"
+#include "platform/events.h"
+
+namespace platform {
+
+// 0 when the event was delivered, else 1 with the reason in failure.
+inline int post_answer(const PostFailure& refused, morvik_message failure) {
+    if (!refused) return 0;
+    write_message(failure, refused->c_str());
+    return 1;
+}
+
+inline void answer_displays_error(morvik_displays_answer answer, void* context, const CaptureError& error) {
+    morvik_capture_error plain{error.domain.c_str(), error.code,
+                               error.description ? error.description->c_str() : nullptr};
+    answer(context, nullptr, 0, &plain);
+}
+
+}  // namespace platform

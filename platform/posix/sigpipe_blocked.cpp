@@ -1,0 +1,39 @@
+#include "platform/posix/sigpipe_blocked.h"
+
+#include <pthread.h>
+
+#include <ctime>
+
+namespace platform {
+
+namespace {
+
+sigset_t only_sigpipe() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    return set;
+}
+
+}  // namespace
+
+SigpipeBlocked::SigpipeBlocked() {
+    sigset_t pipe = only_sigpipe();
+    pthread_sigmask(SIG_BLOCK, &pipe, &previous_mask_);
+}
+
+SigpipeBlocked::~SigpipeBlocked() {
+    // Nested inside an outer guard: the outer one does the clean-up.
+    if (sigismember(&previous_mask_, SIGPIPE)) return;
+    sigset_t pipe = only_sigpipe();
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGPIPE)) {
+        timespec no_wait{};
+        sigtimedwait(&pipe, nullptr, &no_wait);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
+}
+
+}  // namespace platform
+

@@ -1,0 +1,159 @@
+// The Wayland desktop as the core's backend: what the core asks of the
+// desktop itself (the pointer, the main output, the permissions, the outputs
+// that capture may ask for), and the table that gives it all to the core.
+#include "platform/wayland/wayland_backend.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/pc_key_codes.h"
+#include "platform/backend_answers.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/serial_queue.h"
+#include "platform/wayland/wayland_capture_errors.h"
+#include "platform/wayland/wayland_desktop.h"
+#include "platform/wayland/wayland_events.h"
+
+namespace wayland {
+
+namespace {
+
+// No client may ask a compositor where the pointer is: the place where this
+// process last put it, else unknown.
+int pointer_location(double* x, double* y) {
+    bool known = false;
+    with_desktop([&](Desktop& desktop) {
+        if (!desktop.pointer.last_position) return;
+        *x = desktop.pointer.last_position->x;
+        *y = desktop.pointer.last_position->y;
+        known = true;
+    });
+    return known ? 1 : 0;
+}
+
+void main_display_size(double* width, double* height) {
+    *width = 0;
+    *height = 0;
+    with_desktop([&](Desktop& desktop) {
+        std::string why;
+        std::optional<MainOutput> main = main_output(*desktop.connection, desktop.places, why);
+        if (!main) return;
+        *width = main->area.width;
+        *height = main->area.height;
+    });
+}
+
+// The permissions, as a wlroots compositor has them: input may be posted
+// where it offers the virtual pointer and keyboard, the screen copied where
+// it offers screencopy. It asks the user nothing, so the prompts have nothing to do.
+int accessibility_trusted() { return open_event_source() ? 1 : 0; }
+
+void ask_nothing() {}
+
+int screen_capture_allowed() {
+    bool offered = false;
+    with_desktop([&](Desktop& desktop) {
+        offered = missing_protocols(*desktop.connection, {Protocol::screencopy}).empty();
+    });
+    return offered ? 1 : 0;
+}
+
+int post_event(const morvik_event* event, morvik_message failure) {
+    return platform::post_answer(wayland::post_event(*event), failure);
+}
+
+// What each key types with no modifier held, from the keymap that our
+// keyboard carries (the user's layout).
+int copy_keyboard_layout(morvik_keyboard_layout* layout) {
+    bool copied = false;
+    with_desktop([&](Desktop& desktop) {
+        std::string why;
+        KeyboardDevice* device = keyboard(desktop, why);
+        if (device == nullptr) return;
+        for (uint16_t virtual_key = 0; virtual_key < 128; ++virtual_key) {
+            layout->sizes[virtual_key] = 0;
+            xkb_keycode_t keycode = platform::keycode_for_virtual_key(virtual_key);
+            if (keycode == 0) continue;
+            uint8_t size = 0;
+            for (char32_t character : key_characters(*device, keycode)) {
+                char16_t* units = layout->units[virtual_key];
+                if (character >= 0x10000 && size + 2 <= MORVIK_KEY_UNITS) {
+                    units[size++] = static_cast<char16_t>(0xD800 + ((character - 0x10000) >> 10));
+                    units[size++] = static_cast<char16_t>(0xDC00 + ((character - 0x10000) & 0x3FF));
+                } else if (character < 0x10000 && size + 1 <= MORVIK_KEY_UNITS) {
+                    units[size++] = static_cast<char16_t>(character);
+                }
+            }
+            layout->sizes[virtual_key] = size;
+        }
+        copied = true;
+    });
+    return copied ? 1 : 0;
+}
+
+int screen_unreachable(morvik_message reason) {
+    std::string why;
+    if (with_desktop([](Desktop&) {}, why)) return 0;
+    platform::write_message(reason, why.c_str());
+    return 1;
+}
+
+// The outputs, as displays that capture may ask for: each one's id is the
+// global name that the registry announced it with.
+void get_shareable_displays(morvik_displays_answer answer, void* context) {
+    platform::run_on_platform_thread([answer, context] {
+        std::vector<uint32_t> ids;
+        std::string why;
+        bool reached = with_desktop(
+            [&](Desktop& desktop) {
+                for (const std::unique_ptr<OutputGlobal>& output : desktop.connection->outputs)
+                    ids.push_back(output->global);
+            },
+            why);
+        if (reached) return answer(context, ids.data(), ids.size(), nullptr);
+        platform::answer_displays_error(answer, context, capture_error(CaptureFailure::unreachable, why));
+    });
+}
+
+// The main output's global name; 0 when there is none.
+uint32_t main_display_id() {
+    uint32_t id = 0;
+    with_desktop([&](Desktop& desktop) {
+        std::string why;
+        std::optional<MainOutput> main = main_output(*desktop.connection, desktop.places, why);
+        if (!main) return;
+        for (const std::unique_ptr<OutputGlobal>& output : desktop.connection->outputs)
+            if (output->output.get() == main->output) id = output->global;
+    });
+    return id;
+}
+
+constexpr morvik_desktop_backend wayland_backend{
+    "wayland",
+    pointer_location,
+    main_display_size,
+    accessibility_trusted,
+    ask_nothing,
+    screen_capture_allowed,
+    ask_nothing,
+    [] { return open_event_source() ? 1 : 0; },
+    [](const char* name) { return is_key_name(name) ? 1 : 0; },
+    post_event,
+    finish_command_events,
+    abandon_command_events,
+    prepare_exit,
+    copy_keyboard_layout,
+    platform::sleep_for,
+    [] { return 1; },
+    screen_unreachable,
+    get_shareable_displays,
+    main_display_id,
+};
+
+}  // namespace
+
+const morvik_desktop_backend* open_desktop_backend(std::string& why) {
+    return open_desktop(why) ? &wayland_backend : nullptr;
+}
+
+}  // namespace wayland

@@ -1,0 +1,209 @@
+#include "platform/wayland/wayland_events.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/pc_key_codes.h"
+#include "platform/wayland/wayland_desktop.h"
+#include "platform/wayland/wayland_flag_keys.h"
+#include "platform/wayland/wayland_text.h"
+
+namespace wayland {
+
+namespace {
+
+using platform::MouseEventType;
+using platform::PostFailure;
+
+// The core counts the wheel in pixel units, a notch being this many.
+constexpr double units_per_notch = 80;
+
+// The buttons of the core's button numbers 0 to 4.
+constexpr Button buttons[] = {Button::left, Button::right, Button::middle, Button::back, Button::forward};
+
+bool presses(MouseEventType type) {
+    return type == MouseEventType::left_down || type == MouseEventType::right_down || type == MouseEventType::other_down;
+}
+
+bool releases(MouseEventType type) {
+    return type == MouseEventType::left_up || type == MouseEventType::right_up || type == MouseEventType::other_up;
+}
+
+// The button of a press or release; none for a number beyond the five, which is not posted.
+std::optional<Button> button_of(MouseEventType type, int32_t number) {
+    if (type == MouseEventType::left_down || type == MouseEventType::left_up) return Button::left;
+    if (type == MouseEventType::right_down || type == MouseEventType::right_up) return Button::right;
+    if (number < 0 || number >= static_cast<int32_t>(std::size(buttons))) return std::nullopt;
+    return buttons[number];
+}
+
+void note(Desktop& desktop, CommandPress press, bool down) {
+    auto same = [&](const CommandPress& held) { return held.is_button == press.is_button && held.code == press.code; };
+    auto found = std::find_if(desktop.command_presses.begin(), desktop.command_presses.end(), same);
+    if (down && found == desktop.command_presses.end()) desktop.command_presses.push_back(press);
+    // A release of what an earlier command held is not this command's.
+    if (!down && found != desktop.command_presses.end()) desktop.command_presses.erase(found);
+}
+
+// The modifiers of the flags held as real state. With no flag wanted and no
+// keyboard yet, nothing is made: a pointer command needs no keyboard.
+PostFailure hold(Desktop& desktop, uint64_t mask) {
+    if (mask == 0 && !desktop.keyboard) return std::nullopt;
+    std::string why;
+    KeyboardDevice* device = keyboard(desktop, why);
+    if (device == nullptr) return why;
+    return hold_flags(*desktop.connection, *device, mask);
+}
+
+PostFailure post_mouse(Desktop& desktop, const morvik_event& event, uint64_t flags) {
+    auto type = static_cast<MouseEventType>(event.mouse_type);
+    platform::Point at{event.x, event.y};
+    std::optional<Button> button;
+    if (presses(type) || releases(type)) {
+        button = button_of(type, event.button);
+        if (!button) return std::nullopt;
+    }
+    if (PostFailure failure = hold(desktop, flags)) return failure;
+    Connection& connection = *desktop.connection;
+    // A button goes where the event says: the pointer moves there first
+    // unless this process put it there already.
+    const std::optional<platform::Point>& last = desktop.pointer.last_position;
+    if (!button || !last || last->x != at.x || last->y != at.y)
+        if (PostFailure failure = move_pointer(connection, desktop.places, desktop.pointer, at)) return failure;
+    if (!button) return std::nullopt;
+    bool down = presses(type);
+    note(desktop, {true, static_cast<uint32_t>(*button)}, down);
+    return press_button(connection, desktop.places, desktop.pointer, *button, down);
+}
+
+// Notches of the core's pixel units, at least one for any turn: the core says
+// up and left where the protocol counts down and right.
+int32_t notches(int32_t units) {
+    if (units == 0) return 0;
+    long steps = std::lround(-units / units_per_notch);
+    return steps != 0 ? static_cast<int32_t>(steps) : (units > 0 ? -1 : 1);
+}
+
+PostFailure post_scroll(Desktop& desktop, const morvik_event& event, uint64_t flags) {
+    if (event.vertical == 0 && event.horizontal == 0) return std::nullopt;
+    if (PostFailure failure = hold(desktop, flags)) return failure;
+    Connection& connection = *desktop.connection;
+    if (PostFailure failure = turn_wheel(connection, desktop.places, desktop.pointer, WheelAxis::vertical,
+                                         notches(event.vertical)))
+        return failure;
+    return turn_wheel(connection, desktop.places, desktop.pointer, WheelAxis::horizontal, notches(event.horizontal));
+}
+
+// UTF-16 to code points; a lone surrogate stays as it is, for type_text to refuse.
+std::u32string code_points(const morvik_units& units) {
+    std::u32string out;
+    for (size_t i = 0; i < units.size; ++i) {
+        char32_t unit = units.data[i];
+        bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        if (high && i + 1 < units.size && units.data[i + 1] >= 0xDC00 && units.data[i + 1] <= 0xDFFF) {
+            out.push_back(0x10000 + ((unit - 0xD800) << 10) + (units.data[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            out.push_back(unit);
+        }
+    }
+    return out;
+}
+
+// Flags whose modifier key is the key itself (a modifier-only combination):
+// the key goes down once, as a key.
+uint64_t flags_besides(const KeyboardDevice& device, uint64_t mask, xkb_keycode_t keycode) {
+    for (uint64_t flag : {platform::flag_shift, platform::flag_control, platform::flag_option, platform::flag_command}) {
+        std::vector<xkb_keycode_t> keys = flag_keycodes(device.index, flag);
+        if ((mask & flag) != 0 && keys.size() == 1 && keys[0] == keycode) mask &= ~flag;
+    }
+    return mask;
+}
+
+PostFailure post_key(Desktop& desktop, const morvik_event& event, uint64_t flags) {
+    bool named = static_cast<platform::EventKind>(event.kind) == platform::EventKind::named_key;
+    xkb_keysym_t keysym = named ? keysym_from_name(event.key_name) : XKB_KEY_NoSymbol;
+    xkb_keycode_t keycode = named ? 0 : platform::keycode_for_virtual_key(event.virtual_key);
+    // A key that the desktop has none of is not posted.
+    if (!event.has_text && keysym == XKB_KEY_NoSymbol && keycode == 0) return std::nullopt;
+    std::string why;
+    KeyboardDevice* device = keyboard(desktop, why);
+    if (device == nullptr) return why;
+    Connection& connection = *desktop.connection;
+    if (event.has_text) {
+        // The text is typed by the press; the release adds nothing.
+        if (event.down == 0) return std::nullopt;
+        std::u32string text = code_points(event.text);
+        if (PostFailure failure = hold_flags(connection, *device, flags)) return failure;
+        return type_text(connection, *device, text, code_points(event.ahead));
+    }
+    if (keycode != 0) flags = flags_besides(*device, flags, keycode);
+    if (PostFailure failure = hold_flags(connection, *device, flags)) return failure;
+    if (named) return press_keysym(connection, *device, keysym, event.down != 0);
+    note(desktop, {false, keycode}, event.down != 0);
+    return press_key(connection, *device, keycode, event.down != 0);
+}
+
+// The command's own presses first, the last pressed first, so that a button
+// let go of still shows the modifiers that it was pressed with.
+PostFailure let_go_of_command_input(Desktop& desktop) {
+    PostFailure failure;
+    for (auto held = desktop.command_presses.rbegin(); held != desktop.command_presses.rend() && !failure; ++held) {
+        if (held->is_button)
+            failure = press_button(*desktop.connection, desktop.places, desktop.pointer, static_cast<Button>(held->code),
+                                   false);
+        else if (desktop.keyboard)
+            failure = press_key(*desktop.connection, *desktop.keyboard, held->code, false);
+    }
+    desktop.command_presses.clear();
+    if (!failure && desktop.keyboard) failure = hold_flags(*desktop.connection, *desktop.keyboard, 0);
+    return failure;
+}
+
+}  // namespace
+
+bool open_event_source() {
+    bool usable = false;
+    with_desktop([&](Desktop& desktop) { usable = missing_protocols(*desktop.connection, input_protocols).empty(); });
+    return usable;
+}
+
+bool is_key_name(const char* name) { return keysym_from_name(name) != XKB_KEY_NoSymbol; }
+
+PostFailure post_event(const morvik_event& event) {
+    PostFailure failure;
+    std::string why;
+    // An event whose flags were never set asks for no modifier either.
+    uint64_t flags = event.has_flags != 0 ? event.flags : 0;
+    bool reached = with_desktop(
+        [&](Desktop& desktop) {
+            switch (static_cast<platform::EventKind>(event.kind)) {
+                case platform::EventKind::mouse: failure = post_mouse(desktop, event, flags); break;
+                case platform::EventKind::scroll: failure = post_scroll(desktop, event, flags); break;
+                case platform::EventKind::key:
+                case platform::EventKind::named_key: failure = post_key(desktop, event, flags); break;
+            }
+        },
+        why);
+    if (!reached) return why;
+    return failure;
+}
+
+void finish_command_events() {
+    with_desktop([](Desktop& desktop) {
+        // What the command pressed and kept down was its purpose (keydown, mouse down).
+        desktop.command_presses.clear();
+        if (desktop.keyboard) (void)hold_flags(*desktop.connection, *desktop.keyboard, 0);
+    });
+}
+
+void abandon_command_events() {
+    with_desktop([](Desktop& desktop) { (void)let_go_of_command_input(desktop); });
+}
+
+void prepare_exit() {
+    close_desktop([](Desktop& desktop) { (void)let_go_of_command_input(desktop); });
+}
+
+}  // namespace wayland
