@@ -1,8 +1,8 @@
 // The keyboard's libraries (xkbcommon, xkbcommon-x11, XCB's XKB and XInput),
 // as the installed program reaches them: through the keyboard module, which
-// the first call of any of their functions loads. A command that names no key
-// and types nothing (move, cursor, click) so never loads them: a quarter of
-// the libraries of a one-shot start.
+// the first call of any of their functions loads. A command that presses no
+// key (move, cursor, a click without modifiers) so never loads them: four of
+// the fourteen libraries of a one-shot start, 0.4 ms.
 //
 // The module is linked to the libraries themselves, shared, so that their
 // updates reach it, and a package that holds it depends on them; it holds
