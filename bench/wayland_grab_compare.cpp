@@ -16,7 +16,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/desktop_picture.h"
+#include "bench/grim_runs.h"
 #include "image/base64_encode.h"
 #include "image/jpeg_encode.h"
 #include "platform/wayland/wayland_capture.h"
@@ -51,29 +52,6 @@ double ms_since(Clock::time_point since) {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
 
-// A desktop-like picture (gradient, windows, rows of glyph-sized marks), so
-// that the encoders have the kind of detail a real screen has.
-void write_desktop_picture(const std::string& path, int width, int height) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * 4);
-    uint32_t seed = 12345;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            uint8_t* p = bytes.data() + (static_cast<size_t>(y) * width + x) * 4;
-            bool in_window = x > width / 12 && x < width * 7 / 12 && y > height / 10 && y < height * 3 / 4;
-            bool glyph_row = in_window && (y / 6) % 3 == 1;
-            seed = seed * 1103515245u + 12345u;
-            bool ink = glyph_row && ((seed >> 16) & 3) == 0;
-            uint8_t shade = static_cast<uint8_t>(60 + 80 * y / height);
-            p[0] = ink ? 20 : in_window ? 240 : static_cast<uint8_t>(shade + 60);
-            p[1] = ink ? 20 : in_window ? 240 : shade;
-            p[2] = ink ? 20 : in_window ? 240 : static_cast<uint8_t>(shade / 2);
-            p[3] = 255;
-        }
-    }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
-
 // One screencopy of the output into a kept buffer, waited for; the buffer's picture.
 wayland::Picture grab(wayland::CaptureConnection& connection, std::unique_ptr<wayland::ShmBuffer>& buffer) {
     wayland::ScreencopyRequest request(connection.screencopy(), connection.screencopy_version(), connection.output(),
@@ -97,7 +75,7 @@ struct GrabFigures {
 
 GrabFigures our_grabs(int count, int width, int height) {
     wayland::CaptureConnection connection;
-    if (platform::CaptureResult failure = connection.open()) throw std::runtime_error(*failure->description);
+    if (platform::CaptureResult failure = connection.open(0)) throw std::runtime_error(*failure->description);
     std::unique_ptr<wayland::ShmBuffer> buffer;
     std::vector<double> grabs, shots;
     size_t jpeg_bytes = 0;
@@ -116,20 +94,6 @@ GrabFigures our_grabs(int count, int width, int height) {
     return {median_ms(grabs), median_ms(shots), jpeg_bytes};
 }
 
-double grim_runs(const SwayServer& server, const std::vector<std::string>& options, const std::string& file, int count) {
-    std::vector<double> samples;
-    std::vector<std::string> command = {"grim"};
-    command.insert(command.end(), options.begin(), options.end());
-    command.push_back(file);
-    for (int i = 0; i < count; ++i) {
-        Clock::time_point started = Clock::now();
-        Outcome outcome = run(command, server.client_environment());
-        samples.push_back(ms_since(started));
-        if (outcome.exit_status != 0) throw std::runtime_error("grim failed: " + outcome.err);
-    }
-    return median_ms(samples);
-}
-
 struct IdleFigures {
     double ours_percent, compositor_percent;  // of one core
     uint64_t copies;
@@ -141,7 +105,7 @@ IdleFigures idle_pump(const SwayServer& server, int width, int height) {
     platform::StreamConfiguration configuration;
     configuration.width = width;
     configuration.height = height;
-    wayland::CapturePump pump(configuration, {[](platform::FrameRef) {}, [](const platform::CaptureError&) {}});
+    wayland::CapturePump pump(0, configuration, {[](const platform::Sample&) {}, [](const platform::CaptureError&) {}});
     std::thread thread([&] { pump.run([](platform::CaptureResult) {}); });
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     double ours_before = cpu_seconds(getpid());
@@ -169,8 +133,8 @@ ChangeFigures change_latency(wayland_test::PainterSession& painter, int changes)
     std::condition_variable changed;
     uint32_t shown = 0;  // the top left pixel of the newest frame, 0xRRGGBB
     Clock::time_point shown_at;
-    wayland::CapturePump pump(configuration, {[&](platform::FrameRef frame) {
-                                                  const uint8_t* p = frame->pixels();
+    wayland::CapturePump pump(0, configuration, {[&](const platform::Sample& sample) {
+                                                  const uint8_t* p = sample.frame->pixels();
                                                   std::lock_guard<std::mutex> hold(lock);
                                                   shown = static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
                                                   shown_at = Clock::now();

@@ -1,4 +1,6 @@
-// The capture services that the capture side needs; each backend implements them.
+// The capture services that the capture side needs: the desktop's half comes
+// from the backend's table (platform/backend.h), the streams from the capture
+// loop of the same backend.
 #pragma once
 
 #include <cstddef>
@@ -114,7 +116,9 @@ struct SerialQueue;
 using SerialQueueRef = std::shared_ptr<SerialQueue>;
 SerialQueueRef create_serial_queue(const char* label);
 
-struct Stream;  // defined by the backend
+// Defined once for the real desktops (platform/capture_streams.cpp, which runs
+// the capture loop of the desktop's backend) and by the simulated desktop.
+struct Stream;
 using StreamRef = std::shared_ptr<Stream>;
 
 // A stream of the whole display, not yet started. The delegate receives the

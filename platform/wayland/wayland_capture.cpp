@@ -1,8 +1,6 @@
 #include "platform/wayland/wayland_capture.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 #include <wayland-client.h>
 
 #include <cerrno>
@@ -43,21 +41,13 @@ struct CapturePump::Loop {
     int refused_in_a_row = 0;
     Clock::time_point next_request = Clock::now();
     platform::StreamConfiguration configuration;
-    // Reconfigurations waiting for a frame made with them.
-    std::vector<std::function<void(platform::CaptureResult)>> waiting;
 
     // Stop asked for; otherwise the configuration and the reconfigurations
     // since the last pass are taken over.
     bool take_news() {
-        std::lock_guard<std::mutex> hold(pump.lock_);
-        if (pump.stopping_) return true;
-        configuration = pump.configuration_;
-        if (pump.configuration_changed_) {
-            pump.configuration_changed_ = false;
-            for (auto& answered : pump.unanswered_) waiting.push_back(std::move(answered));
-            pump.unanswered_.clear();
-            rescale_newest();
-        }
+        bool changed = false;
+        if (pump.requests_.take_news(configuration, changed)) return true;
+        if (changed) rescale_newest();
         return false;
     }
 
@@ -72,11 +62,9 @@ struct CapturePump::Loop {
     }
 
     void deliver(const platform::FrameRef& frame) {
-        pump.sinks_.frame(frame);
+        pump.sinks_.frame({platform::frame_status_complete, frame, std::nullopt});
         delivered_any = true;
-        std::vector<std::function<void(platform::CaptureResult)>> answered;
-        answered.swap(waiting);
-        for (auto& handler : answered) handler(std::nullopt);
+        pump.requests_.answer_waiting();
     }
 
     // The next step of the exchange with the compositor; an error ends the pump.
@@ -156,7 +144,7 @@ struct CapturePump::Loop {
             auto wait = std::chrono::ceil<std::chrono::milliseconds>(next_request - Clock::now()).count();
             timeout_ms = static_cast<int>(std::max<decltype(wait)>(wait, 0));
         }
-        pollfd watched[2] = {{wl_display_get_fd(display), POLLIN, 0}, {pump.wake_fd_, POLLIN, 0}};
+        pollfd watched[2] = {{wl_display_get_fd(display), POLLIN, 0}, {pump.requests_.wake_fd(), POLLIN, 0}};
         if (poll(watched, 2, timeout_ms) < 0 && errno != EINTR) {
             wl_display_cancel_read(display);
             return connection.broken();
@@ -166,40 +154,25 @@ struct CapturePump::Loop {
         } else {
             wl_display_cancel_read(display);
         }
-        if (watched[1].revents & POLLIN) {
-            uint64_t count = 0;
-            if (read(pump.wake_fd_, &count, sizeof count) < 0) {
-                // Already drained: nothing to do.
-            }
-        }
+        if (watched[1].revents & POLLIN) pump.requests_.clear_wake();
         if (wl_display_dispatch_pending(display) < 0 || (watched[0].revents & (POLLERR | POLLHUP)))
             return connection.broken();
         return connection.still_there();
     }
 };
 
-CapturePump::CapturePump(const platform::StreamConfiguration& configuration, CaptureSinks sinks)
-    : sinks_(std::move(sinks)), wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), configuration_(configuration) {}
-
-CapturePump::~CapturePump() {
-    if (wake_fd_ >= 0) close(wake_fd_);
-}
-
-void CapturePump::wake() const {
-    uint64_t one = 1;
-    if (wake_fd_ >= 0 && write(wake_fd_, &one, sizeof one) < 0) {
-        // The counter is full, so a wake-up is pending anyway.
-    }
-}
+CapturePump::CapturePump(uint32_t output_id, const platform::StreamConfiguration& configuration,
+                         platform::CaptureSinks sinks)
+    : output_id_(output_id), sinks_(std::move(sinks)), requests_(configuration) {}
 
 void CapturePump::run(const std::function<void(platform::CaptureResult)>& started) {
     platform::CaptureResult failure;
     std::optional<Loop> loop;
-    if (wake_fd_ < 0) {
+    if (!requests_.wakeable()) {
         failure = capture_error(CaptureFailure::wake);
     } else {
         loop.emplace(*this);
-        failure = loop->connection.open();
+        failure = loop->connection.open(output_id_);
     }
     // The start is answered once the first frame is out: a screen that cannot
     // be copied fails the start instead of leaving an older frame to be shown.
@@ -214,42 +187,21 @@ void CapturePump::run(const std::function<void(platform::CaptureResult)>& starte
     }
     if (!started_well) started(failure ? failure : capture_error(CaptureFailure::stopped));
 
-    std::vector<std::function<void(platform::CaptureResult)>> unanswered;
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        ended_ = true;
-        unanswered.swap(unanswered_);
-    }
-    if (loop) {
-        for (auto& handler : loop->waiting) unanswered.push_back(std::move(handler));
-        loop->waiting.clear();
-    }
-    platform::CaptureError ending = failure ? *failure : capture_error(CaptureFailure::stopped);
-    for (auto& handler : unanswered) handler(ending);
-    if (failure && started_well) sinks_.stopped(*failure);
+    bool stopping = requests_.end(failure ? *failure : capture_error(CaptureFailure::stopped));
+    if (failure && started_well && !stopping) sinks_.stopped(*failure);
 }
 
 void CapturePump::reconfigure(const platform::StreamConfiguration& configuration,
                               std::function<void(platform::CaptureResult)> answered) {
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (!ended_) {
-            configuration_ = configuration;
-            configuration_changed_ = true;
-            unanswered_.push_back(std::move(answered));
-            answered = nullptr;
-        }
-    }
-    if (answered) return answered(capture_error(CaptureFailure::stopped));
-    wake();
+    requests_.reconfigure(configuration, std::move(answered));
 }
 
-void CapturePump::stop() {
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        stopping_ = true;
-    }
-    wake();
+void CapturePump::stop() { requests_.stop(); }
+
+std::unique_ptr<platform::CaptureLoop> capture_loop(uint32_t output_id,
+                                                    const platform::StreamConfiguration& configuration,
+                                                    platform::CaptureSinks sinks) {
+    return std::make_unique<CapturePump>(output_id, configuration, std::move(sinks));
 }
 
 }  // namespace wayland

@@ -1,6 +1,6 @@
 // The capture's own connection to the compositor (see wayland_connection.h)
-// and what it needs of it: shared memory, the screencopy manager and the main
-// output, which is watched for going away.
+// and what it needs of it: shared memory, the screencopy manager and the
+// output to copy, which is watched for going away.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,10 @@ namespace wayland {
 
 class CaptureConnection {
 public:
-    // Connects to the compositor of WAYLAND_DISPLAY and finds the main output;
-    // the error that prevented it, if any.
-    platform::CaptureResult open();
+    // Connects to the compositor of WAYLAND_DISPLAY and finds the output whose
+    // registry name is output_id, else the main output; the error that
+    // prevented it, if any.
+    platform::CaptureResult open(uint32_t output_id);
 
     wl_display* display() const { return connection_->display.get(); }
     wl_shm* shm() const { return connection_->shm.get(); }

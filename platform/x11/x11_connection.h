@@ -83,13 +83,11 @@ enum class X11Error : int64_t {
     pixel_format_unsupported = 3,
     screen_not_found = 4,
     damage_missing = 5,
-    screen_output_only = 6,
-    stream_wake_failed = 7,
-    stream_without_output = 8,
-    screen_unreadable = 9,
-    xtest_missing = 10,
-    xkb_missing = 11,
-    no_spare_key = 12,
+    stream_wake_failed = 6,
+    screen_unreadable = 7,
+    xtest_missing = 8,
+    xkb_missing = 9,
+    no_spare_key = 10,
 };
 
 inline constexpr const char* x11_error_domain = "morvik.x11";

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/x11/x11_cursor_blend.h"
+#include "platform/x11/x11_capture_frames.h"
 #include "tests/case_name.h"
 
 namespace {

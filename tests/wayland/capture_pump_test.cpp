@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/wayland/wayland_capture.h"
+#include "platform/wayland/wayland_main_output.h"
 #include "platform/wayland/wayland_pointer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sway_server.h"
@@ -28,10 +29,10 @@ using namespace std::chrono_literals;
 // Frames and the stop notice as the pump delivers them, for a test to wait on.
 class Received {
 public:
-    wayland::CaptureSinks sinks() {
-        return {[this](platform::FrameRef frame) {
+    platform::CaptureSinks sinks() {
+        return {[this](const platform::Sample& sample) {
                     std::lock_guard<std::mutex> hold(lock_);
-                    frames_.push_back(std::move(frame));
+                    frames_.push_back(sample.frame);
                     changed_.notify_all();
                 },
                 [this](const platform::CaptureError& error) {
@@ -76,7 +77,7 @@ private:
 class RunningPump {
 public:
     RunningPump(const platform::StreamConfiguration& configuration, Received& received)
-        : pump(configuration, received.sinks()), thread([this] {
+        : pump(0, configuration, received.sinks()), thread([this] {
               pump.run([this](platform::CaptureResult result) {
                   std::lock_guard<std::mutex> hold(lock);
                   start = std::move(result);
@@ -360,3 +361,46 @@ TEST(WaylandCapturePumpStart, WithoutACompositorTheStartFailsWithAMessage) {
 }
 
 }  // namespace
+
+// A server of its own, since the test adds an output.
+class WaylandCaptureOutputs : public wayland_test::SwaySuite<WaylandCaptureOutputs> {};
+
+TEST_F(WaylandCaptureOutputs, ThePumpCopiesTheOutputOfTheIdItIsGivenElseTheMainOne) {
+    use_server(server());
+    server().message({"create_output"});
+    server().message({"output", "HEADLESS-2", "mode", "640x480", "position", "1280", "0"});
+    std::string why;
+    wayland::ConnectionRef connection =
+        wayland::connect_compositor(nullptr, {wayland::Protocol::output, wayland::Protocol::xdg_output}, why);
+    ASSERT_TRUE(connection) << why;
+    wayland::OutputPlaces places;
+    ASSERT_TRUE(wayland::main_output(*connection, places, why)) << why;
+    uint32_t first = 0, second = 0;  // registry names
+    for (const std::unique_ptr<wayland::OutputPlace>& place : places.places)
+        for (const std::unique_ptr<wayland::OutputGlobal>& global : connection->outputs)
+            if (global->output.get() == place->output) (place->name == "HEADLESS-2" ? second : first) = global->global;
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+
+    struct Case {
+        uint32_t id;
+        int32_t width, height;  // of the frames, asked for larger than any output
+    };
+    int32_t w = server().options().width, h = server().options().height;
+    for (Case c : {Case{second, 640, 480}, Case{first, w, h}, Case{second + first + 1000, w, h}, Case{0, w, h}}) {
+        SCOPED_TRACE("output " + std::to_string(c.id));
+        Received frames;
+        platform::StreamConfiguration configuration = sized(4000, 4000);
+        wayland::CapturePump pump(c.id, configuration, frames.sinks());
+        std::optional<platform::CaptureResult> start;
+        std::thread thread([&] { pump.run([&](platform::CaptureResult result) { start = result; }); });
+        platform::FrameRef frame = frames.wait_for(0, [](const platform::Frame&) { return true; });
+        pump.stop();
+        thread.join();
+        ASSERT_TRUE(start);
+        EXPECT_EQ(*start, std::nullopt);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->width, c.width);
+        EXPECT_EQ(frame->height, c.height);
+    }
+}

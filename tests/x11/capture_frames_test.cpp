@@ -22,7 +22,7 @@
 #include "platform/capture.h"
 #include "image/resample.h"
 #include "platform/x11/x11_connection.h"
-#include "platform/x11/x11_cursor_blend.h"
+#include "platform/x11/x11_capture_frames.h"
 #include "tests/case_name.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/xvfb_server.h"
