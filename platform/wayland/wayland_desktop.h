@@ -15,7 +15,7 @@
 
 namespace wayland {
 
-// A key or button that the running command pressed and has not let go of.
+// A key or button that a command pressed and has not let go of.
 struct CommandPress {
     bool is_button;  // else a key
     uint32_t code;   // the button, or the keycode (evdev + 8)
@@ -29,7 +29,10 @@ struct Desktop {
     OutputPlaces places;
     PointerDevice pointer;
     KeyboardRef keyboard;
-    std::vector<CommandPress> command_presses;  // in the order they were pressed
+    std::vector<CommandPress> command_presses;  // the running command's, in the order they were pressed
+    // Left down by commands that ended as they should (keydown, mouse down).
+    // The virtual devices end with the process, so these go up at its end.
+    std::vector<CommandPress> kept_presses;
 };
 
 // The protocols without which the backend posts no input.

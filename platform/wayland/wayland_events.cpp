@@ -42,8 +42,9 @@ void note(Desktop& desktop, CommandPress press, bool down) {
     auto same = [&](const CommandPress& held) { return held.is_button == press.is_button && held.code == press.code; };
     auto found = std::find_if(desktop.command_presses.begin(), desktop.command_presses.end(), same);
     if (down && found == desktop.command_presses.end()) desktop.command_presses.push_back(press);
-    // A release of what an earlier command held is not this command's.
     if (!down && found != desktop.command_presses.end()) desktop.command_presses.erase(found);
+    // A release of what an earlier command held is not this command's to let go of.
+    if (!down) std::erase_if(desktop.kept_presses, same);
 }
 
 // The modifiers of the flags held as real state. With no flag wanted and no
@@ -147,16 +148,22 @@ PostFailure post_key(Desktop& desktop, const morvik_event& event, uint64_t flags
 
 // The command's own presses first, the last pressed first, so that a button
 // let go of still shows the modifiers that it was pressed with.
-PostFailure let_go_of_command_input(Desktop& desktop) {
+// The last pressed first.
+PostFailure let_go_of(Desktop& desktop, std::vector<CommandPress>& presses) {
     PostFailure failure;
-    for (auto held = desktop.command_presses.rbegin(); held != desktop.command_presses.rend() && !failure; ++held) {
+    for (auto held = presses.rbegin(); held != presses.rend() && !failure; ++held) {
         if (held->is_button)
             failure = press_button(*desktop.connection, desktop.places, desktop.pointer, static_cast<Button>(held->code),
                                    false);
         else if (desktop.keyboard)
             failure = press_key(*desktop.connection, *desktop.keyboard, held->code, false);
     }
-    desktop.command_presses.clear();
+    presses.clear();
+    return failure;
+}
+
+PostFailure let_go_of_command_input(Desktop& desktop) {
+    PostFailure failure = let_go_of(desktop, desktop.command_presses);
     if (!failure && desktop.keyboard) failure = hold_flags(*desktop.connection, *desktop.keyboard, 0);
     return failure;
 }
@@ -193,6 +200,8 @@ PostFailure post_event(const morvik_event& event) {
 void finish_command_events() {
     with_desktop([](Desktop& desktop) {
         // What the command pressed and kept down was its purpose (keydown, mouse down).
+        desktop.kept_presses.insert(desktop.kept_presses.end(), desktop.command_presses.begin(),
+                                    desktop.command_presses.end());
         desktop.command_presses.clear();
         if (desktop.keyboard) (void)hold_flags(*desktop.connection, *desktop.keyboard, 0);
     });
@@ -202,8 +211,15 @@ void abandon_command_events() {
     with_desktop([](Desktop& desktop) { (void)let_go_of_command_input(desktop); });
 }
 
+// The compositor lets a gone virtual keyboard's keys go up but tells the
+// clients of no new modifiers, and keeps a gone virtual pointer's buttons
+// down: what the process still holds goes up here, as real releases.
 void prepare_exit() {
-    close_desktop([](Desktop& desktop) { (void)let_go_of_command_input(desktop); });
+    close_desktop([](Desktop& desktop) {
+        if (let_go_of_command_input(desktop)) return;
+        if (let_go_of(desktop, desktop.kept_presses)) return;
+        if (desktop.keyboard) (void)release_everything(*desktop.connection, *desktop.keyboard);
+    });
 }
 
 }  // namespace wayland

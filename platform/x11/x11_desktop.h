@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_event.h"
@@ -14,6 +15,14 @@
 #include "platform/x11/x11_spare_keys.h"
 
 namespace x11 {
+
+// A key of the layout that went down for a keysym (key exclam), until it goes
+// up: its release goes out with the Shift that its press was given.
+struct LayoutKeysymDown {
+    xkb_keysym_t keysym;
+    xcb_keycode_t keycode;
+    bool shift;
+};
 
 // Everything here belongs to one connection: a server that went away took its
 // keymap and its held keys with it, so a new connection starts afresh.
@@ -25,6 +34,7 @@ struct Desktop {
     FlagKeys flag_keys;
     CommandPresses command_presses;
     SpareKeys spare_keys;
+    std::vector<LayoutKeysymDown> layout_keysyms_down;
 
     xcb_connection_t* connection() const { return display.connection.get(); }
     MonitorArea main_monitor() { return current_main_monitor(connection(), display.screen, monitors); }

@@ -85,9 +85,21 @@ platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool dow
         key = {held.keycode, false};
         return std::nullopt;
     }
+    // A release is of the key that went down for the keysym, with the Shift
+    // it went down with: with our Shift held, the layout now gives the keysym
+    // on that key with no Shift, and the key would go up without it.
+    auto& layout_down = desktop.layout_keysyms_down;
+    auto pressed = std::find_if(layout_down.begin(), layout_down.end(),
+                                [&](const LayoutKeysymDown& held) { return held.keysym == keysym; });
+    if (!down && pressed != layout_down.end()) {
+        key = {pressed->keycode, pressed->shift};
+        layout_down.erase(pressed);
+        return std::nullopt;
+    }
     const KeyIndex& layout = present->layout;
     if (auto found = layout.find(keysym); found != layout.end()) {
         key = {found->second.keycode, found->second.shift};
+        if (down && pressed == layout_down.end()) layout_down.push_back({keysym, key.keycode, key.shift});
         return std::nullopt;
     }
     key = {};

@@ -58,3 +58,12 @@ size_t wrong_characters(const std::string& asked, const std::string& arrived) {
     }
     return row[b.size()];
 }
+
+std::string as_typed(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i] == '\n' ? '\r' : text[i];
+    }
+    return out;
+}

@@ -11,3 +11,7 @@ std::string utf8_of(const std::u32string& code_points);
 
 // Characters that arrived wrong, missing or extra: the edit distance.
 size_t wrong_characters(const std::string& asked, const std::string& arrived);
+
+// Text as key presses give it to a client: Return (typed for LF, CR and
+// CR LF alike) is a CR; the rest as it is.
+std::string as_typed(const std::string& text);

@@ -52,13 +52,4 @@ std::string FootSession::typed(size_t size, std::chrono::milliseconds wait) cons
     return arrived;
 }
 
-std::string as_typed(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        out += text[i] == '\n' ? '\r' : text[i];
-    }
-    return out;
-}
-
 }  // namespace wayland_test

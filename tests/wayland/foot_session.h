@@ -8,6 +8,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/sway_server.h"
+#include "tests/support/text_compare.h"
 
 namespace wayland_test {
 
@@ -27,8 +28,8 @@ private:
     ChildProcess foot_;
 };
 
-// What a terminal in raw mode passes on for text typed into it: Return is a
-// CR, and CR LF was one Return.
-std::string as_typed(const std::string& text);
+// What a terminal in raw mode passes on for text typed into it is what key
+// presses give any client: Return a CR (for LF, CR and CR LF alike).
+using ::as_typed;
 
 }  // namespace wayland_test

@@ -22,17 +22,6 @@ using namespace std::chrono_literals;
 constexpr long shift_mask = 0x1;
 constexpr long control_mask = 0x4;
 
-// Text as the focused window receives it: line breaks come as Return, which
-// types a carriage return, and CR LF is a single Return.
-std::string as_received(const std::string& text) {
-    std::string received;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        received += text[i] == '\n' ? '\r' : text[i];
-    }
-    return received;
-}
-
 std::string repeated(const std::string& piece, size_t times) {
     std::string all;
     for (size_t i = 0; i < times; ++i) all += piece;
@@ -203,7 +192,7 @@ TEST_P(LayoutText, ArrivesIntactAndTheKeymapIsPutBack) {
     ChildProcess serve({morvik_input, "serve"}, display_environment());
     serve.write_line("1 type " + base64_of(mixed_text));
     EXPECT_EQ(serve.read_line(30s), "1 ok ");
-    EXPECT_EQ(typed_text(recorder.events_so_far(probe)), as_received(mixed_text));
+    EXPECT_EQ(typed_text(recorder.events_so_far(probe)), as_typed(mixed_text));
     // Put back at the first quiet moment, with the process still running.
     std::this_thread::sleep_for(600ms);
     EXPECT_EQ(keymaps(), before);
@@ -228,7 +217,7 @@ TEST_F(KeyboardTest, OneShotTypeFromStandardInputPutsTheKeymapBackBeforeItEnds) 
     type.write_line(mixed_text);  // and a final line feed
     EXPECT_EQ(type.finish(), 0);
     EXPECT_EQ(keymaps(), before);
-    EXPECT_EQ(typed_text(recorder.events_so_far(probe)), as_received(mixed_text + "\n"));
+    EXPECT_EQ(typed_text(recorder.events_so_far(probe)), as_typed(mixed_text + "\n"));
 }
 
 // Characters, not bytes: every byte but a continuation byte starts one.

@@ -1,0 +1,277 @@
+#include "tests/desktops/desktop_cases.h"
+
+#include "tests/x11/keyboard_harness.h"
+
+namespace desktops {
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using x11_test::base64_of;
+
+OneShot succeeds(std::vector<std::string> arguments, std::string out = "") {
+    return {.arguments = std::move(arguments), .input = "", .status = 0, .out = std::move(out), .err = ""};
+}
+
+OneShot fails(std::vector<std::string> arguments, const std::string& message, std::string input = "") {
+    return {.arguments = std::move(arguments), .input = std::move(input), .status = 1, .out = "", .err = message + "\n"};
+}
+
+OneShot types(std::string text) {
+    return {.arguments = {"type"}, .input = std::move(text), .status = 0, .out = "", .err = ""};
+}
+
+Request asks(std::string line, std::string reply) {
+    return {.line = std::move(line), .reply = std::move(reply), .paint = "", .shown = std::nullopt, .waited = std::nullopt};
+}
+
+// COUNT clicks of BUTTON with MODS held.
+Lines clicks(const std::string& button, int count, const std::string& mods = "-") {
+    Lines lines;
+    for (int i = 0; i < count; ++i) {
+        lines.push_back("press " + button + " " + mods);
+        lines.push_back("release " + button + " " + mods);
+    }
+    return lines;
+}
+
+Lines join(std::initializer_list<Lines> parts) {
+    Lines all;
+    for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// A key's press and release with MODS held by keys pressed before it.
+Lines key(const std::string& keycode, const std::string& sym, const std::string& mods = "-") {
+    return {"key-press " + keycode + " " + sym + " " + mods, "key-release " + keycode + " " + sym + " " + mods};
+}
+
+// The modifier keys of the flags, pressed in the tool's order (Shift,
+// Control, Alt, Super) around what they hold, and let go in the same order.
+struct Modifier {
+    std::string name;
+    std::string keycode;
+    std::string sym;
+};
+const Modifier shift{"shift", "50", "Shift_L"};
+const Modifier ctrl{"ctrl", "37", "Control_L"};
+const Modifier alt{"alt", "64", "Alt_L"};
+const Modifier super{"super", "133", "Super_L"};
+
+// The names of mods[first] to mods[last - 1], as the normalized lines write them.
+std::string names_of(const std::vector<Modifier>& mods, size_t first, size_t last) {
+    std::string out;
+    for (size_t i = first; i < last; ++i) out += (i == first ? "" : "+") + mods[i].name;
+    return first == last ? "-" : out;
+}
+
+Lines held(const std::vector<Modifier>& mods, const Lines& inside) {
+    Lines lines;
+    for (size_t i = 0; i < mods.size(); ++i)
+        lines.push_back("key-press " + mods[i].keycode + " " + mods[i].sym + " " + names_of(mods, 0, i));
+    lines.insert(lines.end(), inside.begin(), inside.end());
+    for (size_t i = 0; i < mods.size(); ++i)
+        lines.push_back("key-release " + mods[i].keycode + " " + mods[i].sym + " " + names_of(mods, i, mods.size()));
+    return lines;
+}
+
+// ASCII, accents, Greek, CJK, emoji (one with a skin tone), Tab and every
+// kind of line break: on each layout some of it is on keys and some is not.
+const std::string mixed_text = "Ça déjà vu — Ωμέγα λόγος 中文字符 😀👍🏽\tTab\nligne 2 €½ ß@#~\r\nfin\rz";
+
+const std::string fresh_process_cursor =
+    "a fresh process cannot know where the pointer is: Wayland lets no client read it, and the backend knows only "
+    "the positions it set itself (serve cases cover the cursor)";
+
+const std::string unknown_position =
+    "position du pointeur inconnue : ce bureau ne la donne pas, déplacez d'abord le pointeur (move)";
+
+std::vector<DesktopCase> make_cases() {
+    std::vector<DesktopCase> cases;
+    auto add = [&cases](DesktopCase c) { cases.push_back(std::move(c)); };
+
+    // The pointer.
+    add({.name = "move_then_cursor_in_serve",
+         .serve = {asks("1 move 100 200", "1 ok "), asks("2 cursor", "2 ok 100 200"), asks("3 move 5000 -20", "3 ok "),
+                   asks("4 cursor", "4 ok 1279 0"), asks("5 move -3 719.9", "5 ok "), asks("6 cursor", "6 ok 0 719")},
+         .events = {"motion 100 200", "motion 1279 0", "motion 0 719"}});
+    // A point between pixels: the client sees the nearest pixel on both.
+    add({.name = "fractional_move_to_the_nearest_pixel",
+         .serve = {asks("1 move 10.6 20.4", "1 ok "), asks("2 cursor", "2 ok 11 20")},
+         .events = {"motion 11 20"},
+         .not_on = {{Backend::wayland, "Wayland keeps the fraction (the pointer is at 10.6, 20.4), which cursor truncates: "
+                                       "the row fractional_move_keeps_the_fraction"}}});
+    add({.name = "fractional_move_keeps_the_fraction",
+         .serve = {asks("1 move 10.6 20.4", "1 ok "), asks("2 cursor", "2 ok 10 20")},
+         .events = {"motion 11 20"},
+         .not_on = {{Backend::x11, "X11 puts the pointer on the nearest pixel: the row fractional_move_to_the_nearest_pixel"}}});
+    add({.name = "move_then_cursor_one_shot",
+         .one_shots = {succeeds({"move", "640", "360"}), succeeds({"cursor"}, "640 360\n")},
+         .events = {"motion 640 360"},
+         .not_on = {{Backend::wayland, fresh_process_cursor}}});
+    add({.name = "click_once",
+         .one_shots = {succeeds({"click", "140", "230", "left", "1", "-"})},
+         .events = join({{"motion 140 230"}, clicks("left", 1)})});
+    add({.name = "double_click_right",
+         .one_shots = {succeeds({"click", "700", "400", "right", "2", "-"})},
+         .events = join({{"motion 700 400"}, clicks("right", 2)})});
+    add({.name = "triple_click_middle",
+         .one_shots = {succeeds({"click", "20", "710", "middle", "3", "-"})},
+         .events = join({{"motion 20 710"}, clicks("middle", 3)})});
+    add({.name = "back_and_forward_buttons",
+         .one_shots = {succeeds({"click", "50", "60", "back", "1", "-"}), succeeds({"click", "50", "60", "forward", "1", "-"})},
+         .events = join({{"motion 50 60"}, clicks("back", 1), clicks("forward", 1)})});
+    add({.name = "click_with_shift_and_ctrl",
+         .one_shots = {succeeds({"click", "300", "200", "left", "2", "ctrl+shift"})},
+         .events = held({shift, ctrl}, join({{"motion 300 200"}, clicks("left", 2, "shift+ctrl")}))});
+    add({.name = "click_with_alt_and_super",
+         .one_shots = {succeeds({"click", "310", "210", "right", "1", "cmd,alt"})},
+         .events = held({alt, super}, join({{"motion 310 210"}, clicks("right", 1, "alt+super")}))});
+    add({.name = "click_where_the_pointer_is",
+         .serve = {asks("1 move 420 69", "1 ok "), asks("2 click - - left 1 -", "2 ok ")},
+         .events = join({{"motion 420 69"}, clicks("left", 1)})});
+    add({.name = "mouse_down_and_up",
+         .serve = {asks("1 move 200 150", "1 ok "), asks("2 mouse down right", "2 ok "), asks("3 move 260 170", "3 ok "),
+                   asks("4 mouse up right", "4 ok ")},
+         .events = {"motion 200 150", "press right -", "motion 260 170", "release right -"}});
+    add({.name = "button_held_goes_up_with_its_process",
+         .serve = {asks("1 move 200 150", "1 ok "), asks("2 mouse down left", "2 ok ")},
+         // The compositor would keep a gone virtual pointer's button down for good.
+         .events = {"motion 200 150", "press left -", "release left -"},
+         .not_on = {{Backend::x11, "X11 keeps a button held with mouse down after its process, until its mouse up"}}});
+    add({.name = "mouse_down_and_up_in_two_processes",
+         .one_shots = {succeeds({"move", "230", "240"}), succeeds({"mouse", "down", "left"}),
+                       succeeds({"move", "250", "260"}), succeeds({"mouse", "up", "left"})},
+         .events = {"motion 230 240", "press left -", "motion 250 260", "release left -"},
+         .not_on = {{Backend::wayland, "mouse presses where the pointer is, which a fresh process does not know on Wayland: "
+                                       "the row at_the_pointer_in_a_fresh_process"}}});
+    add({.name = "at_the_pointer_in_a_fresh_process",
+         .one_shots = {fails({"cursor"}, unknown_position), fails({"click", "-", "-", "left", "1", "-"}, unknown_position),
+                       fails({"click", "-", "300", "left", "1", "-"}, unknown_position),
+                       fails({"mouse", "down", "left"}, unknown_position), fails({"mouse", "up", "right"}, unknown_position)},
+         .not_on = {{Backend::x11, "X11 reads where the pointer is"}}});
+    // The wheel turns where the pointer is, wherever that is: no position is needed.
+    add({.name = "scroll_where_the_pointer_is_in_a_fresh_process",
+         .one_shots = {succeeds({"move", "90", "80"}), succeeds({"scroll", "-", "-", "down", "1", "-"}),
+                       succeeds({"scroll", "-", "-", "left", "2", "shift"})},
+         .events = join({{"motion 90 80", "wheel down -"}, held({shift}, {"wheel left shift", "wheel left shift"})})});
+    add({.name = "drag_along_a_path",
+         .one_shots = {succeeds({"drag", "-", "100,100", "180,140", "180,60"})},
+         .events = {"motion 100 100", "press left -",    "motion 110 105", "motion 120 110", "motion 130 115",
+                    "motion 140 120", "motion 150 125", "motion 160 130", "motion 170 135", "motion 180 140",
+                    "motion 180 130", "motion 180 120", "motion 180 110", "motion 180 100", "motion 180 90",
+                    "motion 180 80",  "motion 180 70",  "motion 180 60",  "release left -"}});
+    add({.name = "drag_with_shift",
+         .one_shots = {succeeds({"drag", "shift", "500,500", "516,500"})},
+         .events = held({shift}, {"motion 500 500", "press left shift", "motion 502 500", "motion 504 500",
+                                  "motion 506 500", "motion 508 500", "motion 510 500", "motion 512 500",
+                                  "motion 514 500", "motion 516 500", "release left shift"})});
+    add({.name = "wheel_in_four_directions",
+         .one_shots = {succeeds({"scroll", "400", "300", "up", "2", "-"}), succeeds({"scroll", "400", "300", "down", "1", "-"}),
+                       succeeds({"scroll", "400", "300", "left", "3", "-"}),
+                       succeeds({"scroll", "400", "300", "right", "1", "-"})},
+         .events = {"motion 400 300", "wheel up -", "wheel up -", "wheel down -", "wheel left -", "wheel left -",
+                    "wheel left -", "wheel right -"}});
+    add({.name = "wheel_with_ctrl_where_the_pointer_is",
+         .serve = {asks("1 move 90 80", "1 ok "), asks("2 scroll - - down 2 ctrl", "2 ok ")},
+         .events = join({{"motion 90 80"}, held({ctrl}, {"wheel down ctrl", "wheel down ctrl"})})});
+
+    // Keys.
+    add({.name = "ctrl_a", .one_shots = {succeeds({"key", "ctrl+a"})}, .events = held({ctrl}, key("38", "a", "ctrl"))});
+    add({.name = "shift_tab",
+         .one_shots = {succeeds({"key", "shift+Tab"})},
+         .events = held({shift}, key("23", "ISO_Left_Tab", "shift"))});
+    add({.name = "super_alone", .one_shots = {succeeds({"key", "super"})}, .events = held({super}, {})});
+    add({.name = "return_twice", .one_shots = {succeeds({"key", "Return", "2"})}, .events = join({key("36", "Return"), key("36", "Return")})});
+    add({.name = "capital_letter_with_shift", .one_shots = {succeeds({"key", "A"})}, .events = held({shift}, key("38", "A", "shift"))});
+    add({.name = "named_keysyms",
+         .one_shots = {succeeds({"key", "Page_Down"}), succeeds({"key", "comma"}), succeeds({"key", "alt+F5"}),
+                       succeeds({"key", "ctrl+slash"})},
+         .events = join({key("117", "Next"), key("59", "comma"), held({alt}, key("71", "F5", "alt")),
+                         held({ctrl}, key("61", "slash", "ctrl"))})});
+    add({.name = "keysym_that_needs_shift",
+         .one_shots = {succeeds({"key", "exclam"})},
+         .events = held({shift}, key("10", "exclam", "shift"))});
+    add({.name = "keydown_holds_across_commands",
+         .serve = {asks("1 keydown shift", "1 ok "), asks("2 click 33 44 left 1 -", "2 ok "), asks("3 keyup shift", "3 ok ")},
+         .events = held({shift}, join({{"motion 33 44"}, clicks("left", 1, "shift")}))});
+    add({.name = "keydown_holds_across_processes",
+         .one_shots = {succeeds({"keydown", "ctrl"}), succeeds({"click", "34", "45", "left", "1", "-"}),
+                       succeeds({"keyup", "ctrl"})},
+         .events = held({ctrl}, join({{"motion 34 45"}, clicks("left", 1, "ctrl")})),
+         .not_on = {{Backend::wayland, "a virtual keyboard is its process's: a key held with keydown goes up when the "
+                                       "process ends (the row keydown_ends_with_its_process)"}}});
+    add({.name = "keydown_ends_with_its_process",
+         .one_shots = {succeeds({"keydown", "ctrl"}), succeeds({"click", "34", "45", "left", "1", "-"}),
+                       succeeds({"keyup", "ctrl"})},
+         // The key goes up with its process, and with it the modifier that the client was told of.
+         .events = join({held({ctrl}, {}), {"motion 34 45"}, clicks("left", 1)}),
+         .not_on = {{Backend::x11, "X11 keeps a key held with keydown down across processes until its keyup"}}});
+    add({.name = "ctrl_a_on_fr", .layout = "fr", .one_shots = {succeeds({"key", "ctrl+a"})},
+         .events = held({ctrl}, key("24", "a", "ctrl"))});
+    add({.name = "ctrl_shift_q_on_fr", .layout = "fr", .one_shots = {succeeds({"key", "ctrl+shift+q"})},
+         .events = held({shift, ctrl}, key("38", "Q", "shift+ctrl"))});
+    // A character is the key that types it with no modifier: on fr, 1 needs Shift.
+    add({.name = "digit_on_fr_is_no_key", .layout = "fr", .one_shots = {fails({"key", "ctrl+1"}, "Touche inconnue : 1")}});
+    add({.name = "keysym_of_a_digit_on_fr", .layout = "fr", .one_shots = {succeeds({"key", "ampersand"})},
+         .events = key("10", "ampersand")});
+    add({.name = "ctrl_z_on_de", .layout = "de", .one_shots = {succeeds({"key", "ctrl+z"})},
+         .events = held({ctrl}, key("29", "z", "ctrl"))});
+    add({.name = "ctrl_y_on_de", .layout = "de", .one_shots = {succeeds({"key", "ctrl+y"})},
+         .events = held({ctrl}, key("52", "y", "ctrl"))});
+
+    // Text, from the first key of a fresh process.
+    for (const char* layout : {"us", "fr", "de"})
+        add({.name = std::string("mixed_text_on_") + layout, .layout = layout, .one_shots = {types(mixed_text)},
+             .receiver = Receiver::text, .text = mixed_text});
+    add({.name = "mixed_text_in_serve",
+         .serve = {asks("1 type " + base64_of(mixed_text), "1 ok "), asks("2 type " + base64_of("«ok» ✓"), "2 ok ")},
+         .receiver = Receiver::text, .text = mixed_text + "«ok» ✓"});
+
+    // What the desktop is, and bad input, which posts nothing.
+    add({.name = "info",
+         .one_shots = {succeeds({"info"}, R"({"width":1280,"height":720,"accessibility":true,"screen":true,"serve":true})"
+                                          "\n")}});
+    add({.name = "bad_input_one_shot",
+         .one_shots = {fails({"key", "NoSuchKey"}, "Touche inconnue : NoSuchKey"),
+                       fails({"key", "ctrl+return"}, "Touche inconnue : return"),
+                       fails({"keydown", "shift+page_down"}, "Touche inconnue : page_down"),
+                       fails({"drag", "-", "10,10", "20"}, "drag : point invalide"),
+                       fails({"drag", "-", "10,10", "x,20,"}, "drag : point invalide"),
+                       fails({"click", "10", "20"}, "click : X Y BOUTON NOMBRE MODS"),
+                       fails({"move", "10"}, "move : X Y"),
+                       fails({"scroll", "10", "20", "up"}, "scroll : X Y DIRECTION QUANTITE MODS"),
+                       fails({"type"}, "Texte UTF-8 invalide.", "ab\xff"),
+                       fails({"frobnicate"}, "Commande inconnue.")}});
+    add({.name = "bad_input_in_serve",
+         .serve = {asks("1 key ctrl+NoSuchKey", "1 err Touche inconnue : NoSuchKey"),
+                   asks("2 drag ctrl 5,5 6;6", "2 err drag : point invalide"),
+                   asks("3 type " + base64_of("a\xc3"), "3 err Texte UTF-8 invalide."),
+                   asks("4 mouse", "4 err mouse : down|up BOUTON")}});
+
+    // Shots and settling, against a known picture.
+    auto shows = [](std::string line, Shown shown) {
+        return Request{.line = std::move(line), .reply = "", .paint = "", .shown = std::move(shown), .waited = std::nullopt};
+    };
+    add({.name = "shot_and_settle",
+         .serve = {asks("1 settle 0 100 500", "1 ok -1"), shows("2 shot 640 360", {640, 360, "quads"}),
+                   shows("3 shot 1280 720 0.9", {1280, 720, "quads"}), shows("4 shot 100 300", {100, 300, "quads"}),
+                   {.line = "5 settle 0 300 3000", .reply = "", .paint = "solid 20c040", .shown = std::nullopt,
+                    .waited = std::pair{200, 3000}},
+                   shows("6 shot 64 36", {64, 36, "solid 20c040"}),
+                   // A still screen: calm from the start.
+                   {.line = "7 settle 100 250 3000", .reply = "", .paint = "", .shown = std::nullopt,
+                    .waited = std::pair{100, 1000}},
+                   asks("8 shot 8 8", "8 err taille de capture invalide")},
+         .receiver = Receiver::painter});
+    return cases;
+}
+
+}  // namespace
+
+const std::vector<DesktopCase>& desktop_cases() {
+    static const std::vector<DesktopCase> cases = make_cases();
+    return cases;
+}
+
+}  // namespace desktops
