@@ -4,7 +4,6 @@
 // has the protocols of input, else X11. The Wayland backend is a module, so
 // that a process on X11 loads no Wayland library.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -19,32 +18,25 @@
 namespace {
 
 const morvik_desktop_backend* load_wayland_backend(std::string& why) {
-    std::vector<std::filesystem::path> places =
-        platform::module_places(MORVIK_WAYLAND_MODULE_FILE, MORVIK_MODULES_FROM_PROGRAM);
-    for (const std::filesystem::path& place : places) {
-        if (access(place.c_str(), F_OK) != 0) continue;
-        // Kept open for the life of the process.
-        void* module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
-            const char* error = dlerror();
-            why = std::string("module Wayland inutilisable : ") + (error != nullptr ? error : place.c_str());
-            return nullptr;
-        }
-        auto entry = reinterpret_cast<morvik_wayland_backend_function>(dlsym(module, MORVIK_WAYLAND_MODULE_ENTRY));
-        char reason[512] = "";
-        const morvik_desktop_backend* table =
-            entry != nullptr ? entry(desktop_backend_version, {reason, sizeof reason}) : nullptr;
-        if (table == nullptr) {
-            dlclose(module);
-            why = reason[0] != '\0' ? reason : "module Wayland d'une autre version : " + place.string();
-            return nullptr;
-        }
-        return table;
+    platform::OpenedModule module =
+        platform::open_module(MORVIK_WAYLAND_MODULE_FILE, MORVIK_MODULES_FROM_PROGRAM, MORVIK_WAYLAND_MODULE_ENTRY);
+    if (!module.unusable.empty()) {
+        why = "module Wayland inutilisable : " + module.unusable;
+        return nullptr;
     }
-    why = "module Wayland introuvable : " +
-          (places.empty() ? std::string(MORVIK_WAYLAND_MODULE_FILE " (place du programme inconnue)")
-                          : places.back().string());
-    return nullptr;
+    if (module.handle == nullptr) {
+        why = "module Wayland introuvable : " + module.place;
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<morvik_wayland_backend_function>(module.entry);
+    char reason[512] = "";
+    const morvik_desktop_backend* table =
+        entry != nullptr ? entry(desktop_backend_version, {reason, sizeof reason}) : nullptr;
+    if (table == nullptr) {
+        dlclose(module.handle);
+        why = reason[0] != '\0' ? reason : "module Wayland d'une autre version : " + module.place;
+    }
+    return table;
 }
 
 const morvik_desktop_backend& choose() {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# cpack makes a Debian package of the program, its capture and Wayland modules
-# and its man page, with the shared libraries they need as dependencies, and the program in
-# it runs and takes a shot through its module; so does the program that
-# `cmake --install` puts in a prefix.
+# cpack makes a Debian package of the program, its capture, keyboard and
+# Wayland modules and its man page, with the shared libraries they need as
+# dependencies, and the program in it runs, presses a key and takes a shot
+# through its modules; so does the program that `cmake --install` puts in a
+# prefix.
 set -eu
 build="$1"
 cxx_runtime="${2:-linked}"  # linked: in the program; shared: a dependency
@@ -11,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 (cd "$build" && cpack -G DEB -B "$work" >/dev/null)
 package=$(ls "$work"/morvik-input_*.deb)
 depends=$(dpkg-deb -f "$package" Depends)
-for library in libxcb1 libxcb-xtest0 libxkbcommon-x11-0 libturbojpeg0 libpixman-1-0; do
+for library in libxcb1 libxcb-xtest0 libxkbcommon-x11-0 libxcb-xkb1 libturbojpeg0 libpixman-1-0; do
   grep -q "$library" <<<"$depends" || { echo "Depends lacks $library: $depends"; exit 1; }
 done
 # The C++ runtime is linked in (one-shot start-up); the system's libraries,
@@ -21,6 +22,8 @@ if grep -q "libstdc++6" <<<"$depends"; then runtime_dependency=shared; else runt
 contents=$(dpkg-deb -c "$package" | awk '{print $6}')
 module=$(grep -x -- './usr/lib/.*morvik-input/morvik-input-capture.so' <<<"$contents" || true)
 [ -n "$module" ] || { echo "the package lacks the capture module: $contents"; exit 1; }
+keyboard_module=${module%/*}/morvik-input-keyboard.so
+grep -qx -- "$keyboard_module" <<<"$contents" || { echo "the package lacks the keyboard module: $contents"; exit 1; }
 # The Wayland backend, beside it, exporting its entry alone.
 wayland_module=$(grep -x -- './usr/lib/.*morvik-input/morvik-input-wayland.so' <<<"$contents" || true)
 [ -n "$wayland_module" ] || { echo "the package lacks the Wayland module: $contents"; exit 1; }
@@ -41,13 +44,15 @@ xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 read -r -t 20 -u "$display_fd" number || { echo "Xvfb did not start"; exit 1; }
 
-# Everything the program and its module load is found, from the package or
-# the system, and serve mode loads the module: its shot is a JPEG.
-check_program() {  # PROGRAM MODULE WHAT (the Wayland module beside the capture module)
-  missing=$(ldd "$1" "$2" "$(dirname "$2")/morvik-input-wayland.so" | grep 'not found' || true)
+# Everything the program and its modules load is found, from the package or
+# the system, and serve mode loads the modules: the key goes out, the shot is
+# a JPEG.
+check_program() {  # PROGRAM MODULE WHAT (the keyboard and Wayland modules beside the capture module)
+  missing=$(ldd "$1" "$2" "$(dirname "$2")/morvik-input-keyboard.so" "$(dirname "$2")/morvik-input-wayland.so" |
+            grep 'not found' || true)
   [ -z "$missing" ] || { echo "the $3 program lacks: $missing"; exit 1; }
-  reply=$(printf '1 shot 32 20\n' | DISPLAY=":$number" timeout 20 "$1" serve)
-  [[ "$reply" == "1 ok /9j/"* ]] || { echo "the $3 program's shot: ${reply:0:200}"; exit 1; }
+  reply=$(printf '1 key a\n2 shot 32 20\n' | DISPLAY=":$number" timeout 20 "$1" serve)
+  [[ "$reply" == "1 ok "$'\n'"2 ok /9j/"* ]] || { echo "the $3 program's key and shot: ${reply:0:200}"; exit 1; }
   # The program finds its Wayland module: forced onto a compositor that is
   # not there, it says so, not that the module is missing.
   said=$(WAYLAND_DISPLAY=/nonexistent/wayland-9 MORVIK_INPUT_BACKEND=wayland "$1" info 2>&1 >/dev/null)

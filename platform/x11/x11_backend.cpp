@@ -5,8 +5,10 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/backend_answers.h"
@@ -16,6 +18,7 @@
 #include "platform/x11/x11_event.h"
 #include "platform/x11/x11_keyboard.h"
 #include "platform/x11/x11_main_display.h"
+#include "platform/x11/x11_text.h"
 
 namespace x11 {
 
@@ -105,6 +108,15 @@ void get_shareable_displays(morvik_displays_answer answer, void* context) {
     });
 }
 
+// The tool's pauses: what waits for one is done in it, within its time where
+// it can (the spare keys of text ahead, see x11_text.h).
+void sleep_milliseconds(int milliseconds) {
+    if (milliseconds <= 0) return;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    bind_ahead_in_pause();
+    std::this_thread::sleep_until(until);
+}
+
 uint32_t main_display_id() {
     uint32_t id = 0;
     with_desktop([&](Desktop& desktop) {
@@ -129,7 +141,7 @@ constexpr morvik_desktop_backend x11_backend{
     abandon_command_events,
     prepare_exit,
     copy_keyboard_layout,
-    platform::sleep_for,
+    sleep_milliseconds,
     [] { return 1; },
     screen_unreachable,
     get_shareable_displays,

@@ -1,6 +1,7 @@
 #include "platform/x11/x11_client_ping.h"
 
 #include <poll.h>
+#include <xcb/xcbext.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,12 +16,18 @@ namespace {
 constexpr int toplevel_depth = 8;
 
 // Answers go to the root window, for whoever hears its children's changes:
-// heard while pings are out only, so that nothing piles up meanwhile.
+// heard from before the first ping, so that no answer passes unheard, until
+// the pings are no longer needed, so that nothing piles up meanwhile.
 void listen_on_root(ClientPing& client, bool listen) {
     if (client.listening == listen) return;
+    xcb_connection_t* connection = client.connection.get();
     uint32_t events = listen ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : 0;
-    xcb_change_window_attributes(client.connection.get(), client.root, XCB_CW_EVENT_MASK, &events);
-    xcb_flush(client.connection.get());
+    xcb_change_window_attributes(connection, client.root, XCB_CW_EVENT_MASK, &events);
+    // In effect before a ping leaves on the other connection.
+    if (listen)
+        round_trip(connection);
+    else
+        xcb_flush(connection);
     client.listening = listen;
 }
 
@@ -49,15 +56,55 @@ xcb_window_t ping_target(xcb_connection_t* connection, xcb_window_t root, const 
     return XCB_NONE;
 }
 
+// The pings still out count for nothing from now on; their looks at the focus
+// are not read.
+void forget_pings(xcb_connection_t* desktop, ClientPing& client) {
+    for (const ClientPing::Sent& sent : client.unanswered)
+        if (sent.focus) xcb_discard_reply(desktop, sent.focus->sequence);
+    client.unanswered.clear();
+}
+
+// The window to ping for a focus, looked up again when the focus moved.
+void follow_focus(xcb_connection_t* desktop, xcb_window_t root, ClientPing& client, xcb_window_t focus) {
+    if (focus == client.focus) return;
+    client.focus = focus;
+    client.target = ping_target(desktop, root, client, focus);
+    client.answered = false;
+    forget_pings(desktop, client);
+}
+
+// Reads the looks at the focus that went out with the pings, in order: those
+// that have come, and those of the first `through` pings in any case (their
+// answers have come, so their looks came before). A ping that went out while
+// another window had the focus reached a client that did not get our keys:
+// it and every ping after it are forgotten.
+void read_focus_looks(xcb_connection_t* desktop, xcb_window_t root, ClientPing& client, size_t through) {
+    for (size_t i = 0; i < client.unanswered.size(); ++i) {
+        ClientPing::Sent& sent = client.unanswered[i];
+        if (!sent.focus) continue;
+        void* answer = nullptr;
+        if (i < through)
+            answer = xcb_get_input_focus_reply(desktop, *sent.focus, nullptr);
+        else if (xcb_poll_for_reply(desktop, sent.focus->sequence, &answer, nullptr) == 0)
+            return;
+        sent.focus.reset();
+        Reply<xcb_get_input_focus_reply_t> focus(static_cast<xcb_get_input_focus_reply_t*>(answer));
+        if (!focus) return forget_pings(desktop, client);
+        if (focus->focus != client.focus) return follow_focus(desktop, root, client, focus->focus);
+    }
+}
+
 // An answer to one of our pings: the client has handled everything we sent
 // before that one. Anything else is of no interest.
-void take_answer(ClientPing& client, const xcb_generic_event_t& event) {
+void take_answer(xcb_connection_t* desktop, xcb_window_t root, ClientPing& client, const xcb_generic_event_t& event) {
     if ((event.response_type & 0x7f) != XCB_CLIENT_MESSAGE) return;
     const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
     if (message.type != client.protocols || message.format != 32 || message.data.data32[0] != client.ping) return;
-    auto sent = std::find_if(client.unanswered.begin(), client.unanswered.end(), [&](const ClientPing::Sent& s) {
-        return s.serial == message.data.data32[1];
-    });
+    auto is_it = [&](const ClientPing::Sent& s) { return s.serial == message.data.data32[1]; };
+    auto sent = std::find_if(client.unanswered.begin(), client.unanswered.end(), is_it);
+    if (sent == client.unanswered.end()) return;
+    read_focus_looks(desktop, root, client, static_cast<size_t>(sent - client.unanswered.begin()) + 1);
+    sent = std::find_if(client.unanswered.begin(), client.unanswered.end(), is_it);
     if (sent == client.unanswered.end()) return;
     client.handled_until = std::max(client.handled_until, sent->at);
     client.answered = true;
@@ -66,37 +113,39 @@ void take_answer(ClientPing& client, const xcb_generic_event_t& event) {
 
 }  // namespace
 
-bool open_ping_connection(ClientPing& client) {
-    if (client.connection) return true;
-    Display display = connect_display();
-    if (!display.connection) return false;
-    xcb_connection_t* connection = display.connection.get();
-    std::vector<xcb_atom_t> atoms = intern_atoms(connection, {"WM_PROTOCOLS", "_NET_WM_PING"});
-    client.protocols = atoms[0];
-    client.ping = atoms[1];
-    if (client.protocols == XCB_NONE || client.ping == XCB_NONE) return false;
-    // Distinct from the serials of other processes, whose answers we hear too.
-    client.next_serial = static_cast<uint32_t>(getpid()) << 12;
-    client.connection = std::move(display.connection);
+bool open_ping_connection(ClientPing& client, xcb_window_t root) {
+    if (!client.connection) {
+        Display display = connect_display();
+        if (!display.connection) return false;
+        xcb_connection_t* connection = display.connection.get();
+        std::vector<xcb_atom_t> atoms = intern_atoms(connection, {"WM_PROTOCOLS", "_NET_WM_PING"});
+        client.protocols = atoms[0];
+        client.ping = atoms[1];
+        if (client.protocols == XCB_NONE || client.ping == XCB_NONE) return false;
+        // Distinct from the serials of other processes, whose answers we hear too.
+        client.next_serial = static_cast<uint32_t>(getpid()) << 12;
+        client.connection = std::move(display.connection);
+    }
+    client.root = root;
+    listen_on_root(client, true);
     return true;
 }
 
 bool ping_focused_client(xcb_connection_t* desktop, xcb_window_t root, ClientPing& client) {
-    if (!open_ping_connection(client)) return false;
-    // Its answer comes after the server has handled all that desktop sent.
-    Reply<xcb_get_input_focus_reply_t> focus(
-        xcb_get_input_focus_reply(desktop, xcb_get_input_focus(desktop), nullptr));
-    if (!focus) return false;
-    if (focus->focus != client.focus) {
-        client.focus = focus->focus;
-        client.target = ping_target(desktop, root, client, focus->focus);
-        client.answered = false;
-        client.unanswered.clear();
+    if (!open_ping_connection(client, root)) return false;
+    read_focus_looks(desktop, root, client, 0);
+    std::optional<xcb_get_input_focus_cookie_t> look;
+    if (client.answers()) {
+        // The focus is looked at along with the ping and checked when the answer comes.
+        look = xcb_get_input_focus(desktop);
+    } else {
+        // No window to ping yet: where the focus is decides, before anything goes out.
+        Reply<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(desktop, xcb_get_input_focus(desktop), nullptr));
+        if (!focus) return false;
+        follow_focus(desktop, root, client, focus->focus);
+        if (!client.answers()) return false;
     }
-    if (!client.answers()) return false;
-    xcb_connection_t* connection = client.connection.get();
-    client.root = root;
-    listen_on_root(client, true);
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -105,31 +154,45 @@ bool ping_focused_client(xcb_connection_t* desktop, xcb_window_t root, ClientPin
     message.data.data32[0] = client.ping;
     message.data.data32[1] = client.next_serial;
     message.data.data32[2] = client.target;
-    xcb_send_event(connection, 0, client.target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
-    client.unanswered.push_back({client.next_serial++, std::chrono::steady_clock::now()});
+    xcb_send_event(desktop, 0, client.target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(desktop);
+    client.unanswered.push_back({client.next_serial++, std::chrono::steady_clock::now(), look});
     return true;
 }
 
-void take_ping_answers(ClientPing& client) {
+void take_ping_answers(xcb_connection_t* desktop, xcb_window_t root, ClientPing& client) {
     if (!client.connection) return;
-    while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(client.connection.get())}) take_answer(client, *event);
-    if (client.unanswered.empty()) listen_on_root(client, false);
+    read_focus_looks(desktop, root, client, 0);
+    while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(client.connection.get())})
+        take_answer(desktop, root, client, *event);
+}
+
+void stop_ping_answers(xcb_connection_t* desktop, ClientPing& client) {
+    forget_pings(desktop, client);
+    if (!client.connection) return;
+    listen_on_root(client, false);
+    // What came before the listening ended.
+    while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(client.connection.get())}) {
+    }
 }
 
 bool wait_until_handled(xcb_connection_t* desktop, xcb_window_t root, ClientPing& client, SteadyTime sent_before) {
-    take_ping_answers(client);
+    take_ping_answers(desktop, root, client);
     if (client.handled_until >= sent_before) return true;
-    bool on_its_way = std::any_of(client.unanswered.begin(), client.unanswered.end(),
-                                  [&](const ClientPing::Sent& sent) { return sent.at >= sent_before; });
-    if (!on_its_way && !ping_focused_client(desktop, root, client)) return false;
+    auto on_its_way = [&] {
+        return std::any_of(client.unanswered.begin(), client.unanswered.end(),
+                           [&](const ClientPing::Sent& sent) { return sent.at >= sent_before; });
+    };
+    if (!on_its_way() && !ping_focused_client(desktop, root, client)) return false;
     xcb_connection_t* connection = client.connection.get();
     SteadyTime give_up = std::chrono::steady_clock::now() + ping_answer_wait;
     pollfd socket{xcb_get_file_descriptor(connection), POLLIN, 0};
     for (;;) {
-        take_ping_answers(client);
+        take_ping_answers(desktop, root, client);
         if (client.handled_until >= sent_before) return true;
         if (xcb_connection_has_error(connection) != 0) return false;
+        // The focus had moved by the time of the ping: the window that has it now is asked.
+        if (!on_its_way() && !ping_focused_client(desktop, root, client)) return false;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         poll(&socket, 1, static_cast<int>(left.count()) + 1);
@@ -137,7 +200,7 @@ bool wait_until_handled(xcb_connection_t* desktop, xcb_window_t root, ClientPing
     // Never an answer: a client that takes no pings after all.
     if (!client.answered) {
         client.target = XCB_NONE;
-        client.unanswered.clear();
+        forget_pings(desktop, client);
     }
     return false;
 }

@@ -8,15 +8,21 @@
 // key on a busy machine) reads keys seconds late. Clients that take no pings
 // (xterm) are given a fixed time instead.
 //
-// Pings go out and answers come in on a connection of their own, whose
-// events nobody else reads; a ping leaves it only once the server has
-// handled everything sent before on the desktop connection.
+// A ping goes out on the desktop connection right behind the keys, which the
+// server delivers while it handles their requests, so it reaches the client
+// after them; nothing waits for the server meanwhile. With it goes a look at
+// the focus, whose answer (read when the ping's is) tells whether the ping
+// went to the window that has the focus after the keys: a ping that went
+// elsewhere counts for nothing. Answers come in on a connection of their own,
+// whose events nobody else reads, listening to the root window from before
+// the first ping until the typing's keys are put back.
 #pragma once
 
 #include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/x11/x11_connection.h"
@@ -45,6 +51,9 @@ struct ClientPing {
     struct Sent {
         uint32_t serial;
         SteadyTime at;
+        // The focus as the server had it just before the ping; none when
+        // it was read before the ping went out.
+        std::optional<xcb_get_input_focus_cookie_t> focus;
     };
     std::vector<Sent> unanswered;
     uint32_t next_serial = 0;
@@ -53,16 +62,21 @@ struct ClientPing {
     bool answers() const { return target != XCB_NONE; }
 };
 
-// Opens the connection that pings go out on, if it is not open; false when it
-// cannot be had. The first ping does it otherwise.
-bool open_ping_connection(ClientPing& client);
+// Opens the connection that answers come in on and listens on root with it,
+// if it does not yet; false when it cannot be had. The first ping does it
+// otherwise.
+bool open_ping_connection(ClientPing& client, xcb_window_t root);
 
 // Asks the focused client, if it takes pings, to answer once it has handled
 // what desktop has sent so far; false when it takes none.
 bool ping_focused_client(xcb_connection_t* desktop, xcb_window_t root, ClientPing& client);
 
 // Takes the answers that have come, without waiting.
-void take_ping_answers(ClientPing& client);
+void take_ping_answers(xcb_connection_t* desktop, xcb_window_t root, ClientPing& client);
+
+// Stops listening for answers (and forgets the pings still out): nothing is
+// to be heard until the next ping, and nothing piles up meanwhile.
+void stop_ping_answers(xcb_connection_t* desktop, ClientPing& client);
 
 // Waits until the focused client has handled what we sent before sent_before,
 // pinging it unless a ping sent since is on its way. True once it has; false

@@ -34,7 +34,7 @@ platform::PostFailure bind_spare(Desktop& desktop, xkb_keysym_t keysym, LevelMas
     const SpareKeyboard keyboard = spare_keyboard(desktop);
     SteadyTime give_up = std::chrono::steady_clock::now() + spare_key_wait;
     for (;;) {
-        take_ping_answers(spare.client);
+        take_ping_answers(keyboard.connection, keyboard.root, spare.client);
         // The keymap's levels as typed text has them, so that neither rewrites the other's keys.
         Binding binding = bind_keysyms(keyboard, spare, {keysym}, 1, levels, level_three);
         if (binding.bound == 1) break;

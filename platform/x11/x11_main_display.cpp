@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "platform/x11/x11_connection.h"
@@ -70,8 +71,18 @@ MonitorArea main_of(const std::vector<Monitor>& all) {
 int16_t to_root_axis(double global, int32_t origin) {
     if (std::isnan(global)) global = 0;
     // Clamped while still a double: an infinity or a huge value never reaches
-    // the integer conversion.
-    double root = std::round(global) + origin;
+    // the integer conversion. Far beyond the axis either way, so the clamp
+    // below still decides.
+    constexpr double far = 1 << 30;
+    global = std::clamp(global, -far, far);
+    // Rounded half away from zero, as std::round does, without it: std::round
+    // is a call into libm, a library that a one-shot command would load for
+    // this alone (0.2 ms of its start).
+    double whole = static_cast<double>(static_cast<int64_t>(global));
+    double rest = global - whole;  // exact: whole is global without its fraction
+    if (rest >= 0.5) whole += 1;
+    if (rest <= -0.5) whole -= 1;
+    double root = whole + origin;
     constexpr double lowest = std::numeric_limits<int16_t>::min();
     constexpr double highest = std::numeric_limits<int16_t>::max();
     if (root < lowest) root = lowest;

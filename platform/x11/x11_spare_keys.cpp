@@ -370,6 +370,8 @@ void note_pressed(SpareKeys& spare, const SparePlace& place, SteadyTime now) {
 }
 
 void restore_spare_keys(const SpareKeyboard& keyboard, SpareKeys& spare) {
+    // Our last keys have been handled, or the typing gave up: no answer is waited for now.
+    stop_ping_answers(keyboard.connection, spare.client);
     if (!spare.any_held()) return;
     change_shared_spare_keys(keyboard, spare.claims, [&](SharedSpareKeys& shared) {
         keep_unchanged_keys(spare, shared);

@@ -108,6 +108,7 @@ struct SpareKeys {
     SteadyTime last_press{};
     SteadyTime restore_due{};  // meaningful while keys are held
     SteadyTime looked_at{};    // the last binding that read the display's spare keys
+    std::vector<xkb_keysym_t> bound_in_pause;  // characters ahead, to bind in the next pause
 
     // Whether anything is to be put back or given up.
     bool any_held() const { return !keys.empty() || claims.user >= 0; }
@@ -154,7 +155,7 @@ void note_pressed(SpareKeys& spare, const SparePlace& place, SteadyTime now);
 
 // Puts every key we hold back as it was found, in one keymap change, leaving
 // out any that someone else changed meanwhile, and stops being a user of
-// spare keys.
+// spare keys and listening for ping answers.
 void restore_spare_keys(const SpareKeyboard& keyboard, SpareKeys& spare);
 
 }  // namespace x11

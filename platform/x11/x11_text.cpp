@@ -3,9 +3,11 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/pc_key_codes.h"
@@ -32,6 +34,12 @@ Alarm& alarm() {
     // Never destroyed: the process ends with live threads and no static destructors.
     static Alarm* the_alarm = new Alarm;
     return *the_alarm;
+}
+
+// Whether a piece of text left characters ahead to bind in the pause after it.
+std::atomic<bool>& ahead_to_bind() {
+    static std::atomic<bool> left{false};
+    return left;
 }
 
 // Once the client has handled our last key (for as long as it answers), the
@@ -111,7 +119,7 @@ bool all_in_place(const Desktop& desktop, const std::vector<xkb_keysym_t>& wante
 Binding bind_on_server(Desktop& desktop, const SpareKeyboard& keyboard, const std::vector<xkb_keysym_t>& wanted,
                        size_t required, const SpareLevels& levels) {
     SpareKeys& spare = desktop.spare_keys;
-    take_ping_answers(spare.client);
+    take_ping_answers(keyboard.connection, keyboard.root, spare.client);
     Binding binding = bind_keysyms(keyboard, spare, wanted, required, levels.reachable, levels.level_three);
     if (binding.impossible) return binding;
     desktop.keyboard.changed_by_others = false;
@@ -201,6 +209,8 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
     const SpareKeyboard keyboard = spare_keyboard(desktop);
     SpareKeys& spare = desktop.spare_keys;
 
+    // A pause since the last piece would have bound them: this piece's binding does.
+    spare.bound_in_pause.clear();
     SteadyTime give_up{};  // while waiting for a spare key
     bool spare_pressed = false;
     KeySender keys(desktop, spare, levels.level_three_key);
@@ -211,7 +221,16 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
         const size_t required = wanted.size();
         auto end = strokes.cend();
         if (required != 0) add_spare_keysyms(strokes_ahead.cbegin(), strokes_ahead.cend(), wanted);
-        if (required != 0 && !all_in_place(desktop, wanted, usable)) {
+        bool to_bind = required != 0 && !all_in_place(desktop, wanted, usable);
+        if (to_bind &&
+            all_in_place(desktop, {wanted.begin(), wanted.begin() + static_cast<ptrdiff_t>(required)}, usable)) {
+            // Only characters ahead lack a place: they get theirs in the
+            // pause after this piece, while the client reads its keys.
+            spare.bound_in_pause = wanted;
+            ahead_to_bind().store(true);
+            to_bind = false;
+        }
+        if (to_bind) {
             keys.flush();
             Binding binding = bind_on_server(desktop, keyboard, wanted, required, levels);
             if (binding.impossible) return error_text(X11Error::no_spare_key);
@@ -245,7 +264,7 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
             SparePlace place = spare.place_of(next->keysym, usable);
             if (std::chrono::steady_clock::now() < place.usable_from) {
                 // The time that the binding takes to settle opens what the ping after our keys needs.
-                open_ping_connection(spare.client);
+                open_ping_connection(spare.client, keyboard.root);
                 keys.wait_until(place.usable_from);
             }
             keys.press_spare(place, levels);
@@ -267,6 +286,19 @@ SpareKeyboard spare_keyboard(Desktop& desktop) {
         keyboard.last = static_cast<xcb_keycode_t>(std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255));
     }
     return keyboard;
+}
+
+void bind_ahead_in_pause() {
+    if (!ahead_to_bind().exchange(false)) return;
+    with_desktop([](Desktop& desktop) {
+        std::vector<xkb_keysym_t> wanted = std::exchange(desktop.spare_keys.bound_in_pause, {});
+        if (wanted.empty()) return;
+        // The present state: a modifier that changed since the piece changes the levels to bind.
+        std::optional<KeysNow> present = keys_now(desktop);
+        if (present) bind_on_server(desktop, spare_keyboard(desktop), wanted, 0, present->levels);
+        // Put back with the rest, also when the text stopped before these came.
+        if (desktop.spare_keys.any_held()) restore_spare_keys_when_quiet(desktop.spare_keys.restore_due);
+    });
 }
 
 void restore_spare_keys_when_quiet(SteadyTime due) {

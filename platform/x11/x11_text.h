@@ -36,10 +36,17 @@ std::optional<KeysNow> keys_now(Desktop& desktop);
 // held by the flag keys where it is needed); any other on a spare key bound to
 // it. Characters that X has no keysym for (Unicode noncharacters) cannot be
 // typed and are left out. The characters
-// of ahead, which come next, get spare keys bound early where levels are free,
-// and keep those that they have. Returns why the characters from some point on
+// of ahead, which come next, get spare keys bound early where levels are free
+// (in the pause after these when only they lack one), and keep those that
+// they have. Returns why the characters from some point on
 // could not be typed (those before it went out).
 platform::PostFailure type_characters(Desktop& desktop, const std::u16string& units, const std::u16string& ahead);
+
+// For a pause of the tool, such as the one after each piece of text: binds
+// the characters ahead that the last piece left without a place, if it left
+// any (see type_characters), so that the next piece needs no keymap change of
+// its own and the client reads the last piece's keys meanwhile.
+void bind_ahead_in_pause();
 
 // The keyboard of the desktop whose keymap the spare keys change.
 SpareKeyboard spare_keyboard(Desktop& desktop);

@@ -41,7 +41,8 @@ constexpr x11::MonitorArea right_monitor{1920, 100, 1280, 1024};
 INSTANTIATE_TEST_SUITE_P(
     Points, ToRoot,
     ::testing::Values(RootCase{100, 200, at_origin, 100, 200}, RootCase{10.5, 10.49, at_origin, 11, 10},
-                      RootCase{-0.6, -0.4, at_origin, -1, 0}, RootCase{100, 200, right_monitor, 2020, 300},
+                      RootCase{-0.6, -0.4, at_origin, -1, 0}, RootCase{-2.5, 0.49999999999999994, at_origin, -3, 0},
+                      RootCase{100, 200, right_monitor, 2020, 300},
                       RootCase{nan, nan, right_monitor, 1920, 100}, RootCase{inf, -inf, at_origin, 32767, -32768},
                       RootCase{1e300, -1e300, right_monitor, 32767, -32768},
                       RootCase{32000, 0, right_monitor, 32767, 100}));

@@ -1,7 +1,9 @@
 // The capture side lives in a module that only serve and MCP mode load: a
 // one-shot command maps none of the capture libraries, a serve session that
 // took a shot maps them all, and a program without its module says which file
-// it lacks for every capture request while input keeps working.
+// it lacks for every capture request while input keeps working. The keyboard
+// libraries come with a module of their own, which only what needs keys
+// loads: the pointer works without it, and a key says which file it lacks.
 #include <sys/types.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/temporary_directory.h"
+#include "tests/x11/keyboard_harness.h"
 #include "tests/x11/x11_desktop_fixture.h"
 
 namespace x11_test {
@@ -102,14 +105,15 @@ TEST_F(CaptureModuleTest, OneShotCommandsLoadNoCaptureLibraryAtAnyTime) {
 
 TEST_F(CaptureModuleTest, AOneShotTypeMapsNoCaptureLibraryWhileServeMapsThemAllOnceItShot) {
     ChildProcess typing({morvik_input, "type"}, environment_with_display(server.display()));
-    // It is waiting for its text: started, its libraries mapped.
+    // It is waiting for its text: started, its libraries mapped (those of the
+    // keyboard come with the first key).
     std::set<std::string> mapped;
     for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
         mapped = mapped_objects(typing.pid());
-        if (holds(mapped, "libxkbcommon.so")) break;
+        if (holds(mapped, "libxcb-xtest.so")) break;
         std::this_thread::sleep_for(5ms);
     }
-    ASSERT_TRUE(holds(mapped, "libxkbcommon.so"));
+    ASSERT_TRUE(holds(mapped, "libxcb-xtest.so"));
     EXPECT_EQ(capture_libraries_in(mapped), std::vector<std::string>{});
     ASSERT_TRUE(typing.write(std::string(200, 'x')));
     typing.close_input();
@@ -124,26 +128,78 @@ TEST_F(CaptureModuleTest, AOneShotTypeMapsNoCaptureLibraryWhileServeMapsThemAllO
     EXPECT_EQ(capture_libraries_in(mapped_objects(serve.pid())), capture_libraries);
 }
 
+// Those that the keyboard module brings (the loader's trace names no module
+// opened by its path).
+const std::vector<std::string> keyboard_libraries = {
+    "libxkbcommon.so", "libxkbcommon-x11.so", "libxcb-xkb.so", "libxcb-xinput.so",
+};
+
+std::vector<std::string> keyboard_libraries_in(const std::set<std::string>& names) {
+    std::vector<std::string> found;
+    for (const std::string& library : keyboard_libraries)
+        if (holds(names, library)) found.push_back(library);
+    return found;
+}
+
+struct KeyboardUseCase {
+    OneShotCase command;
+    bool needs_keys;
+};
+
+TEST_F(CaptureModuleTest, OneShotCommandsLoadTheKeyboardLibrariesOnlyToPressKeys) {
+    const KeyboardUseCase cases[] = {
+        {{{"move", "20", "30"}, ""}, false},
+        {{{"cursor"}, ""}, false},
+        {{{"click", "20", "30", "left", "1", "-"}, ""}, false},
+        {{{"drag", "-", "10,10", "40,40"}, ""}, false},
+        {{{"info"}, ""}, false},
+        {{{"key", "shift+a"}, ""}, true},
+        {{{"keydown", "Hangul"}, ""}, true},
+        {{{"type"}, "texte é€"}, true},
+    };
+    for (const KeyboardUseCase& one : cases) {
+        const std::vector<std::string>& arguments = one.command.arguments;
+        std::vector<std::string> command{morvik_input};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> environment = environment_with_display(server.display());
+        environment.push_back("LD_DEBUG=libs");
+        Outcome outcome = run(command, environment, one.command.stdin_text);
+        ASSERT_EQ(outcome.exit_status, 0) << arguments[0] << ": " << outcome.err;
+        std::set<std::string> loaded = loaded_objects(outcome.err);
+        ASSERT_TRUE(holds(loaded, "libxcb-xtest.so")) << outcome.err;
+        EXPECT_EQ(keyboard_libraries_in(loaded), one.needs_keys ? keyboard_libraries : std::vector<std::string>{})
+            << arguments[0];
+    }
+    ASSERT_EQ(run({morvik_input, "keyup", "Hangul"}, environment_with_display(server.display())).exit_status, 0);
+    EXPECT_FALSE(probe.any_key_down());
+}
+
 struct MissingModuleCase {
     const char* name;
     const char* module_bytes;  // written at the installed place; none: no file there
     const char* message_start;
 };
 
+// The program alone in a folder of an install, without its modules, and the
+// place of one of them empty or holding a file that is no module
+// (module_bytes); its path.
+std::string program_without_module(const TemporaryDirectory& install, const std::filesystem::path& place,
+                                   const char* module_bytes) {
+    std::filesystem::create_directories(install.path() / "bin");
+    std::filesystem::copy_file(morvik_input, install.path() / "bin" / "morvik-input");
+    if (module_bytes != nullptr) {
+        std::filesystem::create_directories(place.parent_path());
+        std::ofstream(place) << module_bytes;
+    }
+    return (install.path() / "bin" / "morvik-input").string();
+}
+
 class MissingModuleTest : public X11DesktopTest, public testing::WithParamInterface<MissingModuleCase> {};
 
 TEST_P(MissingModuleTest, ShotSettleAndMcpScreenshotSayWhyAndInputStillWorks) {
-    // The program alone in a folder of an install, the module's place empty
-    // or holding a file that is no module.
     TemporaryDirectory install("morvik-capture-module");
-    std::filesystem::create_directories(install.path() / "bin");
-    std::filesystem::copy_file(morvik_input, install.path() / "bin" / "morvik-input");
     std::filesystem::path place = install.path() / "lib" / "morvik-input" / "morvik-input-capture.so";
-    if (GetParam().module_bytes != nullptr) {
-        std::filesystem::create_directories(place.parent_path());
-        std::ofstream(place) << GetParam().module_bytes;
-    }
-    const std::string program = (install.path() / "bin" / "morvik-input").string();
+    const std::string program = program_without_module(install, place, GetParam().module_bytes);
     const std::string reason = std::string(GetParam().message_start) + place.string();
 
     ChildProcess serve({program, "serve"}, environment_with_display(server.display()));
@@ -179,6 +235,36 @@ INSTANTIATE_TEST_SUITE_P(Module, MissingModuleTest,
                          testing::Values(MissingModuleCase{"absent", nullptr, "module de capture introuvable : "},
                                          MissingModuleCase{"not_a_module", "pas un module",
                                                            "module de capture inutilisable : "}),
+                         [](const testing::TestParamInfo<MissingModuleCase>& tested) { return tested.param.name; });
+
+class MissingKeyboardModuleTest : public X11DesktopTest, public testing::WithParamInterface<MissingModuleCase> {};
+
+TEST_P(MissingKeyboardModuleTest, KeysAndTextSayWhichFileAndPostNothingWhileThePointerWorks) {
+    TemporaryDirectory install("morvik-keyboard-module");
+    std::filesystem::path place = install.path() / "lib" / "morvik-input" / "morvik-input-keyboard.so";
+    const std::string program = program_without_module(install, place, GetParam().module_bytes);
+    const std::vector<std::string> environment = environment_with_display(server.display());
+    const std::string before = keymaps(server.display());
+
+    Outcome moved = run({program, "move", "17", "23"}, environment);
+    EXPECT_EQ(moved.exit_status, 0) << moved.err;
+    EXPECT_EQ(probe.pointer_in_root(), std::make_pair(17, 23));
+    const OneShotCase needing_keys[] = {{{"key", "shift+a"}, ""}, {{"type"}, "é"}};
+    for (const OneShotCase& one : needing_keys) {
+        std::vector<std::string> command{program};
+        command.insert(command.end(), one.arguments.begin(), one.arguments.end());
+        Outcome failed = run(command, environment, one.stdin_text);
+        EXPECT_EQ(failed.exit_status, 1) << one.arguments[0];
+        EXPECT_EQ(failed.err.rfind(GetParam().message_start + place.string(), 0), 0u) << failed.err;
+        EXPECT_FALSE(probe.any_key_down());
+    }
+    EXPECT_EQ(keymaps(server.display()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Module, MissingKeyboardModuleTest,
+                         testing::Values(MissingModuleCase{"absent", nullptr, "module du clavier introuvable : "},
+                                         MissingModuleCase{"not_a_module", "pas un module",
+                                                           "module du clavier inutilisable : "}),
                          [](const testing::TestParamInfo<MissingModuleCase>& tested) { return tested.param.name; });
 
 }  // namespace

@@ -34,6 +34,8 @@ public:
     // before this call.
     std::vector<Recorded> events_so_far(XProbe& probe);
 
+    uint32_t window() const { return window_; }
+
 private:
     ChildProcess child_;
     uint32_t window_ = 0;

@@ -177,6 +177,27 @@ TEST_F(SpareKeysTest, AMissingCharacterTakesTheKeyOfOneWantedLaterWhenNoOtherCan
     EXPECT_EQ(holder.finish(), 0);
 }
 
+// The focus moves while text is typed, to a client that reads its keys far
+// behind and answers pings as late: its answers, not those of the window that
+// had the focus, tell when the keys that went to it may be rebound. Every
+// character reaches one of the two windows right, in order.
+TEST_F(SpareKeysTest, FocusMovingMidTextToAClientFarBehindLosesNoCharacter) {
+    RecorderSession behind{server.display(), 700, 0, 300, 300, -300, true};
+    probe.focus(recorder.window());
+    // All different, so that spare keys are rebound all along after the move.
+    const std::string text = code_point_run(0x4e00, 300);
+    ChildProcess serve({morvik_input, "serve"}, environment);
+    serve.write_line("1 type " + base64_of(text));
+    std::string before_move;
+    while (before_move.empty()) before_move = typed_text(events());
+    probe.focus(behind.window());
+    EXPECT_EQ(serve.read_line(30s), "1 ok ");
+    std::string after_move = typed_text(behind.events_so_far(probe));
+    EXPECT_FALSE(after_move.empty());
+    EXPECT_EQ(before_move + typed_text(events()) + after_move, text);
+    EXPECT_EQ(serve.finish(), 0);
+}
+
 // A client that applies keymap changes late (a positive lag), or that reads
 // its keys late with the keymaps that came meanwhile (a negative one), as a
 // browser under load does, by less than the times that the typing allows for;

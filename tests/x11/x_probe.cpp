@@ -53,6 +53,12 @@ void XProbe::watch_keymap_changes() {
     keymap_changes();
 }
 
+void XProbe::focus(uint32_t window) {
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    Reply<xcb_get_input_focus_reply_t> sync(
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
 int XProbe::keymap_changes() {
     // A round trip: every notice that the server sent before it is in.
     Reply<xcb_get_input_focus_reply_t> sync(

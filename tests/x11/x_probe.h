@@ -23,6 +23,8 @@ public:
     // A client message to window; it reaches the window's client after every
     // event that the server generated before.
     void send_marker(uint32_t window);
+    // Gives window the keyboard focus, on the server before it returns.
+    void focus(uint32_t window);
     // Where the pointer is, in root window pixels.
     std::pair<int, int> pointer_in_root();
     // The XInput device of that name; throws when there is none.
