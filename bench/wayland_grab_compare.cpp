@@ -75,7 +75,7 @@ struct GrabFigures {
 
 GrabFigures our_grabs(int count, int width, int height) {
     wayland::CaptureConnection connection;
-    if (platform::CaptureResult failure = connection.open(0)) throw std::runtime_error(*failure->description);
+    if (platform::CaptureResult failure = connection.open(0)) throw std::runtime_error(*failure->message);
     std::unique_ptr<wayland::ShmBuffer> buffer;
     std::vector<double> grabs, shots;
     size_t jpeg_bytes = 0;

@@ -12,8 +12,10 @@
 
 extern "C" {
 
-// Changes whenever a table below changes: a module of another version refuses to start.
-inline constexpr uint32_t capture_module_version = 2;
+// Changes whenever a table below changes, or the desktop's table that the
+// module is given (desktop_backend_version): a module of another version
+// refuses to start.
+inline constexpr uint32_t capture_module_version = 3;
 
 // The module's file name and the name of the one symbol it exports.
 #define MORVIK_CAPTURE_MODULE_FILE "morvik-input-capture.so"

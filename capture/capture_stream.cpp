@@ -32,18 +32,14 @@ struct CompletionRecord {
 };
 using RecordRef = std::shared_ptr<CompletionRecord>;
 
-bool user_declined(const platform::CaptureError& error) {
-    return error.domain == platform::stream_error_domain && error.code == platform::stream_error_user_declined;
-}
-
 // The refusal of a user counts as a missing permission; any other error is an error.
 void record_start_error(CompletionRecord& record, const platform::CaptureError& error) {
-    if (user_declined(error)) {
+    if (error.user_declined) {
         record.status = capture_no_permission;
         record.message = "permission:ecran";
     } else {
         record.status = capture_error;
-        record.message = error.description;
+        record.message = error.message;
     }
 }
 
@@ -57,7 +53,7 @@ int reconfigure(platform::Stream& stream, const platform::StreamConfiguration& c
     platform::update_configuration(stream, configuration, [record](platform::CaptureResult result) {
         if (result) {
             record->status = capture_error;
-            record->message = result->description;
+            record->message = result->message;
         }
         record->answered.release();
     });
@@ -112,7 +108,7 @@ int start_new_stream(const platform::StreamConfiguration& configuration, const R
     platform::CaptureResult add_error;
     if (!platform::add_stream_output(*stream, output, platform::OutputType::screen,
                                      platform::create_serial_queue("morvik.capture"), add_error)) {
-        set_error(error, error_size, add_error && add_error->description ? *add_error->description : "flux refusé");
+        set_error(error, error_size, add_error && add_error->message ? *add_error->message : "flux refusé");
         return capture_error;
     }
 
@@ -148,10 +144,7 @@ platform::StreamConfiguration stream_configuration(int32_t width, int32_t height
     configuration.height = height;
     configuration.minimum_frame_interval_value = 1;
     configuration.minimum_frame_interval_timescale = 20;
-    configuration.pixel_format = platform::pixel_format_bgra;
-    configuration.color_space = "sRGB";
     configuration.shows_cursor = true;
-    configuration.queue_depth = 5;
     return configuration;
 }
 

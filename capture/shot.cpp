@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,8 +69,8 @@ int capture_watch(int32_t width, int32_t height, char* error, size_t error_size)
         set_error(error, error_size, "taille de capture invalide");
         return capture_error;
     }
-    if (!platform::screen_capture_available()) {
-        set_error(error, error_size, "ScreenCaptureKit absent (macOS 12.3 ou plus récent)");
+    if (std::optional<std::string> why = platform::screen_capture_unavailable()) {
+        set_error(error, error_size, why);
         return capture_unavailable;
     }
     if (!stream_needs_ensuring(width, height)) return capture_ok;

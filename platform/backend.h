@@ -13,7 +13,7 @@
 extern "C" {
 
 // Changes whenever the tables below change: a module of another version is refused.
-inline constexpr uint32_t desktop_backend_version = 1;
+inline constexpr uint32_t desktop_backend_version = 2;
 
 // A run of UTF-16 units, owned by the caller.
 struct morvik_units {
@@ -49,11 +49,10 @@ struct morvik_message {
     size_t size;
 };
 
-// An error as the desktop reported it; description may be null.
+// An error as the desktop reported it (platform::CaptureError); message may be null.
 struct morvik_capture_error {
-    const char* domain;
-    int64_t code;
-    const char* description;
+    int32_t user_declined;
+    const char* message;
 };
 
 // Receives the ids of the displays that may be captured, or an error (then
@@ -97,9 +96,9 @@ struct morvik_desktop_backend {
     // clock.h
     void (*sleep_milliseconds)(int milliseconds);
 
-    // capture.h, the desktop's half: 1 and the reason when the screen cannot
-    // be reached, else 0.
-    int (*screen_capture_available)(void);
+    // capture.h, the desktop's half: each 1 and the reason when the system
+    // has no screen capture, or when the screen cannot be reached, else 0.
+    int (*screen_capture_unavailable)(morvik_message reason);
     int (*screen_unreachable)(morvik_message reason);
     void (*get_shareable_displays)(morvik_displays_answer answer, void* context);
     uint32_t (*main_display_id)(void);

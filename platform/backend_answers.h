@@ -16,8 +16,7 @@ inline int post_answer(const PostFailure& refused, morvik_message failure) {
 }
 
 inline void answer_displays_error(morvik_displays_answer answer, void* context, const CaptureError& error) {
-    morvik_capture_error plain{error.domain.c_str(), error.code,
-                               error.description ? error.description->c_str() : nullptr};
+    morvik_capture_error plain{error.user_declined ? 1 : 0, error.message ? error.message->c_str() : nullptr};
     answer(context, nullptr, 0, &plain);
 }
 

@@ -13,8 +13,9 @@
 
 namespace platform {
 
-// True where the system has a screen-capture facility at all.
-bool screen_capture_available();
+// Why the system has no screen-capture facility at all, as a French message
+// for the host; none where it has one.
+std::optional<std::string> screen_capture_unavailable();
 
 // Asked once reading the screen was refused, to tell a desktop that says no
 // from one that could not be asked: why the screen could not be reached (no
@@ -47,18 +48,15 @@ struct FrameBox {
 // A frame of width x height with rows of width * 4 bytes, contents undefined.
 std::shared_ptr<Frame> make_frame(int32_t width, int32_t height);
 
-// An error as the capture facility reports it. The description is missing
+// An error of the capture facility: its French message for the host, missing
 // when the facility gave none.
 struct CaptureError {
-    std::string domain;
-    int64_t code = 0;
-    std::optional<std::string> description;
+    // The user was asked and said no (on a desktop that asks): capture was
+    // not allowed, rather than failed.
+    bool user_declined = false;
+    std::optional<std::string> message;
 };
 using CaptureResult = std::optional<CaptureError>;  // empty: success
-
-// The stream's own error domain, and its code for a user who declined capture.
-inline constexpr const char* stream_error_domain = "morvik.capture.stream";
-inline constexpr int64_t stream_error_user_declined = -3801;
 
 struct Display {
     uint32_t id = 0;
@@ -69,8 +67,6 @@ struct Display {
 void get_shareable_displays(std::function<void(std::vector<Display>, CaptureResult)> handler);
 uint32_t main_display_id();
 
-inline constexpr uint32_t pixel_format_bgra = 0x42475241;  // 'BGRA'
-
 struct StreamConfiguration {
     // The size frames are scaled to, except that a frame is never larger than
     // the display: in a direction where the display is smaller, the frame has
@@ -80,10 +76,7 @@ struct StreamConfiguration {
     // At most timescale / interval_value frames a second.
     int64_t minimum_frame_interval_value = 1;
     int32_t minimum_frame_interval_timescale = 20;
-    uint32_t pixel_format = pixel_format_bgra;
-    const char* color_space = "sRGB";
     bool shows_cursor = true;
-    int32_t queue_depth = 5;
 };
 
 enum class OutputType : int32_t { screen = 0, audio = 1 };

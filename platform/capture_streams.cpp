@@ -51,9 +51,9 @@ CaptureLoopMaker loop_of(const char* desktop) {
     return nullptr;
 }
 
-enum class StreamFailure : int64_t { no_capture = 1, screen_only, not_ready, not_started };
+enum class StreamFailure { no_capture, screen_only, not_ready, not_started };
 
-// By code, from 1.
+// By failure, in its order.
 constexpr const char* stream_failure_texts[] = {
     "capture : ce bureau n'a pas de capture d'écran",
     "capture : seule la sortie écran existe",
@@ -62,8 +62,7 @@ constexpr const char* stream_failure_texts[] = {
 };
 
 CaptureError stream_error(StreamFailure failure) {
-    auto code = static_cast<int64_t>(failure);
-    return {stream_error_domain, code, std::string(stream_failure_texts[code - 1])};
+    return {.message = stream_failure_texts[static_cast<size_t>(failure)]};
 }
 
 void answer_later(std::function<void(CaptureResult)> handler, CaptureError error) {

@@ -134,13 +134,20 @@ std::u16string key_characters(const KeyboardLayout& layout, uint16_t virtual_key
 
 void sleep_milliseconds(int milliseconds) { backend().sleep_milliseconds(milliseconds); }
 
-bool screen_capture_available() { return backend().screen_capture_available() != 0; }
+namespace {
 
-std::optional<std::string> screen_unreachable() {
+// The reason that a function of the table gives, if it gives one.
+std::optional<std::string> reason_from(int (*ask)(morvik_message reason)) {
     char reason[512] = "";
-    if (backend().screen_unreachable({reason, sizeof reason}) == 0) return std::nullopt;
+    if (ask({reason, sizeof reason}) == 0) return std::nullopt;
     return std::string(reason);
 }
+
+}  // namespace
+
+std::optional<std::string> screen_capture_unavailable() { return reason_from(backend().screen_capture_unavailable); }
+
+std::optional<std::string> screen_unreachable() { return reason_from(backend().screen_unreachable); }
 
 namespace {
 
@@ -150,8 +157,8 @@ using DisplaysHandler = std::function<void(std::vector<Display>, CaptureResult)>
 void answer_displays(void* context, const uint32_t* ids, size_t count, const morvik_capture_error* error) noexcept {
     std::unique_ptr<DisplaysHandler> handler(static_cast<DisplaysHandler*>(context));
     if (error != nullptr) {
-        CaptureError copied{error->domain != nullptr ? error->domain : "", error->code, std::nullopt};
-        if (error->description != nullptr) copied.description = error->description;
+        CaptureError copied{error->user_declined != 0, std::nullopt};
+        if (error->message != nullptr) copied.message = error->message;
         return (*handler)({}, copied);
     }
     std::vector<Display> displays;

@@ -13,9 +13,6 @@ namespace {
 // Set once, before the table is given out.
 const std::string* the_reason = nullptr;
 
-constexpr const char* unusable_domain = "morvik.backend";
-constexpr int64_t unusable_code = 1;
-
 void tell() { std::fprintf(stderr, "morvik-input : %s\n", the_reason->c_str()); }
 
 int pointer_location(double*, double*) {
@@ -45,7 +42,7 @@ int screen_unreachable(morvik_message reason) {
 
 void get_shareable_displays(morvik_displays_answer answer, void* context) {
     run_on_platform_thread([answer, context] {
-        answer_displays_error(answer, context, {unusable_domain, unusable_code, *the_reason});
+        answer_displays_error(answer, context, {.message = *the_reason});
     });
 }
 
@@ -65,7 +62,7 @@ constexpr morvik_desktop_backend unusable{
     do_nothing,
     [](morvik_keyboard_layout*) { return 0; },
     sleep_for,
-    [] { return 1; },
+    [](morvik_message) { return 0; },  // told as a screen that cannot be reached
     screen_unreachable,
     get_shareable_displays,
     [] { return uint32_t{0}; },

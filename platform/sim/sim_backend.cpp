@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/backend_answers.h"
 #include "platform/keyboard_layout.h"
 #include "platform/posix/serial_queue.h"
 #include "platform/sim/sim_capture_script.h"
@@ -24,10 +25,7 @@ void main_display_size(double* width, double* height) {
 }
 
 int post_event(const morvik_event* event, morvik_message failure) {
-    platform::PostFailure refused = sim::post_event(*event);
-    if (!refused) return 0;
-    platform::write_message(failure, refused->c_str());
-    return 1;
+    return platform::post_answer(sim::post_event(*event), failure);
 }
 
 int copy_keyboard_layout(morvik_keyboard_layout* plain) {
@@ -38,6 +36,14 @@ int copy_keyboard_layout(morvik_keyboard_layout* plain) {
         plain->sizes[key] = static_cast<uint8_t>(std::min<size_t>(units.size(), MORVIK_KEY_UNITS));
         std::copy_n(units.begin(), plain->sizes[key], plain->units[key]);
     }
+    return 1;
+}
+
+// The simulated desktop stands for one whose capture facility came with a
+// later version of its system.
+int screen_capture_unavailable(morvik_message reason) {
+    if (sim::capture_facility()) return 0;
+    platform::write_message(reason, "ScreenCaptureKit absent (macOS 12.3 ou plus récent)");
     return 1;
 }
 
@@ -56,10 +62,7 @@ void get_shareable_displays(morvik_displays_answer answer, void* context) {
     std::vector<uint32_t> ids = sim::display_ids();
     platform::run_on_platform_thread([answer, context, ids, scripted] {
         if (scripted.kind == sim::Answer::Kind::ok) return answer(context, ids.data(), ids.size(), nullptr);
-        const platform::CaptureError& error = scripted.error;
-        morvik_capture_error plain{error.domain.c_str(), error.code,
-                                   error.description ? error.description->c_str() : nullptr};
-        answer(context, nullptr, 0, &plain);
+        platform::answer_displays_error(answer, context, scripted.error);
     });
 }
 
@@ -84,7 +87,7 @@ constexpr morvik_desktop_backend sim_backend{
     sim::prepare_exit,
     copy_keyboard_layout,
     sim::sleep_milliseconds,
-    [] { return sim::capture_facility() ? 1 : 0; },
+    screen_capture_unavailable,
     screen_unreachable,
     get_shareable_displays,
     main_display_id,

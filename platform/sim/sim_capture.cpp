@@ -114,7 +114,7 @@ void pump_frames(Stream* stream) {
             sim::log_line("stream stopped");
             std::shared_ptr<StreamOutput> delegate = stream->delegate;
             run_on_platform_thread([delegate] {
-                delegate->stream_did_stop({stream_error_domain, -3805, "Le flux s'est arrêté."});
+                delegate->stream_did_stop({.message = "Le flux s'est arrêté."});
             });
             return;
         }
@@ -140,9 +140,7 @@ StreamRef create_stream(const Display& display, const StreamConfiguration& confi
     sim::log_line("stream create display=" + std::to_string(display.id) + " " + size_text(configuration) +
                   " interval=" + std::to_string(configuration.minimum_frame_interval_value) + "/" +
                   std::to_string(configuration.minimum_frame_interval_timescale) +
-                  (configuration.pixel_format == pixel_format_bgra ? " format=BGRA" : " format=other") +
-                  " colour=" + configuration.color_space + (configuration.shows_cursor ? " cursor=yes" : " cursor=no") +
-                  " depth=" + std::to_string(configuration.queue_depth));
+                  (configuration.shows_cursor ? " cursor=yes" : " cursor=no"));
     auto stream = std::make_shared<Stream>();
     stream->display = display;
     stream->configuration = configuration;

@@ -30,19 +30,13 @@ Answer parse_answer(const std::string& text) {
         answer.kind = Answer::Kind::fail;
     } else if (text == "declined") {
         answer.kind = Answer::Kind::error;
-        answer.error = {platform::stream_error_domain, platform::stream_error_user_declined,
-                        "L'utilisateur a refusé la capture."};
-    } else if (text.rfind("error:", 0) == 0) {
-        // error:DOMAIN:CODE[:DESCRIPTION]; the description may hold colons.
+        answer.error = {.user_declined = true, .message = "L'utilisateur a refusé la capture."};
+    } else if (text == "error") {
         answer.kind = Answer::Kind::error;
-        size_t domain_end = text.find(':', 6);
-        std::string domain = text.substr(6, domain_end - 6);
-        answer.error.domain = domain == "stream" ? platform::stream_error_domain : domain;
-        if (domain_end != std::string::npos) {
-            size_t code_end = text.find(':', domain_end + 1);
-            answer.error.code = std::strtoll(text.substr(domain_end + 1, code_end - domain_end - 1).c_str(), nullptr, 10);
-            if (code_end != std::string::npos) answer.error.description = text.substr(code_end + 1);
-        }
+    } else if (text.rfind("error:", 0) == 0) {
+        // The message may hold colons.
+        answer.kind = Answer::Kind::error;
+        answer.error.message = text.substr(6);
     }
     return answer;
 }

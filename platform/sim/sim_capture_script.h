@@ -1,6 +1,7 @@
 // What a test scripts for the simulated screen capture, through the environment.
 //
-//   MORVIK_SIM_CAPTURE    1 or 0: the system has a screen-capture facility (default 1)
+//   MORVIK_SIM_CAPTURE    1 or 0: the system has a screen-capture facility
+//                         (default 1); without one, the backend says why
 //   MORVIK_SIM_DISPLAYS   shareable display ids, "1,2"; "none" for an empty list (default 1)
 //   MORVIK_SIM_MAIN_ID    the main display's id (default 1)
 //   MORVIK_SIM_CONTENT    answers to the shareable-content request
@@ -11,9 +12,9 @@
 //       repeating (default ok):
 //         ok          success
 //         silent      the completion handler never runs
-//         declined    the stream domain's error for a user who declined
-//         error:DOMAIN:CODE[:DESCRIPTION]   an error; DOMAIN "stream" is the
-//                     stream domain; without DESCRIPTION the error has none
+//         declined    the error of a user who declined capture
+//         error[:MESSAGE]  an error with that message; without one, the
+//                     error has none
 //         fail        (adding the output only) failure without any error
 //   MORVIK_SIM_UNREACHABLE  the message of a desktop that cannot be reached,
 //                         asked for when reading the screen is refused (with

@@ -144,7 +144,7 @@ constexpr morvik_desktop_backend wayland_backend{
     prepare_exit,
     copy_keyboard_layout,
     platform::sleep_for,
-    [] { return 1; },
+    [](morvik_message) { return 0; },  // capture is always there
     screen_unreachable,
     get_shareable_displays,
     main_display_id,

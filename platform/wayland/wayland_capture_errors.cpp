@@ -1,5 +1,7 @@
 #include "platform/wayland/wayland_capture_errors.h"
 
+#include <utility>
+
 namespace wayland {
 
 namespace {
@@ -32,10 +34,11 @@ const char* message_of(CaptureFailure failure) {
 
 }  // namespace
 
-platform::CaptureError capture_error(CaptureFailure failure) { return capture_error(failure, message_of(failure)); }
+platform::CaptureError capture_error(CaptureFailure failure) { return {.message = message_of(failure)}; }
 
 platform::CaptureError capture_error(CaptureFailure failure, std::string message) {
-    return {"morvik.wayland.capture", static_cast<int64_t>(failure), std::move(message)};
+    if (message.empty()) return capture_error(failure);
+    return {.message = std::move(message)};
 }
 
 }  // namespace wayland

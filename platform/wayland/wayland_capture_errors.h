@@ -1,4 +1,4 @@
-// The capture's errors on Wayland: one domain, a code each, French messages.
+// The capture's own errors on Wayland, each with its French message.
 #pragma once
 
 #include <string>
@@ -7,8 +7,8 @@
 
 namespace wayland {
 
-enum class CaptureFailure : int64_t {
-    unreachable = 1,  // no compositor, or one without the protocols
+enum class CaptureFailure {
+    unreachable,  // no compositor, or one without the protocols
     no_output,
     connection_lost,
     output_gone,
@@ -22,7 +22,8 @@ enum class CaptureFailure : int64_t {
 
 // With the failure's own message.
 platform::CaptureError capture_error(CaptureFailure failure);
-// With the message of the piece that saw it (the connection's).
+// With the message of the piece that saw it (the connection's), or the
+// failure's own where that piece had none.
 platform::CaptureError capture_error(CaptureFailure failure, std::string message);
 
 }  // namespace wayland

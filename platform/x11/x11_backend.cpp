@@ -142,7 +142,7 @@ constexpr morvik_desktop_backend x11_backend{
     prepare_exit,
     copy_keyboard_layout,
     sleep_milliseconds,
-    [] { return 1; },
+    [](morvik_message) { return 0; },  // capture is always there
     screen_unreachable,
     get_shareable_displays,
     main_display_id,

@@ -87,7 +87,7 @@ void ungrab_server(xcb_connection_t* connection) {
 const char* error_text(X11Error error) { return error_rows[static_cast<size_t>(error) - 1].text; }
 
 platform::CaptureError x11_error(X11Error error) {
-    return {x11_error_domain, static_cast<int64_t>(error), error_text(error)};
+    return {.message = error_text(error)};
 }
 
 }  // namespace x11

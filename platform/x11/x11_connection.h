@@ -74,9 +74,7 @@ private:
     xcb_connection_t* connection_;
 };
 
-// Everything that the backend reports as gone wrong, by its code in the
-// backend's error domain. Capture errors carry the code; the event services
-// report the text alone.
+// Everything that the backend reports as gone wrong, each with its text.
 enum class X11Error : int64_t {
     display_unreachable = 1,
     connection_lost = 2,
@@ -90,12 +88,10 @@ enum class X11Error : int64_t {
     no_spare_key = 10,
 };
 
-inline constexpr const char* x11_error_domain = "morvik.x11";
-
 // The message for people that tells of error.
 const char* error_text(X11Error error);
 
-// The error as the capture facility reports it: domain, code and text.
+// The error as the capture facility reports it: its text.
 platform::CaptureError x11_error(X11Error error);
 
 }  // namespace x11

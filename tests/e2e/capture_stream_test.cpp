@@ -16,7 +16,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const std::string create_1280x720 =
-    "stream create display=1 1280x720 interval=1/20 format=BGRA colour=sRGB cursor=yes depth=5";
+    "stream create display=1 1280x720 interval=1/20 cursor=yes";
 const Lines start_1280x720 = {"screen? yes", "displays?", "main display id", create_1280x720,
                               "stream add output screen queue=morvik.capture", "stream start"};
 
@@ -88,7 +88,7 @@ TEST(CaptureStream, WithoutTheMainDisplayTheFirstListedIsCaptured) {
         CaptureServe serve(setup);
         ASSERT_TRUE(shot_bytes(serve.request("1 shot 320 200"), "1")) << row.displays;
         EXPECT_EQ(count_of(setup.log(), std::string("stream create ") + row.captured +
-                                            " 320x200 interval=1/20 format=BGRA colour=sRGB cursor=yes depth=5"),
+                                            " 320x200 interval=1/20 cursor=yes"),
                   1)
             << row.displays;
     }
@@ -120,22 +120,23 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, CaptureStartFailure,
     testing::Values(
         StartFailure{"ContentDeclined", {{"CONTENT", "declined"}}, "perm permission:ecran"},
-        StartFailure{"ContentError", {{"CONTENT", "error:stream:-3802:Contenu indisponible"}},
+        StartFailure{"ContentError", {{"CONTENT", "error:Contenu indisponible"}},
                      "err Contenu indisponible"},
-        StartFailure{"DeclinedCodeOfAnotherDomain", {{"CONTENT", "error:other.domain:-3801:Refus d'ailleurs"}},
-                     "err Refus d'ailleurs"},
-        StartFailure{"ContentErrorWithoutDescription", {{"CONTENT", "error:stream:-3802"}}, "err erreur"},
+        StartFailure{"AnErrorThatReadsAsARefusalIsNoRefusal",
+                     {{"CONTENT", "error:L'utilisateur a refusé la capture."}},
+                     "err L'utilisateur a refusé la capture."},
+        StartFailure{"ContentErrorWithoutDescription", {{"CONTENT", "error"}}, "err erreur"},
         StartFailure{"NoDisplay", {{"DISPLAYS", "none"}}, "err aucun écran"},
-        StartFailure{"AddOutputError", {{"ADD_OUTPUT", "error:stream:-3810:Sortie refusée"}}, "err Sortie refusée"},
-        StartFailure{"AddOutputErrorWithoutDescription", {{"ADD_OUTPUT", "error:stream:-3810"}}, "err flux refusé"},
+        StartFailure{"AddOutputError", {{"ADD_OUTPUT", "error:Sortie refusée"}}, "err Sortie refusée"},
+        StartFailure{"AddOutputErrorWithoutDescription", {{"ADD_OUTPUT", "error"}}, "err flux refusé"},
         StartFailure{"AddOutputFailsWithoutError", {{"ADD_OUTPUT", "fail"}}, "err flux refusé"},
         StartFailure{"StartDeclined", {{"START", "declined"}}, "perm permission:ecran"},
-        StartFailure{"StartError", {{"START", "error:stream:-3805:Démarrage impossible"}},
+        StartFailure{"StartError", {{"START", "error:Démarrage impossible"}},
                      "err Démarrage impossible"},
-        StartFailure{"LongDescriptionCutTo299Bytes", {{"START", "error:stream:-3805:" + long_description}},
+        StartFailure{"LongDescriptionCutTo299Bytes", {{"START", "error:" + long_description}},
                      "err " + long_description.substr(0, 299)},
-        StartFailure{"DescriptionNotUtf8", {{"START", "error:stream:-3805:bad \xC3\x28 bytes"}}, "err erreur"},
-        StartFailure{"DescriptionLineBreaksStayOnOneLine", {{"START", "error:stream:-3805:ligne 1\nligne 2\r"}},
+        StartFailure{"DescriptionNotUtf8", {{"START", "error:bad \xC3\x28 bytes"}}, "err erreur"},
+        StartFailure{"DescriptionLineBreaksStayOnOneLine", {{"START", "error:ligne 1\nligne 2\r"}},
                      "err ligne 1 ligne 2 "}),
     case_name<StartFailure>);
 
@@ -193,8 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // A user's refusal is no permission failure here: the stream had been allowed.
         ReconfigureFailure{"Declined", "declined", "err L'utilisateur a refusé la capture."},
-        ReconfigureFailure{"Error", "error:stream:-3806:Taille refusée", "err Taille refusée"},
-        ReconfigureFailure{"ErrorWithoutDescription", "error:stream:-3806", "err erreur"},
+        ReconfigureFailure{"Error", "error:Taille refusée", "err Taille refusée"},
+        ReconfigureFailure{"ErrorWithoutDescription", "error", "err erreur"},
         ReconfigureFailure{"NeverAnswers", "silent", "err flux : délai dépassé"}),
     case_name<ReconfigureFailure>);
 
@@ -214,8 +215,7 @@ TEST(CaptureStream, AfterAStopTheNextShotStartsANewStream) {
     auto reply = shot_bytes(serve.request("3 shot 320 200"), "3");
     ASSERT_TRUE(reply);
     EXPECT_EQ(setup.log(), (Lines{"screen? yes", "displays?", "main display id",
-                                  "stream create display=1 320x200 interval=1/20 format=BGRA colour=sRGB cursor=yes "
-                                  "depth=5",
+                                  "stream create display=1 320x200 interval=1/20 cursor=yes",
                                   "stream add output screen queue=morvik.capture", "stream start"}));
     // The last frame of the stopped stream is there at once, so the shot may
     // carry it, or the new stream's first one.
@@ -229,7 +229,7 @@ TEST(CaptureStream, AfterAStopTheNextShotStartsANewStream) {
 // completion record; all of it goes with the failure.
 TEST(CaptureStream, FailedShotsDoNotGrowTheSession) {
     SimSetup setup;
-    setup.set("START", "error:stream:-3805:Démarrage impossible");
+    setup.set("START", "error:Démarrage impossible");
     CaptureServe serve(setup);
     auto fail_many = [&](int count) {
         for (int i = 0; i < count; ++i) {

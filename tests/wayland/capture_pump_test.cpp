@@ -94,7 +94,7 @@ public:
     platform::CaptureResult started() {
         std::unique_lock<std::mutex> hold(lock);
         if (!changed.wait_for(hold, 5s, [&] { return answered; }))
-            return platform::CaptureError{"test", 0, "no answer to the start"};
+            return platform::CaptureError{.message = "no answer to the start"};
         return start;
     }
 
@@ -343,8 +343,8 @@ TEST_F(WaylandCaptureCompositorGone, TheCompositorGoingAwayStopsThePumpWithAMess
     server().stop();
     std::optional<platform::CaptureError> stop = received.wait_for_stop();
     ASSERT_TRUE(stop) << "the pump did not stop";
-    ASSERT_TRUE(stop->description);
-    EXPECT_EQ(stop->description->rfind("La connexion au compositeur Wayland est rompue", 0), 0u) << *stop->description;
+    ASSERT_TRUE(stop->message);
+    EXPECT_EQ(stop->message->rfind("La connexion au compositeur Wayland est rompue", 0), 0u) << *stop->message;
 }
 
 TEST(WaylandCapturePumpStart, WithoutACompositorTheStartFailsWithAMessage) {
@@ -353,10 +353,10 @@ TEST(WaylandCapturePumpStart, WithoutACompositorTheStartFailsWithAMessage) {
     RunningPump running(sized(640, 480), received);
     platform::CaptureResult start = running.started();
     ASSERT_TRUE(start);
-    ASSERT_TRUE(start->description);
-    EXPECT_EQ(start->description->rfind("Impossible de joindre le compositeur Wayland « morvik-no-such-compositor »", 0),
+    ASSERT_TRUE(start->message);
+    EXPECT_EQ(start->message->rfind("Impossible de joindre le compositeur Wayland « morvik-no-such-compositor »", 0),
               0u)
-        << *start->description;
+        << *start->message;
     EXPECT_EQ(received.count(), 0u);
 }
 

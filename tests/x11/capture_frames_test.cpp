@@ -193,7 +193,7 @@ TEST_P(X11CaptureFrames, FramesMadeFromTheDamageEqualTheWholeScreenScaled) {
     {
         std::unique_lock<std::mutex> hold(started_lock);
         ASSERT_TRUE(started_signal.wait_for(hold, std::chrono::seconds(5), [&] { return started.has_value(); }));
-        ASSERT_FALSE(*started) << started->value().description.value_or("");
+        ASSERT_FALSE(*started) << started->value().message.value_or("");
     }
     int frames = 0;
     std::optional<std::vector<platform::FrameBox>> changed;
