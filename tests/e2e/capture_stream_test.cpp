@@ -114,7 +114,7 @@ TEST_P(CaptureStartFailure, RepliesWithItsStatusAndMessage) {
     EXPECT_EQ(setup.log().front(), "screen? yes") << "the second shot starts over";
 }
 
-const std::string long_description(400, 'x');
+const std::string long_message(400, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, CaptureStartFailure,
@@ -125,18 +125,18 @@ INSTANTIATE_TEST_SUITE_P(
         StartFailure{"AnErrorThatReadsAsARefusalIsNoRefusal",
                      {{"CONTENT", "error:L'utilisateur a refusé la capture."}},
                      "err L'utilisateur a refusé la capture."},
-        StartFailure{"ContentErrorWithoutDescription", {{"CONTENT", "error"}}, "err erreur"},
+        StartFailure{"ContentErrorWithoutMessage", {{"CONTENT", "error"}}, "err erreur"},
         StartFailure{"NoDisplay", {{"DISPLAYS", "none"}}, "err aucun écran"},
         StartFailure{"AddOutputError", {{"ADD_OUTPUT", "error:Sortie refusée"}}, "err Sortie refusée"},
-        StartFailure{"AddOutputErrorWithoutDescription", {{"ADD_OUTPUT", "error"}}, "err flux refusé"},
+        StartFailure{"AddOutputErrorWithoutMessage", {{"ADD_OUTPUT", "error"}}, "err flux refusé"},
         StartFailure{"AddOutputFailsWithoutError", {{"ADD_OUTPUT", "fail"}}, "err flux refusé"},
         StartFailure{"StartDeclined", {{"START", "declined"}}, "perm permission:ecran"},
         StartFailure{"StartError", {{"START", "error:Démarrage impossible"}},
                      "err Démarrage impossible"},
-        StartFailure{"LongDescriptionCutTo299Bytes", {{"START", "error:" + long_description}},
-                     "err " + long_description.substr(0, 299)},
-        StartFailure{"DescriptionNotUtf8", {{"START", "error:bad \xC3\x28 bytes"}}, "err erreur"},
-        StartFailure{"DescriptionLineBreaksStayOnOneLine", {{"START", "error:ligne 1\nligne 2\r"}},
+        StartFailure{"LongMessageCutTo299Bytes", {{"START", "error:" + long_message}},
+                     "err " + long_message.substr(0, 299)},
+        StartFailure{"MessageNotUtf8", {{"START", "error:bad \xC3\x28 bytes"}}, "err erreur"},
+        StartFailure{"MessageLineBreaksStayOnOneLine", {{"START", "error:ligne 1\nligne 2\r"}},
                      "err ligne 1 ligne 2 "}),
     case_name<StartFailure>);
 
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A user's refusal is no permission failure here: the stream had been allowed.
         ReconfigureFailure{"Declined", "declined", "err L'utilisateur a refusé la capture."},
         ReconfigureFailure{"Error", "error:Taille refusée", "err Taille refusée"},
-        ReconfigureFailure{"ErrorWithoutDescription", "error", "err erreur"},
+        ReconfigureFailure{"ErrorWithoutMessage", "error", "err erreur"},
         ReconfigureFailure{"NeverAnswers", "silent", "err flux : délai dépassé"}),
     case_name<ReconfigureFailure>);
 
