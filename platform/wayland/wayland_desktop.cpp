@@ -1,28 +1,10 @@
 #include "platform/wayland/wayland_desktop.h"
 
-#include <atomic>
-#include <chrono>
-#include <mutex>
-
-#include "platform/posix/sigpipe_blocked.h"
+#include "platform/posix/process_desktop.h"
 
 namespace wayland {
 
 namespace {
-
-constexpr std::chrono::seconds exit_lock_wait{1};
-
-struct DesktopState {
-    std::timed_mutex lock;
-    std::atomic<bool> closed{false};
-    Desktop desktop;  // no connection until one is opened
-};
-
-DesktopState& state() {
-    // Never destroyed: the process ends with live threads and no static destructors.
-    static DesktopState* the_state = new DesktopState;
-    return *the_state;
-}
 
 // What used the old connection goes before it: its objects are freed through it.
 void forget(Desktop& desktop) {
@@ -47,23 +29,16 @@ bool broken(const Desktop& desktop) {
 }  // namespace
 
 bool open_desktop(std::string& why) {
-    platform::SigpipeBlocked quiet;
-    DesktopState& s = state();
-    std::lock_guard<std::timed_mutex> hold(s.lock);
-    return connect(s.desktop, why);
+    return platform::process_desktop<Desktop>().with([&](Desktop& desktop) { return connect(desktop, why); },
+                                                     [](Desktop&) {});
 }
 
 bool with_desktop(const std::function<void(Desktop&)>& use, std::string& why) {
-    platform::SigpipeBlocked quiet;
-    DesktopState& s = state();
-    std::lock_guard<std::timed_mutex> hold(s.lock);
-    if (s.closed) {
-        why = "La connexion au compositeur Wayland est fermée.";
-        return false;
-    }
-    if (broken(s.desktop) && !connect(s.desktop, why)) return false;
-    use(s.desktop);
-    return true;
+    auto ready = [&](Desktop& desktop) { return !broken(desktop) || connect(desktop, why); };
+    platform::ProcessDesktop<Desktop>& process = platform::process_desktop<Desktop>();
+    if (process.with(ready, use)) return true;
+    if (process.closed()) why = "La connexion au compositeur Wayland est fermée.";
+    return false;
 }
 
 bool with_desktop(const std::function<void(Desktop&)>& use) {
@@ -72,13 +47,7 @@ bool with_desktop(const std::function<void(Desktop&)>& use) {
 }
 
 void close_desktop(const std::function<void(Desktop&)>& last_use) {
-    platform::SigpipeBlocked quiet;
-    DesktopState& s = state();
-    std::unique_lock<std::timed_mutex> hold(s.lock, exit_lock_wait);
-    // Refused from now on, also when the lock could not be had in time.
-    bool was_closed = s.closed.exchange(true);
-    if (!hold.owns_lock() || was_closed) return;
-    if (!broken(s.desktop)) last_use(s.desktop);
+    platform::process_desktop<Desktop>().close([](const Desktop& desktop) { return !broken(desktop); }, last_use);
 }
 
 KeyboardDevice* keyboard(Desktop& desktop, std::string& why) {

@@ -5,29 +5,11 @@
 #include <xcb/xinput.h>
 #include <xcb/xtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <mutex>
-
+#include "platform/posix/process_desktop.h"
 
 namespace x11 {
 
 namespace {
-
-constexpr std::chrono::seconds exit_lock_wait{1};
-
-struct DesktopState {
-    std::timed_mutex lock;
-    std::atomic<bool> closed{false};
-    Desktop desktop;  // no connection until the first use that can open one
-};
-
-DesktopState& state() {
-    // Never destroyed: the process ends with live threads and no static
-    // destructors (see the front end's end_process).
-    static DesktopState* the_state = new DesktopState;
-    return *the_state;
-}
 
 Desktop open_desktop() {
     Desktop desktop;
@@ -60,24 +42,15 @@ bool still_connected(Desktop& desktop) {
 }  // namespace
 
 bool with_desktop(const std::function<void(Desktop&)>& use) {
-    SigpipeBlocked quiet;
-    DesktopState& s = state();
-    std::lock_guard<std::timed_mutex> hold(s.lock);
-    if (s.closed) return false;
-    if (!still_connected(s.desktop)) s.desktop = open_desktop();
-    if (s.desktop.connection() == nullptr) return false;
-    use(s.desktop);
-    return true;
+    auto ready = [](Desktop& desktop) {
+        if (!still_connected(desktop)) desktop = open_desktop();
+        return desktop.connection() != nullptr;
+    };
+    return platform::process_desktop<Desktop>().with(ready, use);
 }
 
 void close_desktop(const std::function<void(Desktop&)>& last_use) {
-    SigpipeBlocked quiet;
-    DesktopState& s = state();
-    std::unique_lock<std::timed_mutex> hold(s.lock, exit_lock_wait);
-    // Refused from now on, also when the lock could not be had in time.
-    bool was_closed = s.closed.exchange(true);
-    if (!hold.owns_lock() || was_closed) return;
-    if (still_connected(s.desktop)) last_use(s.desktop);
+    platform::process_desktop<Desktop>().close(still_connected, last_use);
 }
 
 }  // namespace x11

@@ -1,0 +1,59 @@
+// The one desktop connection of a process, as both real backends keep it:
+// shared by every thread under one lock, with SIGPIPE held off around each
+// use, and closed for good at the end of the process.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+#include "platform/posix/sigpipe_blocked.h"
+
+namespace platform {
+
+template <typename Desktop>
+class ProcessDesktop {
+public:
+    // Runs use on the desktop under the lock, once ready(desktop) has made
+    // sure that it works (reconnecting if need be). False without calling use
+    // when ready says it cannot, or once the desktop is closed.
+    template <typename Ready, typename Use>
+    bool with(Ready&& ready, Use&& use) {
+        SigpipeBlocked quiet;
+        std::lock_guard<std::timed_mutex> hold(lock_);
+        if (closed_) return false;
+        if (!ready(desktop_)) return false;
+        use(desktop_);
+        return true;
+    }
+
+    // For the end of the process, from any thread: runs last_use when
+    // working(desktop) says the connection still works, then refuses every
+    // later use. Waits for the lock a limited time only, so a thread stuck on
+    // an unresponsive server cannot keep the process alive.
+    template <typename Working, typename Use>
+    void close(Working&& working, Use&& last_use) {
+        SigpipeBlocked quiet;
+        std::unique_lock<std::timed_mutex> hold(lock_, std::chrono::seconds(1));
+        // Refused from now on, also when the lock could not be had in time.
+        bool was_closed = closed_.exchange(true);
+        if (!hold.owns_lock() || was_closed) return;
+        if (working(desktop_)) last_use(desktop_);
+    }
+
+    bool closed() const { return closed_; }
+
+private:
+    std::timed_mutex lock_;
+    std::atomic<bool> closed_{false};
+    Desktop desktop_;  // no connection until the first use that can open one
+};
+
+// Never destroyed: the process ends with live threads and no static destructors.
+template <typename Desktop>
+ProcessDesktop<Desktop>& process_desktop() {
+    static auto* the_desktop = new ProcessDesktop<Desktop>;
+    return *the_desktop;
+}
+
+}  // namespace platform
