@@ -3,10 +3,9 @@
 // when WAYLAND_DISPLAY is set, the Wayland module loads and its compositor
 // has the protocols of input, else X11. The Wayland backend is a module, so
 // that a process on X11 loads no Wayland library.
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/backend.h"
@@ -18,23 +17,19 @@
 namespace {
 
 const morvik_desktop_backend* load_wayland_backend(std::string& why) {
-    platform::OpenedModule module =
-        platform::open_module(MORVIK_WAYLAND_MODULE_FILE, MORVIK_MODULES_FROM_PROGRAM, MORVIK_WAYLAND_MODULE_ENTRY);
-    if (!module.unusable.empty()) {
-        why = "module Wayland inutilisable : " + module.unusable;
-        return nullptr;
-    }
-    if (module.handle == nullptr) {
-        why = "module Wayland introuvable : " + module.place;
-        return nullptr;
-    }
-    auto entry = reinterpret_cast<morvik_wayland_backend_function>(module.entry);
+    constexpr const char* what = "module Wayland";
+    std::optional<platform::OpenedModule> module =
+        platform::open_module(MORVIK_WAYLAND_MODULE_FILE, MORVIK_WAYLAND_MODULE_ENTRY, what, why);
+    if (!module) return nullptr;
+    auto entry = reinterpret_cast<morvik_wayland_backend_function>(module->entry);
     char reason[512] = "";
     const morvik_desktop_backend* table =
         entry != nullptr ? entry(desktop_backend_version, {reason, sizeof reason}) : nullptr;
     if (table == nullptr) {
-        dlclose(module.handle);
-        why = reason[0] != '\0' ? reason : "module Wayland d'une autre version : " + module.place;
+        // The module says why it refused (no compositor, protocols missing); it
+        // says nothing when it is of another version.
+        std::string other = platform::close_other_version(*module, what);
+        why = reason[0] != '\0' ? reason : other;
     }
     return table;
 }

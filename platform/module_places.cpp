@@ -3,35 +3,47 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace platform {
 
-std::vector<std::filesystem::path> module_places(const char* file, const char* from_program) {
+namespace {
+
+// In the order to try; the last is the installed place. Empty when the
+// program's place is unknown.
+std::vector<std::filesystem::path> module_places(const char* file) {
     std::error_code failed;
     std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
     if (failed) return {};
     std::filesystem::path folder = program.parent_path();
-    return {folder / file, (folder / from_program / file).lexically_normal()};
+    return {folder / file, (folder / MORVIK_MODULES_FROM_PROGRAM / file).lexically_normal()};
 }
 
-OpenedModule open_module(const char* file, const char* from_program, const char* entry) {
-    OpenedModule module;
-    std::vector<std::filesystem::path> places = module_places(file, from_program);
-    module.place = places.empty() ? std::string(file) + " (place du programme inconnue)" : places.back().string();
+}  // namespace
+
+std::optional<OpenedModule> open_module(const char* file, const char* entry, const char* what, std::string& why) {
+    std::vector<std::filesystem::path> places = module_places(file);
     for (const std::filesystem::path& place : places) {
         if (access(place.c_str(), F_OK) != 0) continue;
-        module.place = place.string();
-        module.handle = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+        OpenedModule module{dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL), nullptr, place.string()};
         if (module.handle == nullptr) {
-            const char* why = dlerror();
-            module.unusable = why != nullptr ? why : module.place;
-            return module;
+            const char* reason = dlerror();
+            why = std::string(what) + " inutilisable : " + (reason != nullptr ? reason : module.place);
+            return std::nullopt;
         }
         module.entry = dlsym(module.handle, entry);
         return module;
     }
-    return module;
+    why = std::string(what) + " introuvable : " +
+          (places.empty() ? std::string(file) + " (place du programme inconnue)" : places.back().string());
+    return std::nullopt;
+}
+
+std::string close_other_version(const OpenedModule& module, const char* what) {
+    dlclose(module.handle);
+    return std::string(what) + " d'une autre version : " + module.place;
 }
 
 }  // namespace platform

@@ -1,30 +1,30 @@
-// Where a module of the program (a shared object that it loads when it needs
-// it) may be: beside the program (the build tree), else in the private library
-// folder that the install puts beside the program's folder.
+// The modules of the program (shared objects that it loads when it needs
+// them): found beside the program (the build tree), else in the private
+// library folder that the install puts beside the program's folder, and
+// opened with the one entry each exports.
 #pragma once
 
-#include <filesystem>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace platform {
 
-// In the order to try; the last is the installed place. from_program is that
-// folder relative to the program's. Empty when the program's place is unknown.
-std::vector<std::filesystem::path> module_places(const char* file, const char* from_program);
-
-// A module opened (kept open for the life of the process) with its exported
-// entry, or why not.
+// A module opened, kept open for the life of the process, with its entry
+// (null where it exports no such symbol) and where it was found.
 struct OpenedModule {
-    void* handle = nullptr;  // null: missing, or unusable
-    void* entry = nullptr;   // null too where the module exports no such symbol
-    // Where it was found; where it was looked for last when missing (the
-    // installed place), or the file's name where the program's place is unknown.
+    void* handle = nullptr;
+    void* entry = nullptr;
     std::string place;
-    std::string unusable;  // the loader's reason when it could not be opened
 };
 
-// Opens the first module of that file name that exists at one of its places.
-OpenedModule open_module(const char* file, const char* from_program, const char* entry);
+// The first module of that file name at one of its places; none, with why
+// naming it as what ("module de capture", ...), when it is missing ("WHAT
+// introuvable : PLACE", the installed place) or cannot be opened ("WHAT
+// inutilisable : REASON").
+std::optional<OpenedModule> open_module(const char* file, const char* entry, const char* what, std::string& why);
+
+// For a module whose entry refused the program's version, or that has none:
+// closes it and says so ("WHAT d'une autre version : PLACE").
+std::string close_other_version(const OpenedModule& module, const char* what);
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/module_places.h"
@@ -30,13 +31,14 @@ namespace {
 }
 
 const morvik_keyboard_functions& load_module() {
-    platform::OpenedModule module = platform::open_module(
-        MORVIK_KEYBOARD_MODULE_FILE, MORVIK_MODULES_FROM_PROGRAM, MORVIK_KEYBOARD_MODULE_ENTRY);
-    if (!module.unusable.empty()) cannot_go_on("module du clavier inutilisable : " + module.unusable);
-    if (module.handle == nullptr) cannot_go_on("module du clavier introuvable : " + module.place);
-    auto entry = reinterpret_cast<morvik_keyboard_module_function>(module.entry);
+    constexpr const char* what = "module du clavier";
+    std::string why;
+    std::optional<platform::OpenedModule> module =
+        platform::open_module(MORVIK_KEYBOARD_MODULE_FILE, MORVIK_KEYBOARD_MODULE_ENTRY, what, why);
+    if (!module) cannot_go_on(why);
+    auto entry = reinterpret_cast<morvik_keyboard_module_function>(module->entry);
     const morvik_keyboard_functions* functions = entry != nullptr ? entry(keyboard_module_version) : nullptr;
-    if (functions == nullptr) cannot_go_on("module du clavier d'une autre version : " + module.place);
+    if (functions == nullptr) cannot_go_on(platform::close_other_version(*module, what));
     return *functions;
 }
 
