@@ -1,6 +1,10 @@
 // What every backend's table does to answer the core in plain C: a post
-// failure into the caller's buffer, a capture error to a displays answer.
+// failure into the caller's buffer, a capture error to a displays answer,
+// what a key types into a keyboard layout.
 #pragma once
+
+#include <algorithm>
+#include <string_view>
 
 #include "platform/backend.h"
 #include "platform/capture.h"
@@ -18,6 +22,13 @@ inline int post_answer(const PostFailure& refused, morvik_message failure) {
 inline void answer_displays_error(morvik_displays_answer answer, void* context, const CaptureError& error) {
     morvik_capture_error plain{error.user_declined ? 1 : 0, error.message ? error.message->c_str() : nullptr};
     answer(context, nullptr, 0, &plain);
+}
+
+// What the key of virtual_key types, cut to the units a layout holds per key.
+inline void set_key_units(morvik_keyboard_layout& layout, uint16_t virtual_key, std::u16string_view units) {
+    size_t size = std::min<size_t>(units.size(), MORVIK_KEY_UNITS);
+    std::copy_n(units.begin(), size, layout.units[virtual_key]);
+    layout.sizes[virtual_key] = static_cast<uint8_t>(size);
 }
 
 }  // namespace platform

@@ -31,11 +31,7 @@ int post_event(const morvik_event* event, morvik_message failure) {
 int copy_keyboard_layout(morvik_keyboard_layout* plain) {
     std::optional<platform::KeyboardLayout> layout = sim::copy_keyboard_layout();
     if (!layout) return 0;
-    for (uint16_t key = 0; key < platform::virtual_key_count; ++key) {
-        const std::u16string& units = layout->keys[key];
-        plain->sizes[key] = static_cast<uint8_t>(std::min<size_t>(units.size(), MORVIK_KEY_UNITS));
-        std::copy_n(units.begin(), plain->sizes[key], plain->units[key]);
-    }
+    for (uint16_t key = 0; key < platform::virtual_key_count; ++key) platform::set_key_units(*plain, key, layout->keys[key]);
     return 1;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/pc_key_codes.h"
 #include "platform/backend_answers.h"
+#include "platform/unicode_units.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/serial_queue.h"
 #include "platform/wayland/wayland_capture_errors.h"
@@ -74,17 +75,9 @@ int copy_keyboard_layout(morvik_keyboard_layout* layout) {
             layout->sizes[virtual_key] = 0;
             xkb_keycode_t keycode = platform::keycode_for_virtual_key(virtual_key);
             if (keycode == 0) continue;
-            uint8_t size = 0;
-            for (char32_t character : key_characters(*device, keycode)) {
-                char16_t* units = layout->units[virtual_key];
-                if (character >= 0x10000 && size + 2 <= MORVIK_KEY_UNITS) {
-                    units[size++] = static_cast<char16_t>(0xD800 + ((character - 0x10000) >> 10));
-                    units[size++] = static_cast<char16_t>(0xDC00 + ((character - 0x10000) & 0x3FF));
-                } else if (character < 0x10000 && size + 1 <= MORVIK_KEY_UNITS) {
-                    units[size++] = static_cast<char16_t>(character);
-                }
-            }
-            layout->sizes[virtual_key] = size;
+            std::u16string units;
+            for (char32_t character : key_characters(*device, keycode)) units += platform::utf16_of(character);
+            platform::set_key_units(*layout, virtual_key, units);
         }
         copied = true;
     });

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/pc_key_codes.h"
+#include "platform/unicode_units.h"
 #include "platform/wayland/wayland_desktop.h"
 #include "platform/wayland/wayland_flag_keys.h"
 #include "platform/wayland/wayland_text.h"
@@ -96,20 +97,9 @@ PostFailure post_scroll(Desktop& desktop, const morvik_event& event, uint64_t fl
     return turn_wheel(connection, desktop.places, desktop.pointer, WheelAxis::horizontal, notches(event.horizontal));
 }
 
-// UTF-16 to code points; a lone surrogate stays as it is, for type_text to refuse.
+// A lone surrogate stays as it is, for type_text to refuse.
 std::u32string code_points(const morvik_units& units) {
-    std::u32string out;
-    for (size_t i = 0; i < units.size; ++i) {
-        char32_t unit = units.data[i];
-        bool high = unit >= 0xD800 && unit <= 0xDBFF;
-        if (high && i + 1 < units.size && units.data[i + 1] >= 0xDC00 && units.data[i + 1] <= 0xDFFF) {
-            out.push_back(0x10000 + ((unit - 0xD800) << 10) + (units.data[i + 1] - 0xDC00));
-            ++i;
-        } else {
-            out.push_back(unit);
-        }
-    }
-    return out;
+    return platform::code_points_of(std::u16string_view(units.data, units.size));
 }
 
 // Flags whose modifier key is the key itself (a modifier-only combination):

@@ -7,8 +7,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/backend_answers.h"
 #include "platform/keyboard_layout.h"
+#include "platform/unicode_units.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/pc_key_codes.h"
@@ -213,10 +214,7 @@ bool copy_keyboard_layout(morvik_keyboard_layout& layout) {
             if (group == XKB_LAYOUT_INVALID) continue;
             const xkb_keysym_t* syms = nullptr;
             if (xkb_keymap_key_get_syms_by_level(keymap, keycode, group, 0, &syms) < 1) continue;
-            std::u16string units = utf16_of(xkb_keysym_to_utf32(syms[0]));
-            if (units.size() > MORVIK_KEY_UNITS) continue;
-            std::copy(units.begin(), units.end(), layout.units[virtual_key]);
-            layout.sizes[virtual_key] = static_cast<uint8_t>(units.size());
+            platform::set_key_units(layout, virtual_key, platform::utf16_of(xkb_keysym_to_utf32(syms[0])));
         }
         copied = true;
     });

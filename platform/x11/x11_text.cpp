@@ -11,14 +11,12 @@
 #include <vector>
 
 #include "platform/pc_key_codes.h"
+#include "platform/unicode_units.h"
 #include "platform/x11/x11_keyboard.h"
 
 namespace x11 {
 
 namespace {
-
-bool is_high(char16_t unit) { return (unit & 0xFC00) == 0xD800; }
-bool is_low(char16_t unit) { return (unit & 0xFC00) == 0xDC00; }
 
 // The restoring thread's alarm. Its lock is never held while the desktop's is
 // being taken, so the two never wait on each other.
@@ -84,7 +82,9 @@ struct Stroke {
 
 std::vector<Stroke> plan_strokes(const std::u16string& units, const KeyIndex& index) {
     std::vector<Stroke> strokes;
-    for (uint32_t code_point : code_points_of(units)) {
+    for (char32_t code_point : platform::code_points_of(units)) {
+        // A surrogate without its other half stands for nothing that can be typed.
+        if (platform::is_surrogate(code_point)) continue;
         xkb_keysym_t keysym = xkb_utf32_to_keysym(code_point);
         if (keysym == XKB_KEY_NoSymbol) continue;
         auto found = index.find(keysym);
@@ -325,29 +325,6 @@ void restore_spare_keys_now(Desktop& desktop) {
     if (!wait_until_handled(desktop.connection(), keyboard.root, spare.client, spare.last_press))
         std::this_thread::sleep_until(spare.last_press + rebind_guard);
     restore_spare_keys(keyboard, spare);
-}
-
-std::u16string utf16_of(uint32_t code_point) {
-    if (code_point == 0 || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) return {};
-    if (code_point < 0x10000) return std::u16string(1, static_cast<char16_t>(code_point));
-    uint32_t offset = code_point - 0x10000;
-    return {static_cast<char16_t>(0xD800 + (offset >> 10)), static_cast<char16_t>(0xDC00 + (offset & 0x3FF))};
-}
-
-std::vector<uint32_t> code_points_of(const std::u16string& units) {
-    std::vector<uint32_t> code_points;
-    code_points.reserve(units.size());
-    for (size_t i = 0; i < units.size(); ++i) {
-        char16_t unit = units[i];
-        if (is_high(unit) && i + 1 < units.size() && is_low(units[i + 1])) {
-            code_points.push_back(0x10000 + ((static_cast<uint32_t>(unit) - 0xD800) << 10) +
-                                  (static_cast<uint32_t>(units[i + 1]) - 0xDC00));
-            ++i;
-        } else if (!is_high(unit) && !is_low(unit)) {
-            code_points.push_back(unit);
-        }
-    }
-    return code_points;
 }
 
 }  // namespace x11
