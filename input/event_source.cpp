@@ -8,7 +8,7 @@ platform::EventSource* source() {
     return s;
 }
 
-void post_or_throw(platform::Event& event) {
+void post_or_throw(const platform::Event& event) {
     platform::PostFailure failure = platform::post_event(event);
     if (failure) throw input_failure(*failure);
 }

@@ -8,4 +8,4 @@ platform::EventSource* source();
 
 // Posts the event; when it cannot reach the desktop, throws input_failure with
 // the desktop's message (what was posted before it stays posted).
-void post_or_throw(platform::Event& event);
+void post_or_throw(const platform::Event& event);
