@@ -66,7 +66,9 @@ void say_shown(const test_client::Window& window) {
 
 int main(int argc, char** argv) {
     bool fullscreen = argc > 1 && std::strcmp(argv[1], "fullscreen") == 0;
-    test_client::Window window;
+    // Static, so that the window is still held when main returns and the leak
+    // checker of a sanitized build looks: it lives as long as the process.
+    static test_client::Window window;
     std::string picture = "quads";
     window.on_configure = [&] {
         test_client::show(window, [&](wayland::ShmBuffer& buffer) { paint(picture, buffer); });

@@ -89,6 +89,9 @@ public:
         if (!server.wait_for_focus(recorder_app_id, child_.pid()))
             throw std::runtime_error("the Wayland recorder did not get the focus");
     }
+    // Ends it as it is meant to end, by the end of its standard input, so that
+    // a sanitized build checks that exit for leaks every time.
+    ~WaylandRecorder() override { child_.finish(std::chrono::seconds(5)); }
 
     std::vector<std::string> events_so_far() override {
         child_.write_line("sync");

@@ -11,6 +11,8 @@ PainterSession::PainterSession(const SwayServer& server, const std::string& mode
     read_shown("its opening picture");
 }
 
+PainterSession::~PainterSession() { child_.finish(std::chrono::seconds(5)); }
+
 void PainterSession::paint(const std::string& command) {
     child_.write_line(command);
     read_shown(command);

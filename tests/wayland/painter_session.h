@@ -15,6 +15,11 @@ class PainterSession {
 public:
     // mode "tiled" or "fullscreen"; returns once the opening picture is shown.
     PainterSession(const SwayServer& server, const std::string& mode);
+    // Ends it as it is meant to end, by the end of its standard input, so that
+    // a sanitized build checks that exit for leaks every time.
+    ~PainterSession();
+    PainterSession(const PainterSession&) = delete;
+    PainterSession& operator=(const PainterSession&) = delete;
     // One command of the painter's; returns once the compositor has shown it.
     void paint(const std::string& command);
 

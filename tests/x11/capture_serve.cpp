@@ -57,6 +57,8 @@ CapturePainter::CapturePainter(const std::string& display)
     EXPECT_EQ(child_.read_line(), "ok");
 }
 
+CapturePainter::~CapturePainter() { child_.finish(std::chrono::seconds(5)); }
+
 void CapturePainter::paint(const std::string& command) {
     child_.write_line(command);
     EXPECT_EQ(child_.read_line(), "ok") << command;

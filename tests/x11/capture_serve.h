@@ -38,6 +38,11 @@ private:
 class CapturePainter {
 public:
     explicit CapturePainter(const std::string& display);
+    // Ends it as it is meant to end, by the end of its standard input, so that
+    // a sanitized build checks that exit for leaks every time.
+    ~CapturePainter();
+    CapturePainter(const CapturePainter&) = delete;
+    CapturePainter& operator=(const CapturePainter&) = delete;
     // Sends one command and waits until it is drawn.
     void paint(const std::string& command);
 

@@ -253,7 +253,10 @@ int main(int argc, char** argv) {
     // long text) must not stop the recorder from reading its events and
     // answering pings: room for some thousand characters' worth.
     fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    // Static: the reader of standard input below may use it until the
+    // process ends, and it is still held when main returns and the leak
+    // checker of a sanitized build looks.
+    static xcb_connection_t* const connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection)) {
         std::fprintf(stderr, "no X display\n");
         return 1;
@@ -285,7 +288,7 @@ int main(int argc, char** argv) {
     if (answers_pings) pings = offer_pings(connection, window);
     xcb_map_window(connection, window);
     xcb_flush(connection);
-    std::thread([connection, window] {
+    std::thread([window] {
         char line[64];
         while (std::fgets(line, sizeof line, stdin) != nullptr)
             if (std::strcmp(line, "sync\n") == 0) x11_test::send_marker(connection, window);
