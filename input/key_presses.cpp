@@ -7,7 +7,6 @@
 namespace {
 
 void post_event_with_flags(platform::EventRef event, uint64_t flags) {
-    if (!event) return;
     platform::set_event_flags(*event, flags);
     post_or_throw(*event);
 }

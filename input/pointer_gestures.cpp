@@ -60,10 +60,8 @@ void scroll(std::optional<platform::Point> over, WheelDeltas deltas, int32_t not
     int32_t count = notches >= 2 ? notches : 1;
     for (int32_t i = 0; i < count; ++i) {
         platform::EventRef event = platform::create_scroll_event(source(), deltas.vertical, deltas.horizontal);
-        if (event) {
-            if (mask != 0) platform::set_event_flags(*event, mask);
-            post_or_throw(*event);
-        }
+        if (mask != 0) platform::set_event_flags(*event, mask);
+        post_or_throw(*event);
         platform::sleep_milliseconds(25);
     }
 }

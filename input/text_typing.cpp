@@ -17,7 +17,6 @@ constexpr size_t text_ahead_units = 64;
 void press_key(int32_t code) {
     for (bool down : {true, false}) {
         platform::EventRef event = platform::create_key_event(source(), static_cast<uint16_t>(code), down);
-        if (!event) continue;
         platform::set_event_flags(*event, 0);
         post_or_throw(*event);
     }
@@ -27,7 +26,6 @@ void press_key(int32_t code) {
 void post_chunk(const char16_t* units, size_t count, size_t ahead) {
     for (bool down : {true, false}) {
         platform::EventRef event = platform::create_key_event(source(), 0, down);
-        if (!event) continue;
         platform::set_unicode_string(*event, units, count);
         if (down) platform::set_text_ahead(*event, units + count, ahead);
         post_or_throw(*event);

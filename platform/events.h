@@ -61,6 +61,7 @@ struct Event {
     std::optional<uint64_t> flags;
     std::optional<int64_t> click_state;
 };
+// Never null: the core makes its events itself.
 using EventRef = std::unique_ptr<Event>;
 
 // The event source, or nullptr when the desktop refuses one (the caller tries
