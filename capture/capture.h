@@ -19,11 +19,6 @@ void capture_init();
 // asked for again while the screen stays as it is.
 using ShotText = std::shared_ptr<const std::string>;
 
-// A JPEG of the main display at width x height and quality (0 < quality <= 1,
-// else 0.75), as base64 text in result. Any other status than capture_ok
-// leaves result empty and the message in the error buffer.
-int capture_shot(int32_t width, int32_t height, ShotText& result, char* error, size_t error_size, double quality);
-
 // A part of the main display, in fractions of its width and height:
 // 0 <= left < right <= 1 and 0 <= top < bottom <= 1; by default all of it.
 struct ShotRegion {
@@ -35,11 +30,13 @@ struct ShotRegion {
     bool operator==(const ShotRegion&) const = default;
 };
 
-// As capture_shot, but of that region only, scaled to width x height. The
-// stream is made large enough that the region comes in at width x height or
-// more, as far as the display has the pixels.
-int capture_region_shot(const ShotRegion& region, int32_t width, int32_t height, ShotText& result, char* error,
-                        size_t error_size, double quality);
+// A JPEG of region of the main display (all of it by default), scaled to
+// width x height, at quality (0 < quality <= 1, else 0.75), as base64 text in
+// result. The stream is made large enough that the region comes in at width x
+// height or more, as far as the display has the pixels. Any other status than
+// capture_ok leaves result empty and the message in the error buffer.
+int capture_shot(int32_t width, int32_t height, ShotText& result, char* error, size_t error_size, double quality,
+                 const ShotRegion& region = {});
 
 // Makes sure that the stream that shots of width x height need is running, as
 // the first such shot would start it, so that settling sees the screen from

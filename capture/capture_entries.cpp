@@ -29,8 +29,8 @@ int shot(const morvik_shot_region* region, int32_t width, int32_t height, double
     *text = {nullptr, 0, nullptr};
     try {
         ShotText result;
-        int status = capture_region_shot({region->left, region->top, region->right, region->bottom}, width, height,
-                                         result, error, error_size, quality);
+        int status = capture_shot(width, height, result, error, error_size, quality,
+                                  {region->left, region->top, region->right, region->bottom});
         if (status != capture_ok) return status;
         // A share of the text, which the reply cache may keep too.
         auto* owner = new ShotText(std::move(result));

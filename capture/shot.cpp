@@ -77,12 +77,8 @@ int capture_watch(int32_t width, int32_t height, char* error, size_t error_size)
     return ensure_stream(width, height, error, error_size);
 }
 
-int capture_shot(int32_t width, int32_t height, ShotText& result, char* error, size_t error_size, double quality) {
-    return capture_region_shot(ShotRegion{}, width, height, result, error, error_size, quality);
-}
-
-int capture_region_shot(const ShotRegion& region, int32_t width, int32_t height, ShotText& result, char* error,
-                        size_t error_size, double quality) {
+int capture_shot(int32_t width, int32_t height, ShotText& result, char* error, size_t error_size, double quality,
+                 const ShotRegion& region) {
     result.reset();
     if (!valid_size(width, height)) {
         set_error(error, error_size, "taille de capture invalide");

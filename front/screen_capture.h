@@ -32,7 +32,7 @@ private:
 // mode, on the main thread before their other threads start.
 void open_screen_capture();
 
-// As capture_region_shot, capture_watch and capture_settle (capture.h).
+// As capture_shot, capture_watch and capture_settle (capture.h).
 int screen_shot(const ShotRegion& region, int32_t width, int32_t height, double quality, ShotPicture& picture,
                 char* error, size_t error_size);
 int screen_watch(int32_t width, int32_t height, char* error, size_t error_size);
