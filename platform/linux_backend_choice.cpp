@@ -25,11 +25,13 @@ const morvik_desktop_backend* load_wayland_backend(std::string& why) {
     char reason[512] = "";
     const morvik_desktop_backend* table =
         entry != nullptr ? entry(desktop_backend_version, {reason, sizeof reason}) : nullptr;
-    if (table == nullptr) {
-        // The module says why it refused (no compositor, protocols missing); it
-        // says nothing when it is of another version.
-        std::string other = platform::close_other_version(*module, what);
-        why = reason[0] != '\0' ? reason : other;
+    // The module says why it refused (no compositor, protocols missing); it
+    // says nothing when it is of another version.
+    if (table == nullptr && reason[0] != '\0') {
+        platform::close_module(*module);
+        why = reason;
+    } else if (table == nullptr) {
+        why = platform::close_other_version(*module, what);
     }
     return table;
 }

@@ -41,8 +41,10 @@ std::optional<OpenedModule> open_module(const char* file, const char* entry, con
     return std::nullopt;
 }
 
+void close_module(const OpenedModule& module) { dlclose(module.handle); }
+
 std::string close_other_version(const OpenedModule& module, const char* what) {
-    dlclose(module.handle);
+    close_module(module);
     return std::string(what) + " d'une autre version : " + module.place;
 }
 

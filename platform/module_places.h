@@ -23,6 +23,9 @@ struct OpenedModule {
 // inutilisable : REASON").
 std::optional<OpenedModule> open_module(const char* file, const char* entry, const char* what, std::string& why);
 
+// Closes a module that turned out to be of no use.
+void close_module(const OpenedModule& module);
+
 // For a module whose entry refused the program's version, or that has none:
 // closes it and says so ("WHAT d'une autre version : PLACE").
 std::string close_other_version(const OpenedModule& module, const char* what);

@@ -3,11 +3,11 @@
 #include <cinttypes>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "platform/backend.h"
 #include "platform/events.h"
+#include "platform/posix/posix_clock.h"
 #include "platform/sim/sim_desktop.h"
 
 namespace sim {
@@ -102,7 +102,7 @@ void request_screen_capture() { log_line("request screen"); }
 
 void sleep_milliseconds(int milliseconds) {
     log_line("pause " + std::to_string(milliseconds));
-    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    platform::sleep_for(milliseconds);
 }
 
 }  // namespace sim
