@@ -9,10 +9,10 @@
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <thread>
 
 #include "tests/support/child_process.h"
+#include "tests/support/file_text.h"
 
 namespace {
 
@@ -29,13 +29,6 @@ constexpr const char* unavailable_signs[] = {
     "Unable to create backend", "Failed to create renderer", "Failed to start backend",
     "setresuid failed",         "setresgid failed",          "setgroups failed",
 };
-
-std::string read_all(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void write_file(const std::filesystem::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -135,13 +128,13 @@ SwayServer::SwayServer(const SwayOptions& options) : options_(options) {
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
-                std::string said = read_all(runtime_directory_ / log_file);
+                std::string said = file_text(runtime_directory_ / log_file);
                 for (const char* sign : unavailable_signs)
                     if (said.find(sign) != std::string::npos) throw SwayUnavailable("sway cannot run here: " + said);
                 throw std::runtime_error("sway ended before it was ready: " + said);
             }
             if (std::chrono::steady_clock::now() >= give_up)
-                throw std::runtime_error("sway did not become ready: " + read_all(runtime_directory_ / log_file));
+                throw std::runtime_error("sway did not become ready: " + file_text(runtime_directory_ / log_file));
             std::this_thread::sleep_for(poll_step);
         }
         // Root connects to a socket of another user's only with its power to
