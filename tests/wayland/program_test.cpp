@@ -15,13 +15,13 @@
 #include "image/base64_encode.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temporary_directory.h"
+#include "tests/support/text_compare.h"
 #include "tests/wayland/foot_session.h"
 #include "tests/wayland/sway_suite.h"
 #include "tests/wayland/wev_session.h"
 
 namespace {
 
-using wayland_test::as_typed;
 using wayland_test::field;
 using wayland_test::FootSession;
 using wayland_test::named;
