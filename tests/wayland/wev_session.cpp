@@ -92,4 +92,17 @@ std::string field(const WevEvent& event, const std::string& name) {
     return event.text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+size_t count_state(const std::vector<WevEvent>& events, const std::string& name, const std::string& state) {
+    size_t count = 0;
+    for (const WevEvent& event : events)
+        if (event.name == name && field(event, "state") == state) ++count;
+    return count;
+}
+
+std::pair<double, double> position(const WevEvent& event) {
+    size_t at = event.text.find("x, y: ");
+    if (at == std::string::npos) return {-1, -1};
+    return {std::stod(event.text.substr(at + 6)), std::stod(event.text.substr(event.text.find(',', at + 6) + 1))};
+}
+
 }  // namespace wayland_test
