@@ -1,7 +1,5 @@
 #include "tests/wayland/wev_session.h"
 
-#include <gtest/gtest.h>
-
 #include <set>
 #include <stdexcept>
 
