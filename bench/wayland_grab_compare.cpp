@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
         IdleFigures composed = idle_pump(server, w, h);
         ChangeFigures change = change_latency(*painter, 40);
         painter.reset();
-        wayland_test::wait_until_no_painter(server);
+        server.wait_until_no_window(wayland_test::painter_app_id);
         wayland_test::PainterSession fullscreen(server, "fullscreen");
         fullscreen.paint("picture " + dir + "/desktop.bgra");
         IdleFigures shown_as_is = idle_pump(server, w, h);

@@ -218,6 +218,17 @@ Window focused_window(const nlohmann::json& node) {
     return {};
 }
 
+bool has_window(const nlohmann::json& node, const std::string& app_id) {
+    if (node.contains("app_id") && node["app_id"].is_string() &&
+        (app_id.empty() || node["app_id"].get<std::string>() == app_id))
+        return true;
+    for (const char* children : {"nodes", "floating_nodes"})
+        if (node.contains(children))
+            for (const nlohmann::json& child : node[children])
+                if (has_window(child, app_id)) return true;
+    return false;
+}
+
 }  // namespace
 
 bool SwayServer::wait_for_focus(const std::string& app_id, pid_t pid, std::chrono::milliseconds wait) const {
@@ -231,4 +242,14 @@ bool SwayServer::wait_for_focus(const std::string& app_id, pid_t pid, std::chron
         std::this_thread::sleep_for(poll_step);
     }
     return true;
+}
+
+void SwayServer::wait_until_no_window(const std::string& app_id, std::chrono::milliseconds wait) const {
+    auto give_up = std::chrono::steady_clock::now() + wait;
+    while (has_window(nlohmann::json::parse(message({"-t", "get_tree"})), app_id)) {
+        if (std::chrono::steady_clock::now() >= give_up)
+            throw std::runtime_error(app_id.empty() ? "a window of an earlier client stays on the output"
+                                                    : "a window " + app_id + " of an earlier client stays on the output");
+        std::this_thread::sleep_for(poll_step);
+    }
 }

@@ -72,6 +72,12 @@ public:
     // closing); false when none came within the wait.
     bool wait_for_focus(const std::string& app_id, pid_t pid = 0,
                         std::chrono::milliseconds wait = std::chrono::seconds(10)) const;
+    // Returns once no window with this app_id (with any, when app_id is
+    // empty) is on the server: a client that ended leaves its window for a
+    // moment, and the next one must have the output to itself. Throws when
+    // one stays past the wait.
+    void wait_until_no_window(const std::string& app_id = "",
+                              std::chrono::milliseconds wait = std::chrono::seconds(5)) const;
 
 private:
     std::filesystem::path ipc_socket_path() const;

@@ -129,7 +129,7 @@ protected:
     void SetUp() override {
         SwaySuite::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        wayland_test::wait_until_no_painter(server());
+        server().wait_until_no_window(wayland_test::painter_app_id);
         // Composed with the rest of the output: the compositor knows when
         // nothing changed, and copies nothing then.
         painter.emplace(server(), "tiled");
