@@ -17,7 +17,6 @@
 // and the harness pipeline on the same screen.
 //   agent_step [STEPS] [SHOTS]      (default 21 and 51)
 // Needs Xvfb, xdotool and ImageMagick (import, convert).
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -33,6 +32,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/timing.h"
 #include "tests/shot_picture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temporary_directory.h"
@@ -54,15 +54,6 @@ const char* const screen_y = "540";
 const char* const harness_screenshot =
     "import -window root png:- | convert - -resize 1280x720 -quality 75 jpg:- | base64 -w0";
 
-double milliseconds_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Each command is answered "ok" once it has been drawn.
 void tell(ChildProcess& painter, const std::string& command) {
     painter.write_line(command);
@@ -79,7 +70,7 @@ Timed round_trip(ChildProcess& child, const std::string& line) {
     Clock::time_point start = Clock::now();
     child.write_line(line);
     std::optional<std::string> reply = child.read_line(std::chrono::seconds(30));
-    double ms = milliseconds_since(start);
+    double ms = ms_since(start);
     if (!reply) throw std::runtime_error("no reply to " + line.substr(0, 80));
     return {*reply, ms};
 }
@@ -164,13 +155,13 @@ void harness_step(const std::vector<std::string>& environment, std::chrono::mill
                   uint32_t colour, Steps& steps) {
     Clock::time_point start = Clock::now();
     Outcome click = run({"xdotool", "mousemove", screen_x, screen_y, "click", "1"}, environment);
-    steps.click_ms.push_back(milliseconds_since(start));
+    steps.click_ms.push_back(ms_since(start));
     if (click.exit_status != 0) throw std::runtime_error("xdotool failed: " + click.err);
     std::this_thread::sleep_for(fixed_sleep);
     Clock::time_point shot_start = Clock::now();
     Outcome shot = run({"sh", "-c", harness_screenshot}, environment);
-    steps.screenshot_ms.push_back(milliseconds_since(shot_start));
-    steps.total_ms.push_back(milliseconds_since(start));
+    steps.screenshot_ms.push_back(ms_since(shot_start));
+    steps.total_ms.push_back(ms_since(start));
     if (shot.exit_status != 0) throw std::runtime_error("the screenshot pipeline failed: " + shot.err);
     if (shows(harness_picture(shot), colour)) ++steps.saw_change;
 }
@@ -284,7 +275,7 @@ int main(int argc, char** argv) {
             if (i < 11) {
                 Clock::time_point start = Clock::now();
                 Outcome piped = run({"sh", "-c", harness_screenshot}, environment);
-                harness_ms.push_back(milliseconds_since(start));
+                harness_ms.push_back(ms_since(start));
                 if (!harness_picture(piped)) throw std::runtime_error("the screenshot pipeline failed: " + piped.err);
             }
         }

@@ -5,7 +5,6 @@
 // resident memory of the serve process, its CPU over 10 s, and the median
 // round trip of `shot 320 200` (21 shots, from the request written to the
 // reply read). MORVIK_INPUT defaults to the one built beside this program.
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -13,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/timing.h"
 #include "tests/support/child_process.h"
 #include "tests/support/process_cpu.h"
 #include "tests/support/resident_memory.h"
@@ -27,10 +27,6 @@ struct Figures {
     double cpu_percent = 0;
     double small_shot_ms = 0;
 };
-
-double milliseconds_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // The reply's first bytes, or empty when none came.
 std::string request(ChildProcess& serve, const std::string& line) {
@@ -50,10 +46,9 @@ Figures measure(ChildProcess& serve) {
     for (int i = 0; i < 21; ++i) {
         Clock::time_point start = Clock::now();
         if (!shot_ok(serve, 100 + i, 320, 200)) std::fprintf(stderr, "capture_large_shot: a small shot failed\n");
-        times.push_back(milliseconds_since(start));
+        times.push_back(ms_since(start));
     }
-    std::sort(times.begin(), times.end());
-    figures.small_shot_ms = times[times.size() / 2];
+    figures.small_shot_ms = median(times);
     figures.cpu_percent = cpu_percent_over(serve.pid(), 10);
     figures.rss_kib = resident_kib(serve.pid());
     return figures;
@@ -79,7 +74,7 @@ int main(int argc, char** argv) {
 
     Clock::time_point start = Clock::now();
     bool large = shot_ok(serve, 2, 8192, 8192);
-    double large_ms = milliseconds_since(start);
+    double large_ms = ms_since(start);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Figures after = measure(serve);
 

@@ -1,9 +1,9 @@
 #include "bench/grim_runs.h"
 
-#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
+#include "bench/timing.h"
 #include "tests/support/child_process.h"
 
 double grim_runs(const SwayServer& server, const std::vector<std::string>& options, const std::string& file, int count) {
@@ -14,9 +14,8 @@ double grim_runs(const SwayServer& server, const std::vector<std::string>& optio
     for (int i = 0; i < count; ++i) {
         auto started = std::chrono::steady_clock::now();
         Outcome outcome = run(command, server.client_environment());
-        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+        samples.push_back(ms_since(started));
         if (outcome.exit_status != 0) throw std::runtime_error("grim failed: " + outcome.err);
     }
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
+    return median(samples);
 }

@@ -15,7 +15,6 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/timing.h"
 #include "tests/support/child_process.h"
 #include "tests/support/xvfb_server.h"
 
@@ -35,11 +35,6 @@ using Clock = std::chrono::steady_clock;
 
 // The next pointer position: a walk over the screen, never twice the same spot in a row.
 std::pair<int, int> point(int i) { return {100 + (i * 37) % 1000, 100 + (i * 53) % 800}; }
-
-double median(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
 
 // How long one call of work takes, in microseconds.
 double time_us(const std::function<void()>& work) {

@@ -9,6 +9,7 @@ extern "C" {
 }
 #include <pixman.h>
 
+#include "bench/timing.h"
 #include "image/resample.h"
 
 #include <algorithm>
@@ -131,10 +132,9 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 15; ++i) {
             auto start = std::chrono::steady_clock::now();
             candidate.run(source.data(), sw, sh, result.data(), dw, dh);
-            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            times.push_back(ms_since(start));
         }
-        std::sort(times.begin(), times.end());
-        std::printf("%-34s %10.2f %10.2f\n", candidate.name, times[times.size() / 2], luminance_psnr(result, reference));
+        std::printf("%-34s %10.2f %10.2f\n", candidate.name, median(times), luminance_psnr(result, reference));
         if (output_dir != nullptr) {
             std::string name = candidate.name;
             std::replace(name.begin(), name.end(), ' ', '_');

@@ -3,7 +3,6 @@
 // on all of them alike.
 //
 //   run_in_turns RUNS COMMAND... [:: COMMAND...]...
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing.h"
 #include "tests/support/child_process.h"
 
 int main(int argc, char** argv) {
@@ -33,8 +33,7 @@ int main(int argc, char** argv) {
             for (size_t c = 0; c < commands.size(); ++c) {
                 auto started = std::chrono::steady_clock::now();
                 int status = wait_status(start_process(commands[c], environment, {}));
-                times[c].push_back(
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+                times[c].push_back(ms_since(started));
                 if (status != 0) throw std::runtime_error(commands[c][0] + " failed");
             }
         }
@@ -43,10 +42,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (size_t c = 0; c < commands.size(); ++c) {
-        std::sort(times[c].begin(), times[c].end());
         std::string line;
         for (const std::string& word : commands[c]) line += word + " ";
-        std::printf("%7.2f ms  %s\n", times[c][times[c].size() / 2], line.c_str());
+        std::printf("%7.2f ms  %s\n", median(times[c]), line.c_str());
     }
     return 0;
 }

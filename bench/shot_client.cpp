@@ -19,7 +19,6 @@
 //   rss_kib          resident memory of the serve process with a 1920 x 1080 stream
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/timing.h"
 #include "image/base64_encode.h"
 #include "image/jpeg_encode.h"
 #include "image/resample.h"
@@ -43,20 +43,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int shot_w = 1280, shot_h = 800;
 const std::string shot_request = "shot 1280 800 0.75";
 
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 // The reply with its line feed, as the host reads it; empty when none came.
 std::string request(ChildProcess& serve, const std::string& line) {
     serve.write_line(line);
     std::optional<std::string> reply = serve.read_line(std::chrono::seconds(60));
     return reply ? *reply + "\n" : "";
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 void paint(const char* fifo, const std::string& command) {

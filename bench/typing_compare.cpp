@@ -16,7 +16,6 @@
 #include <signal.h>
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -30,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/timing.h"
 #include "bench/typing_session.h"
 #include "tests/support/child_process.h"
 #include "tests/support/text_compare.h"
@@ -205,11 +205,6 @@ void serve_against_ceiling(const std::vector<TextKind>& kinds, bool answers_ping
     serve.process.finish();
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // One character off the keymap, typed by a process of its own, from its start
 // to its end (when our keymap is back as it was), alternating between the tools.
 void one_shot_off_keymap(bool answers_pings) {
@@ -229,7 +224,7 @@ void one_shot_off_keymap(bool answers_pings) {
         auto timed = [&](const std::function<void()>& typing, std::vector<double>& times, std::string& arrived) {
             Clock::time_point started = Clock::now();
             typing();
-            times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+            times.push_back(ms_since(started));
             arrived += recorder.typed();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         };

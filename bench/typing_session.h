@@ -1,14 +1,10 @@
-// What the typing benchmarks share: random texts from an alphabet, and a
-// serve session that types them.
+// What the typing benchmarks share: a serve session that types their texts
+// (drawn by text_from in tests/support/text_compare.h).
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 #include "tests/support/child_process.h"
-
-// characters code points drawn from alphabet with this seed, as UTF-8.
-std::string text_from(const std::u32string& alphabet, size_t characters, unsigned seed);
 
 // A serve process and the number of its last request.
 struct Serve {

@@ -11,7 +11,6 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -27,6 +26,7 @@
 
 #include "bench/desktop_picture.h"
 #include "bench/grim_runs.h"
+#include "bench/timing.h"
 #include "image/base64_encode.h"
 #include "image/jpeg_encode.h"
 #include "platform/wayland/wayland_capture.h"
@@ -42,15 +42,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double median_ms(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
-
-double ms_since(Clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
 
 // One screencopy of the output into a kept buffer, waited for; the buffer's picture.
 wayland::Picture grab(wayland::CaptureConnection& connection, std::unique_ptr<wayland::ShmBuffer>& buffer) {
@@ -91,7 +82,7 @@ GrabFigures our_grabs(int count, int width, int height) {
         shots.push_back(ms_since(started));
         jpeg_bytes = jpeg.size();
     }
-    return {median_ms(grabs), median_ms(shots), jpeg_bytes};
+    return {median(grabs), median(shots), jpeg_bytes};
 }
 
 struct IdleFigures {
@@ -159,7 +150,7 @@ ChangeFigures change_latency(wayland_test::PainterSession& painter, int changes)
     }
     pump.stop();
     thread.join();
-    return {median_ms(from_paint), median_ms(from_shown)};
+    return {median(from_paint), median(from_shown)};
 }
 
 }  // namespace
@@ -184,7 +175,7 @@ int main(int argc, char** argv) {
         IdleFigures composed = idle_pump(server, w, h);
         ChangeFigures change = change_latency(*painter, 40);
         painter.reset();
-        wayland_test::wait_until_no_painter(server);
+        server.wait_until_no_window(wayland_test::painter_app_id);
         wayland_test::PainterSession fullscreen(server, "fullscreen");
         fullscreen.paint("picture " + dir + "/desktop.bgra");
         IdleFigures shown_as_is = idle_pump(server, w, h);

@@ -12,7 +12,6 @@
 //   wayland_shot_compare [SHOTS] [RUNS]    (default 100 and 30: fresh serve processes, grim runs)
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 
 #include "bench/desktop_picture.h"
 #include "bench/grim_runs.h"
+#include "bench/timing.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sway_server.h"
 #include "tests/support/temporary_directory.h"
@@ -36,15 +36,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int screen_w = 1280, screen_h = 720;
-
-double median_ms(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
-
-double ms_since(Clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
 
 // A serve process and the painter of its desktop.
 struct Desktop {
@@ -139,13 +130,13 @@ int main(int argc, char** argv) {
         for (Desktop& desktop : desktops)
             std::printf("serve shot on %-8s changed screen: median %7.2f ms   unchanged: %6.2f ms   first of a process: "
                         "%6.2f ms   (%zu bytes a reply)\n",
-                        desktop.name.c_str(), median_ms(desktop.changed), median_ms(desktop.unchanged),
-                        median_ms(desktop.first), desktop.reply_bytes);
+                        desktop.name.c_str(), median(desktop.changed), median(desktop.unchanged),
+                        median(desktop.first), desktop.reply_bytes);
         std::printf("grim -t png, one process each:          median %7.2f ms  (%d runs)\n", grim_png, runs);
         std::printf("grim -t ppm, one process each:          median %7.2f ms\n", grim_ppm);
-        double wayland_changed = median_ms(desktops[0].changed);
+        double wayland_changed = median(desktops[0].changed);
         std::printf("Wayland / X11 (changed): %.2f    grim png / Wayland shot: %.1fx    grim ppm / Wayland shot: %.1fx\n",
-                    wayland_changed / median_ms(desktops[1].changed), grim_png / wayland_changed,
+                    wayland_changed / median(desktops[1].changed), grim_png / wayland_changed,
                     grim_ppm / wayland_changed);
         for (Desktop& desktop : desktops) desktop.serve->finish();
     } catch (const std::exception& error) {

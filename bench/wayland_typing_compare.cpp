@@ -7,14 +7,10 @@
 // distance between what was asked for and what arrived).
 //
 //   wayland_typing_compare [CHARACTERS]    (default 1000 of each kind)
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -22,6 +18,7 @@
 
 #include "bench/typing_session.h"
 #include "tests/support/child_process.h"
+#include "tests/support/keeping_terminal.h"
 #include "tests/support/sway_server.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/text_compare.h"
@@ -52,41 +49,6 @@ void print(const char* desktop, const char* tool, size_t characters, const Resul
                 static_cast<double>(characters) / result.seconds, result.wrong, result.seconds / ours.seconds);
 }
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// xterm on the X server, keeping what is typed into it in a file of folder.
-class XtermSession {
-public:
-    XtermSession(const std::string& display, const std::filesystem::path& folder)
-        : typed_(folder / "typed"),
-          xterm_({"xterm", "-geometry", "150x40+0+0", "-e", "sh", "-c",
-                  "stty raw -echo && touch " + (folder / "ready").string() + " && exec cat > " + typed_.string()},
-                 environment_with_display(display)) {
-        for (int tries = 0; tries < 1000 && !std::filesystem::exists(folder / "ready"); ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!std::filesystem::exists(folder / "ready")) throw std::runtime_error("xterm did not start: " + xterm_.err());
-    }
-
-    std::string typed(size_t size) const {
-        auto deadline = Clock::now() + std::chrono::seconds(60);
-        std::string arrived = read_file(typed_);
-        while (arrived.size() < size && Clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            arrived = read_file(typed_);
-        }
-        return arrived;
-    }
-
-private:
-    std::filesystem::path typed_;
-    ChildProcess xterm_;
-};
-
 struct TextKind {
     const char* name;
     std::string text;
@@ -113,7 +75,11 @@ int main(int argc, char** argv) {
 
         XvfbServer x11;
         TemporaryDirectory xterm_folder("morvik-typing-xterm");
-        XtermSession xterm(x11.display(), xterm_folder.path());
+        // xterm on the X server, keeping what is typed into it.
+        KeepingTerminal xterm({"xterm", "-geometry", "150x40+0+0", "-e"}, environment_with_display(x11.display()),
+                              xterm_folder.path(), std::chrono::milliseconds(2));
+        if (!xterm.wait_until_reading(std::chrono::seconds(10)))
+            throw std::runtime_error("xterm did not start: " + xterm.err());
         std::vector<std::string> x11_env = environment_with_display(x11.display());
         Serve x11_serve{ChildProcess({MORVIK_INPUT, "serve"}, x11_env)};
         // No window manager: the keys go to the window under the pointer.
@@ -122,21 +88,8 @@ int main(int argc, char** argv) {
 
         std::printf("typing %zu characters of each kind into a terminal: foot on a headless sway, xterm on Xvfb\n",
                     characters);
-        std::string foot_so_far;
-        size_t foot_offset = 0;
-        auto foot_typed = [&](size_t size) {
-            std::string all = foot.typed(foot_offset + size, std::chrono::seconds(60));
-            std::string fresh = all.substr(std::min(foot_offset, all.size()));
-            foot_offset = all.size();
-            return fresh;
-        };
-        size_t xterm_offset = 0;
-        auto xterm_typed = [&](size_t size) {
-            std::string all = xterm.typed(xterm_offset + size);
-            std::string fresh = all.substr(std::min(xterm_offset, all.size()));
-            xterm_offset = all.size();
-            return fresh;
-        };
+        auto foot_typed = [&](size_t size) { return foot.fresh(size, std::chrono::seconds(60)); };
+        auto xterm_typed = [&](size_t size) { return xterm.fresh(size, std::chrono::seconds(60)); };
         for (const TextKind& kind : kinds) {
             size_t count = code_points(kind.text).size();
             std::printf("%s:\n", kind.name);

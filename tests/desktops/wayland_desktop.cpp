@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 #include "tests/desktops/desktop.h"
 #include "tests/support/child_process.h"
@@ -71,16 +70,6 @@ std::vector<std::string> normalized(const std::string& line) {
     return {line};
 }
 
-// A client that ended leaves its window for a moment; the next one must have
-// the output to itself.
-void wait_until_no_window(const SwayServer& server) {
-    for (int i = 0; i < 250; ++i) {
-        if (server.message({"-t", "get_tree"}).find("\"app_id\": \"") == std::string::npos) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    throw std::runtime_error("a window of an earlier client stays on the output");
-}
-
 class WaylandRecorder : public EventClient {
 public:
     explicit WaylandRecorder(const SwayServer& server) : child_({MORVIK_WAYLAND_RECORDER}, server.client_environment()) {
@@ -139,15 +128,15 @@ public:
     void use_layout(const std::string& layout) override { layout_ = layout; }
 
     std::unique_ptr<EventClient> event_client() override {
-        wait_until_no_window(*server_);
+        server_->wait_until_no_window();
         return std::make_unique<WaylandRecorder>(*server_);
     }
     std::unique_ptr<TextClient> text_client() override {
-        wait_until_no_window(*server_);
+        server_->wait_until_no_window();
         return std::make_unique<FootText>(*server_, ++text_clients_);
     }
     std::unique_ptr<PainterClient> painter() override {
-        wait_until_no_window(*server_);
+        server_->wait_until_no_window();
         return std::make_unique<WaylandPainter>(*server_);
     }
 

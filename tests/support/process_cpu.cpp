@@ -3,15 +3,14 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "tests/support/file_text.h"
+
 double cpu_seconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string text = file_text("/proc/" + std::to_string(pid) + "/stat");
     // Fields 14 and 15, counted after the command name (which may hold spaces).
     std::istringstream fields(text.substr(text.rfind(')') + 2));
     std::string field;

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <thread>
 
 #include "tests/support/child_process.h"
+#include "tests/support/file_text.h"
 
 namespace {
 
@@ -29,13 +29,6 @@ constexpr const char* unavailable_signs[] = {
     "Unable to create backend", "Failed to create renderer", "Failed to start backend",
     "setresuid failed",         "setresgid failed",          "setgroups failed",
 };
-
-std::string read_all(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void write_file(const std::filesystem::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -110,38 +103,37 @@ SwayServer::SwayServer(const SwayOptions& options) : options_(options) {
         user_ = geteuid();
         group_ = getegid();
     }
-    std::string pattern = (std::filesystem::temp_directory_path() / "morvik-sway-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
-    runtime_directory_ = pattern;
+    runtime_directory_.emplace("morvik-sway");
+    const std::filesystem::path& directory = runtime_directory_->path();
     try {
-        // mkdtemp made it 0700; it must be the server's own.
-        if (switch_user_ && chown(runtime_directory_.c_str(), user_, group_) != 0)
-            throw std::runtime_error("chown " + runtime_directory_.string() + ": " + std::strerror(errno));
-        std::filesystem::path config = runtime_directory_ / "config";
-        write_file(config, configuration(options_, runtime_directory_ / ready_file));
+        // It was made 0700 (mkdtemp); it must be the server's own.
+        if (switch_user_ && chown(directory.c_str(), user_, group_) != 0)
+            throw std::runtime_error("chown " + directory.string() + ": " + std::strerror(errno));
+        std::filesystem::path config = directory / "config";
+        write_file(config, configuration(options_, directory / ready_file));
 
         std::vector<std::string> environment = user_environment();
         environment.insert(environment.end(), {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman",
                                                "WLR_LIBINPUT_NO_DEVICES=1"});
         for (const std::string& variable : keyboard_variables(options_)) environment.push_back(variable);
-        Fd log(open((runtime_directory_ / log_file).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        Fd log(open((directory / log_file).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         Fd nothing(open("/dev/null", O_RDONLY | O_CLOEXEC));
         pid_ = start_process(user_command({"sway", "--config", config.string()}), environment,
                              {{nothing.get(), 0}, {log.get(), 1}, {log.get(), 2}});
 
         auto give_up = std::chrono::steady_clock::now() + startup_wait;
-        while (!std::filesystem::exists(runtime_directory_ / ready_file) || socket_name_.empty()) {
-            if (socket_name_.empty()) socket_name_ = find_socket(runtime_directory_);
+        while (!std::filesystem::exists(directory / ready_file) || socket_name_.empty()) {
+            if (socket_name_.empty()) socket_name_ = find_socket(directory);
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
-                std::string said = read_all(runtime_directory_ / log_file);
+                std::string said = file_text(directory / log_file);
                 for (const char* sign : unavailable_signs)
                     if (said.find(sign) != std::string::npos) throw SwayUnavailable("sway cannot run here: " + said);
                 throw std::runtime_error("sway ended before it was ready: " + said);
             }
             if (std::chrono::steady_clock::now() >= give_up)
-                throw std::runtime_error("sway did not become ready: " + read_all(runtime_directory_ / log_file));
+                throw std::runtime_error("sway did not become ready: " + file_text(directory / log_file));
             std::this_thread::sleep_for(poll_step);
         }
         // Root connects to a socket of another user's only with its power to
@@ -161,11 +153,12 @@ void SwayServer::stop() {
         end_process(pid_, stop_wait);
         pid_ = -1;
     }
-    if (!runtime_directory_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(runtime_directory_, ignored);
-        runtime_directory_.clear();
-    }
+    runtime_directory_.reset();
+}
+
+const std::filesystem::path& SwayServer::runtime_directory() const {
+    static const std::filesystem::path stopped;
+    return runtime_directory_ ? runtime_directory_->path() : stopped;
 }
 
 std::vector<std::string> SwayServer::client_environment(const std::string& layout) const {
@@ -188,14 +181,14 @@ std::vector<std::string> SwayServer::user_command(const std::vector<std::string>
 // Only what a desktop session's client needs: nothing of ours (a root HOME,
 // a terminal) leaks into the server's user's processes.
 std::vector<std::string> SwayServer::user_environment() const {
-    std::vector<std::string> environment{"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + runtime_directory_.string(),
-                                         "XDG_RUNTIME_DIR=" + runtime_directory_.string(), "LANG=C.UTF-8"};
+    std::vector<std::string> environment{"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + runtime_directory().string(),
+                                         "XDG_RUNTIME_DIR=" + runtime_directory().string(), "LANG=C.UTF-8"};
     if (!socket_name_.empty()) environment.push_back("WAYLAND_DISPLAY=" + socket_name_);
     return environment;
 }
 
 std::filesystem::path SwayServer::ipc_socket_path() const {
-    return runtime_directory_ / ("sway-ipc." + std::to_string(user_) + "." + std::to_string(pid_) + ".sock");
+    return runtime_directory() / ("sway-ipc." + std::to_string(user_) + "." + std::to_string(pid_) + ".sock");
 }
 
 std::string SwayServer::message(const std::vector<std::string>& arguments) const {
@@ -225,6 +218,17 @@ Window focused_window(const nlohmann::json& node) {
     return {};
 }
 
+bool has_window(const nlohmann::json& node, const std::string& app_id) {
+    if (node.contains("app_id") && node["app_id"].is_string() &&
+        (app_id.empty() || node["app_id"].get<std::string>() == app_id))
+        return true;
+    for (const char* children : {"nodes", "floating_nodes"})
+        if (node.contains(children))
+            for (const nlohmann::json& child : node[children])
+                if (has_window(child, app_id)) return true;
+    return false;
+}
+
 }  // namespace
 
 bool SwayServer::wait_for_focus(const std::string& app_id, pid_t pid, std::chrono::milliseconds wait) const {
@@ -238,4 +242,14 @@ bool SwayServer::wait_for_focus(const std::string& app_id, pid_t pid, std::chron
         std::this_thread::sleep_for(poll_step);
     }
     return true;
+}
+
+void SwayServer::wait_until_no_window(const std::string& app_id, std::chrono::milliseconds wait) const {
+    auto give_up = std::chrono::steady_clock::now() + wait;
+    while (has_window(nlohmann::json::parse(message({"-t", "get_tree"})), app_id)) {
+        if (std::chrono::steady_clock::now() >= give_up)
+            throw std::runtime_error(app_id.empty() ? "a window of an earlier client stays on the output"
+                                                    : "a window " + app_id + " of an earlier client stays on the output");
+        std::this_thread::sleep_for(poll_step);
+    }
 }

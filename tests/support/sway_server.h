@@ -5,9 +5,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/support/temporary_directory.h"
 
 struct SwayOptions {
     // The keyboard layout of the desktop, in xkbcommon's names ("us", "fr",
@@ -47,9 +50,10 @@ public:
     pid_t pid() const { return pid_; }
     const SwayOptions& options() const { return options_; }
     // Owned by the server's user; clients run as that user may write there.
-    const std::filesystem::path& runtime_directory() const { return runtime_directory_; }
+    // Empty once the server has stopped.
+    const std::filesystem::path& runtime_directory() const;
     // The absolute path of its Wayland socket, which WAYLAND_DISPLAY may hold.
-    std::filesystem::path socket_path() const { return runtime_directory_ / socket_name_; }
+    std::filesystem::path socket_path() const { return runtime_directory() / socket_name_; }
 
     // The environment of this process for a client of this server run as we
     // are: WAYLAND_DISPLAY the socket's path, no DISPLAY, the XKB_DEFAULT_*
@@ -72,12 +76,19 @@ public:
     // closing); false when none came within the wait.
     bool wait_for_focus(const std::string& app_id, pid_t pid = 0,
                         std::chrono::milliseconds wait = std::chrono::seconds(10)) const;
+    // Returns once no window with this app_id (with any, when app_id is
+    // empty) is on the server: a client that ended leaves its window for a
+    // moment, and the next one must have the output to itself. Throws when
+    // one stays past the wait.
+    void wait_until_no_window(const std::string& app_id = "",
+                              std::chrono::milliseconds wait = std::chrono::seconds(5)) const;
 
 private:
     std::filesystem::path ipc_socket_path() const;
 
     SwayOptions options_;
-    std::filesystem::path runtime_directory_;
+    // Removed, with all in it, when the server stops.
+    std::optional<TemporaryDirectory> runtime_directory_;
     std::string socket_name_;
     pid_t pid_ = -1;
     uid_t user_ = 0;

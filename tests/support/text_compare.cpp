@@ -1,6 +1,7 @@
 #include "tests/support/text_compare.h"
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 std::u32string code_points(const std::string& utf8) {
@@ -66,4 +67,12 @@ std::string as_typed(const std::string& text) {
         out += text[i] == '\n' ? '\r' : text[i];
     }
     return out;
+}
+
+std::string text_from(const std::u32string& alphabet, size_t characters, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+    std::string text;
+    for (size_t i = 0; i < characters; ++i) text += utf8_of(alphabet[pick(random)]);
+    return text;
 }

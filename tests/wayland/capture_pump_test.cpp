@@ -167,7 +167,7 @@ protected:
         SwaySuite::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         use_server(server());
-        wayland_test::wait_until_no_painter(server());
+        server().wait_until_no_window(wayland_test::painter_app_id);
         painter.emplace(server(), GetParam());
         // Alone on the output, the painter's window covers all of it.
         ASSERT_EQ(painter->width, server().options().width);

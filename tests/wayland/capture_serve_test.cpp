@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "tests/shot_picture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/wayland/painter_session.h"
 #include "tests/wayland/sway_suite.h"
@@ -99,9 +99,9 @@ public:
     }
     // What the capture traced while what ran.
     std::string trace_during(const std::function<void()>& what) {
-        size_t before = read_trace().size();
+        size_t before = file_text(trace_).size();
         what();
-        return read_trace().substr(before);
+        return file_text(trace_).substr(before);
     }
 
 private:
@@ -117,12 +117,6 @@ private:
         std::optional<std::string> reply = serve_.read_line(std::chrono::seconds(20));
         return reply ? *reply : "(no reply)";
     }
-    std::string read_trace() const {
-        std::ifstream in(trace_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
 
     TemporaryDirectory folder_;
     std::filesystem::path trace_;
@@ -135,7 +129,7 @@ protected:
     void SetUp() override {
         SwaySuite::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        wayland_test::wait_until_no_painter(server());
+        server().wait_until_no_window(wayland_test::painter_app_id);
         // Composed with the rest of the output: the compositor knows when
         // nothing changed, and copies nothing then.
         painter.emplace(server(), "tiled");

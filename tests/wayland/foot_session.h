@@ -1,14 +1,14 @@
 // foot, a real terminal, in a window of its own on a test's sway, running a
-// command that keeps every byte typed into it (raw mode, no echo).
+// command that keeps every byte typed into it (raw mode, no echo). What a
+// terminal in raw mode passes on for text typed into it is what key presses
+// give any client (see as_typed in tests/support/text_compare.h).
 #pragma once
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 
-#include "tests/support/child_process.h"
+#include "tests/support/keeping_terminal.h"
 #include "tests/support/sway_server.h"
-#include "tests/support/text_compare.h"
 
 namespace wayland_test {
 
@@ -21,15 +21,14 @@ public:
 
     // What arrived so far, read again until it is at least size bytes long or
     // the wait is over.
-    std::string typed(size_t size, std::chrono::milliseconds wait = std::chrono::seconds(3)) const;
+    std::string typed(size_t size, std::chrono::milliseconds wait = std::chrono::seconds(3)) const {
+        return terminal_.typed(size, wait);
+    }
+    // The same for what arrived after all that an earlier call of fresh returned.
+    std::string fresh(size_t size, std::chrono::milliseconds wait) { return terminal_.fresh(size, wait); }
 
 private:
-    std::filesystem::path typed_;
-    ChildProcess foot_;
+    KeepingTerminal terminal_;
 };
-
-// What a terminal in raw mode passes on for text typed into it is what key
-// presses give any client: Return a CR (for LF, CR and CR LF alike).
-using ::as_typed;
 
 }  // namespace wayland_test

@@ -2,7 +2,6 @@
 
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace wayland_test {
 
@@ -25,14 +24,6 @@ void PainterSession::read_shown(const std::string& what) {
     std::string ok;
     words >> ok >> width >> height;
     if (ok != "ok" || width <= 0 || height <= 0) throw std::runtime_error("the painter said " + *line);
-}
-
-void wait_until_no_painter(const SwayServer& server) {
-    for (int i = 0; i < 250; ++i) {
-        if (server.message({"-t", "get_tree"}).find(painter_app_id) == std::string::npos) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    throw std::runtime_error("an earlier painter is still on the output");
 }
 
 }  // namespace wayland_test

@@ -32,9 +32,4 @@ private:
     ChildProcess child_;
 };
 
-// Returns once no painter window is left on the server (an earlier one that
-// ended may take a moment to go), so that the next has the output to itself;
-// throws when one stays.
-void wait_until_no_painter(const SwayServer& server);
-
 }  // namespace wayland_test

@@ -15,26 +15,27 @@
 #include "image/base64_encode.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temporary_directory.h"
+#include "tests/support/text_compare.h"
 #include "tests/wayland/foot_session.h"
 #include "tests/wayland/sway_suite.h"
 #include "tests/wayland/wev_session.h"
 
 namespace {
 
-using wayland_test::as_typed;
+using wayland_test::alt_bit;
+using wayland_test::control_bit;
+using wayland_test::count_state;
 using wayland_test::field;
 using wayland_test::FootSession;
 using wayland_test::named;
+using wayland_test::position;
+using wayland_test::shift_bit;
+using wayland_test::super_bit;
 using wayland_test::SwaySuite;
 using wayland_test::WevEvent;
 using wayland_test::WevSession;
 using Events = std::vector<WevEvent>;
 using Commands = std::vector<std::vector<std::string>>;
-
-constexpr uint32_t shift_bit = 0x1;  // the modifier indices of the evdev keymaps
-constexpr uint32_t control_bit = 0x4;
-constexpr uint32_t alt_bit = 0x8;
-constexpr uint32_t super_bit = 0x40;
 
 const std::string unknown_pointer =
     "position du pointeur inconnue : ce bureau ne la donne pas, déplacez d'abord le pointeur (move)";
@@ -76,20 +77,6 @@ protected:
         EXPECT_EQ(serve.finish(), 0) << serve.err();
     }
 };
-
-size_t count_state(const Events& events, const std::string& name, const std::string& state) {
-    size_t count = 0;
-    for (const WevEvent& event : events)
-        if (event.name == name && field(event, "state") == state) ++count;
-    return count;
-}
-
-// "x, y: 100.500000, 200.000000"
-std::pair<double, double> position(const WevEvent& event) {
-    size_t at = event.text.find("x, y: ");
-    if (at == std::string::npos) return {-1, -1};
-    return {std::stod(event.text.substr(at + 6)), std::stod(event.text.substr(event.text.find(',', at + 6) + 1))};
-}
 
 // What a pointer case saw, one word per event: "motion X Y", "button CODE
 // STATE MODIFIERS", "axis AXIS VALUE MODIFIERS" (the modifiers in hex as wev

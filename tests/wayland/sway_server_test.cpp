@@ -5,10 +5,10 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <fstream>
 #include <optional>
 
 #include "tests/support/child_process.h"
+#include "tests/support/file_text.h"
 #include "tests/support/sway_server.h"
 #include "tests/wayland/sway_suite.h"
 
@@ -31,8 +31,7 @@ TEST_F(SwayServerTest, AClientOfThisProcessSeesTheOutputAtTheAskedSize) {
     std::string picture = (server().runtime_directory() / "grab.png").string();
     Outcome grab = run({"grim", picture}, server().client_environment());
     ASSERT_EQ(grab.exit_status, 0) << grab.out << grab.err;
-    std::ifstream in(picture, std::ios::binary);
-    std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string png = file_text(picture);
     ASSERT_GE(png.size(), 24u);
     // The IHDR chunk right after the signature: width, then height.
     EXPECT_EQ(big_endian_at(png, 16), 1024u);

@@ -13,17 +13,18 @@
 
 namespace {
 
+using wayland_test::alt_bit;
+using wayland_test::control_bit;
+using wayland_test::count_state;
 using wayland_test::field;
 using wayland_test::named;
+using wayland_test::position;
+using wayland_test::shift_bit;
+using wayland_test::super_bit;
 using wayland_test::SwaySuite;
 using wayland_test::WevEvent;
 using wayland_test::WevSession;
 using Events = std::vector<WevEvent>;
-
-constexpr uint32_t shift_bit = 0x1;  // the modifier indices of the evdev keymaps
-constexpr uint32_t control_bit = 0x4;
-constexpr uint32_t alt_bit = 0x8;
-constexpr uint32_t super_bit = 0x40;
 
 class WaylandInputTest : public SwaySuite<WaylandInputTest> {
 protected:
@@ -36,13 +37,6 @@ protected:
     }
 };
 
-size_t count_state(const Events& events, const std::string& name, const std::string& state) {
-    size_t count = 0;
-    for (const WevEvent& event : events)
-        if (event.name == name && field(event, "state") == state) ++count;
-    return count;
-}
-
 auto releases(const std::string& name, size_t count) {
     return [name, count](const Events& events) { return count_state(events, name, "0") >= count; };
 }
@@ -54,15 +48,6 @@ bool keys_settled(const Events& events) {
         if (event.interface == "wl_keyboard" && (event.name == "key" || event.name == "modifiers")) last = &event;
     return count_state(events, "key", "1") > 0 && count_state(events, "key", "1") == count_state(events, "key", "0") &&
            last != nullptr && last->name == "modifiers" && last->text.find("locked") != std::string::npos;
-}
-
-// "x, y: 100.500000, 200.000000"
-std::pair<double, double> position(const WevEvent& event) {
-    size_t at = event.text.find("x, y: ");
-    if (at == std::string::npos) return {-1, -1};
-    double x = std::stod(event.text.substr(at + 6));
-    double y = std::stod(event.text.substr(event.text.find(',', at + 6) + 1));
-    return {x, y};
 }
 
 TEST_F(WaylandInputTest, PointerMovesArriveWhereTheyWereAimed) {

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
+#include "tests/support/text_compare.h"
 #include "tests/wayland/foot_session.h"
 #include "tests/wayland/sway_suite.h"
 
 namespace {
 
-using wayland_test::as_typed;
 using wayland_test::FootSession;
 using wayland_test::SwaySuite;
 

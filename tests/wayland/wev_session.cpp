@@ -1,7 +1,5 @@
 #include "tests/wayland/wev_session.h"
 
-#include <gtest/gtest.h>
-
 #include <set>
 #include <stdexcept>
 
@@ -90,6 +88,19 @@ std::string field(const WevEvent& event, const std::string& name) {
     size_t start = at + key.size();
     size_t end = event.text.find_first_of(";, ", start);
     return event.text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+size_t count_state(const std::vector<WevEvent>& events, const std::string& name, const std::string& state) {
+    size_t count = 0;
+    for (const WevEvent& event : events)
+        if (event.name == name && field(event, "state") == state) ++count;
+    return count;
+}
+
+std::pair<double, double> position(const WevEvent& event) {
+    size_t at = event.text.find("x, y: ");
+    if (at == std::string::npos) return {-1, -1};
+    return {std::stod(event.text.substr(at + 6)), std::stod(event.text.substr(event.text.find(',', at + 6) + 1))};
 }
 
 }  // namespace wayland_test

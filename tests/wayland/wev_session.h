@@ -3,15 +3,24 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/sway_server.h"
 
 namespace wayland_test {
+
+// The modifier indices of the evdev keymaps, as bits of WevEvent::depressed.
+inline constexpr uint32_t shift_bit = 0x1;
+inline constexpr uint32_t control_bit = 0x4;
+inline constexpr uint32_t alt_bit = 0x8;
+inline constexpr uint32_t super_bit = 0x40;
 
 // One event as wev prints it: "[13:     wl_keyboard] key: serial: 16; ..."
 // and the indented lines after it.
@@ -42,5 +51,11 @@ std::vector<WevEvent> named(const std::vector<WevEvent>& events, const std::stri
 
 // The value after "field: " in an event's text ("key", "state", "sym", "button", ...), up to the next ';', ',' or blank.
 std::string field(const WevEvent& event, const std::string& name);
+
+// How many events of this name ("key", "button") have this state ("1" down, "0" up).
+size_t count_state(const std::vector<WevEvent>& events, const std::string& name, const std::string& state);
+
+// Where a pointer event says the pointer is ("x, y: 100.500000, 200.000000"); -1, -1 when it does not say.
+std::pair<double, double> position(const WevEvent& event);
 
 }  // namespace wayland_test

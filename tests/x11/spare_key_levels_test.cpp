@@ -5,7 +5,6 @@
 // hold arrives intact and in order, with as few keymap changes as its
 // characters need; and a one-shot `type` leaves the keymap as it found it.
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -92,22 +91,13 @@ protected:
     RecorderSession recorder{server.display(), 0, 0, 640, 480, std::nullopt, true};
 };
 
-// Characters drawn at random from an alphabet.
-std::string drawn_from(const std::u32string& alphabet, size_t count, unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
-    std::u32string text;
-    for (size_t i = 0; i < count; ++i) text += alphabet[pick(random)];
-    return utf8_of(text);
-}
-
 // Sixty characters fit on the spare keys at once: once each has its place, it
 // keeps it, and a thousand more characters of them need no keymap change.
 TEST_F(KeptBindings, AnAlphabetThatFitsIsBoundOnceAndKept) {
     const std::string before = keymaps(server.display());
     const std::u32string alphabet = code_points(code_point_run(0x3b1, 25) + code_point_run(0x4e00, 35));
-    const std::string first = utf8_of(alphabet) + drawn_from(alphabet, 200, 3);
-    const std::string then = drawn_from(alphabet, 1000, 4);
+    const std::string first = utf8_of(alphabet) + text_from(alphabet, 200, 3);
+    const std::string then = text_from(alphabet, 1000, 4);
     ChildProcess serve({morvik_input, "serve"}, environment_with_display(server.display()));
     serve.write_line("1 type " + base64_of(first));
     ASSERT_EQ(serve.read_line(30s), "1 ok ");
@@ -126,7 +116,7 @@ TEST_F(KeptBindings, AnAlphabetThatFitsIsBoundOnceAndKept) {
 TEST_F(KeptBindings, ATextOfMoreCharactersThanTheKeysHoldArrivesInOrder) {
     const std::string before = keymaps(server.display());
     std::u32string alphabet = code_points(code_point_run(0x4e00, 150) + code_point_run(0x1f600, 50));
-    std::string text = drawn_from(alphabet, 600, 5) + utf8_of(alphabet) + drawn_from(alphabet, 600, 6);
+    std::string text = text_from(alphabet, 600, 5) + utf8_of(alphabet) + text_from(alphabet, 600, 6);
     ChildProcess serve({morvik_input, "serve"}, environment_with_display(server.display()));
     serve.write_line("1 type " + base64_of(text));
     ASSERT_EQ(serve.read_line(30s), "1 ok ");
