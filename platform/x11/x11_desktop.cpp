@@ -1,6 +1,5 @@
 #include "platform/x11/x11_desktop.h"
 
-#include <unistd.h>
 #include <xcb/randr.h>
 #include <xcb/xinput.h>
 #include <xcb/xtest.h>

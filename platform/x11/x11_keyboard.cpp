@@ -13,7 +13,6 @@
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/pc_key_codes.h"
-#include "platform/x11/x11_text.h"
 
 namespace x11 {
 

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/pc_key_codes.h"
 #include "platform/unicode_units.h"
 #include "platform/x11/x11_keyboard.h"
 
