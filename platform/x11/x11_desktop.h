@@ -1,7 +1,7 @@
 // The connection through which the backend reads the desktop and posts
-// events, and what it keeps for that connection. Its source file also answers
-// what the core asks of the desktop itself: the permissions, the main
-// display's size, where the pointer is, and the pauses.
+// events, and what it keeps for that connection. What the core asks of the
+// desktop itself (the permissions, the main display's size, where the pointer
+// is, the pauses) x11_backend.cpp answers through it.
 #pragma once
 
 #include <functional>
