@@ -20,8 +20,7 @@ namespace x11 {
 // up: its release goes out with the Shift that its press was given.
 struct LayoutKeysymDown {
     xkb_keysym_t keysym;
-    xcb_keycode_t keycode;
-    bool shift;
+    KeyChoice key;
 };
 
 // Everything here belongs to one connection: a server that went away took its

@@ -75,7 +75,7 @@ platform::PostFailure send_key_action(Desktop& desktop, xcb_keycode_t keycode, b
     return failure;
 }
 
-platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool down, bool shift_asked, KeysymKey& key) {
+platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool down, bool shift_asked, KeyChoice& key) {
     SpareKeys& spare = desktop.spare_keys;
     std::optional<KeysNow> present = keys_now(desktop);
     if (!present) return error_text(X11Error::xkb_missing);
@@ -92,14 +92,14 @@ platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool dow
     auto pressed = std::find_if(layout_down.begin(), layout_down.end(),
                                 [&](const LayoutKeysymDown& held) { return held.keysym == keysym; });
     if (!down && pressed != layout_down.end()) {
-        key = {pressed->keycode, pressed->shift};
+        key = pressed->key;
         layout_down.erase(pressed);
         return std::nullopt;
     }
     const KeyIndex& layout = present->layout;
     if (auto found = layout.find(keysym); found != layout.end()) {
-        key = {found->second.keycode, found->second.shift};
-        if (down && pressed == layout_down.end()) layout_down.push_back({keysym, key.keycode, key.shift});
+        key = found->second;
+        if (down && pressed == layout_down.end()) layout_down.push_back({keysym, key});
         return std::nullopt;
     }
     key = {};
