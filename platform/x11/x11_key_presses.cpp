@@ -77,9 +77,6 @@ platform::PostFailure send_key_action(Desktop& desktop, xcb_keycode_t keycode, b
 
 platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool down, bool shift_asked, KeyChoice& key) {
     SpareKeys& spare = desktop.spare_keys;
-    std::optional<KeysNow> present = keys_now(desktop);
-    if (!present) return error_text(X11Error::xkb_missing);
-    const SpareLevels& levels = present->levels;
     if (SparePlace held = held_place_of(spare, keysym); !down && held.keycode != 0) {
         note_let_go(spare, held.keycode);
         key = {held.keycode, false};
@@ -96,6 +93,11 @@ platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool dow
         layout_down.erase(pressed);
         return std::nullopt;
     }
+    // The releases above need no look at the server: only a press that had
+    // the keymap recorded them.
+    std::optional<KeysNow> present = keys_now(desktop);
+    if (!present) return error_text(X11Error::xkb_missing);
+    const SpareLevels& levels = present->levels;
     const KeyIndex& layout = present->layout;
     if (auto found = layout.find(keysym); found != layout.end()) {
         key = found->second;
