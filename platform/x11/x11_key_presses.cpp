@@ -34,18 +34,13 @@ platform::PostFailure bind_spare(Desktop& desktop, xkb_keysym_t keysym, LevelMas
     const SpareKeyboard keyboard = spare_keyboard(desktop);
     SteadyTime give_up = std::chrono::steady_clock::now() + spare_key_wait;
     for (;;) {
-        take_ping_answers(keyboard.connection, keyboard.root, spare.client);
         // The keymap's levels as typed text has them, so that neither rewrites the other's keys.
-        Binding binding = bind_keysyms(keyboard, spare, {keysym}, 1, levels, level_three);
+        Binding binding = bind_on_server(keyboard, spare, {keysym}, 1, levels, level_three);
         if (binding.bound == 1) break;
-        if (binding.impossible || std::chrono::steady_clock::now() >= give_up) {
+        if (binding.impossible || !wait_for_spare_level(desktop, binding, give_up)) {
             if (spare.any_held()) restore_spare_keys_when_quiet(spare.restore_due);
             return error_text(X11Error::no_spare_key);
         }
-        if (binding.retry_at == SteadyTime::max())
-            wait_until_handled(desktop.connection(), keyboard.root, spare.client, spare.last_press);
-        else
-            std::this_thread::sleep_until(std::min(binding.retry_at, give_up));
     }
     place = spare.place_of(keysym, levels);
     std::this_thread::sleep_until(place.usable_from);
