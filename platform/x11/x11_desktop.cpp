@@ -35,6 +35,7 @@ bool still_connected(Desktop& desktop) {
         note_keyboard_event(desktop.keyboard, *event);
         note_monitor_event(desktop.monitors, *event);
     }
+    keyboard_events_read(desktop.keyboard);
     return xcb_connection_has_error(connection) == 0;
 }
 

@@ -122,7 +122,7 @@ Binding bind_for_text(Desktop& desktop, const SpareKeyboard& keyboard, const std
         bind_on_server(keyboard, desktop.spare_keys, wanted, required, levels.reachable, levels.level_three);
     if (binding.impossible) return binding;
     desktop.keyboard.changed_by_others = false;
-    if (binding.change_sequence) desktop.keyboard.spare_keys_change = binding.change_sequence;
+    if (binding.change_sequence) desktop.keyboard.spare_keys_changes.push_back(*binding.change_sequence);
     return binding;
 }
 
