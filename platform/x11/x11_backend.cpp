@@ -6,13 +6,10 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
-#include <cstdio>
-#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/backend_answers.h"
-#include "platform/posix/posix_clock.h"
 #include "platform/posix/serial_queue.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_event.h"

@@ -64,8 +64,7 @@ platform::CaptureResult open_capture(uint32_t display_id, CaptureConnection& cap
     capture.grabber = make_grabber(connection, screen);
     // Selecting the notices can answer with one at once (the current cursor);
     // the first frame shows that state anyway.
-    Reply<xcb_get_input_focus_reply_t> synced(
-        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    round_trip(connection);
     drain_events(connection, capture.notices, capture.monitors);
     if (xcb_connection_has_error(connection)) return connection_lost();
     return std::nullopt;

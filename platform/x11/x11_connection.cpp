@@ -1,8 +1,5 @@
 #include "platform/x11/x11_connection.h"
 
-#include <pthread.h>
-
-#include <ctime>
 #include <iterator>
 
 namespace x11 {

@@ -3,7 +3,6 @@
 // process, and the errors that the backend reports.
 #pragma once
 
-#include <signal.h>
 #include <xcb/xcb.h>
 
 #include <cstdint>

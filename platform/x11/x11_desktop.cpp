@@ -1,6 +1,5 @@
 #include "platform/x11/x11_desktop.h"
 
-#include <unistd.h>
 #include <xcb/randr.h>
 #include <xcb/xinput.h>
 #include <xcb/xtest.h>
@@ -36,6 +35,7 @@ bool still_connected(Desktop& desktop) {
         note_keyboard_event(desktop.keyboard, *event);
         note_monitor_event(desktop.monitors, *event);
     }
+    keyboard_events_read(desktop.keyboard);
     return xcb_connection_has_error(connection) == 0;
 }
 

@@ -1,7 +1,7 @@
 // The connection through which the backend reads the desktop and posts
-// events, and what it keeps for that connection. Its source file also answers
-// what the core asks of the desktop itself: the permissions, the main
-// display's size, where the pointer is, and the pauses.
+// events, and what it keeps for that connection. What the core asks of the
+// desktop itself (the permissions, the main display's size, where the pointer
+// is, the pauses) x11_backend.cpp answers through it.
 #pragma once
 
 #include <functional>
@@ -20,8 +20,7 @@ namespace x11 {
 // up: its release goes out with the Shift that its press was given.
 struct LayoutKeysymDown {
     xkb_keysym_t keysym;
-    xcb_keycode_t keycode;
-    bool shift;
+    KeyChoice key;
 };
 
 // Everything here belongs to one connection: a server that went away took its

@@ -141,7 +141,7 @@ platform::PostFailure post_event(const morvik_event& event) {
         uint64_t asked = input->flags.value_or(0);
         auto* key = std::get_if<KeyAction>(&input->action);
         if (key != nullptr && key->keysym != 0) {
-            KeysymKey found;
+            KeyChoice found;
             failure = keysym_key(desktop, key->keysym, key->down, (asked & platform::flag_shift) != 0, found);
             if (failure || found.keycode == 0) return;
             key->keycode = found.keycode;

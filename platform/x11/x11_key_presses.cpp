@@ -34,18 +34,13 @@ platform::PostFailure bind_spare(Desktop& desktop, xkb_keysym_t keysym, LevelMas
     const SpareKeyboard keyboard = spare_keyboard(desktop);
     SteadyTime give_up = std::chrono::steady_clock::now() + spare_key_wait;
     for (;;) {
-        take_ping_answers(keyboard.connection, keyboard.root, spare.client);
         // The keymap's levels as typed text has them, so that neither rewrites the other's keys.
-        Binding binding = bind_keysyms(keyboard, spare, {keysym}, 1, levels, level_three);
+        Binding binding = bind_on_server(keyboard, spare, {keysym}, 1, levels, level_three);
         if (binding.bound == 1) break;
-        if (binding.impossible || std::chrono::steady_clock::now() >= give_up) {
+        if (binding.impossible || !wait_for_spare_level(desktop, binding, give_up)) {
             if (spare.any_held()) restore_spare_keys_when_quiet(spare.restore_due);
             return error_text(X11Error::no_spare_key);
         }
-        if (binding.retry_at == SteadyTime::max())
-            wait_until_handled(desktop.connection(), keyboard.root, spare.client, spare.last_press);
-        else
-            std::this_thread::sleep_until(std::min(binding.retry_at, give_up));
     }
     place = spare.place_of(keysym, levels);
     std::this_thread::sleep_until(place.usable_from);
@@ -75,11 +70,8 @@ platform::PostFailure send_key_action(Desktop& desktop, xcb_keycode_t keycode, b
     return failure;
 }
 
-platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool down, bool shift_asked, KeysymKey& key) {
+platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool down, bool shift_asked, KeyChoice& key) {
     SpareKeys& spare = desktop.spare_keys;
-    std::optional<KeysNow> present = keys_now(desktop);
-    if (!present) return error_text(X11Error::xkb_missing);
-    const SpareLevels& levels = present->levels;
     if (SparePlace held = held_place_of(spare, keysym); !down && held.keycode != 0) {
         note_let_go(spare, held.keycode);
         key = {held.keycode, false};
@@ -92,14 +84,19 @@ platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool dow
     auto pressed = std::find_if(layout_down.begin(), layout_down.end(),
                                 [&](const LayoutKeysymDown& held) { return held.keysym == keysym; });
     if (!down && pressed != layout_down.end()) {
-        key = {pressed->keycode, pressed->shift};
+        key = pressed->key;
         layout_down.erase(pressed);
         return std::nullopt;
     }
+    // The releases above need no look at the server: only a press that had
+    // the keymap recorded them.
+    std::optional<KeysNow> present = keys_now(desktop);
+    if (!present) return error_text(X11Error::xkb_missing);
+    const SpareLevels& levels = present->levels;
     const KeyIndex& layout = present->layout;
     if (auto found = layout.find(keysym); found != layout.end()) {
-        key = {found->second.keycode, found->second.shift};
-        if (down && pressed == layout_down.end()) layout_down.push_back({keysym, key.keycode, key.shift});
+        key = found->second;
+        if (down && pressed == layout_down.end()) layout_down.push_back({keysym, key});
         return std::nullopt;
     }
     key = {};

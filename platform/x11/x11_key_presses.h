@@ -19,19 +19,15 @@ namespace x11 {
 platform::PostFailure send_key_action(Desktop& desktop, xcb_keycode_t keycode, bool down,
                                       const std::optional<std::u16string>& text, const std::u16string& ahead);
 
-struct KeysymKey {
-    xcb_keycode_t keycode = 0;  // 0: nothing to send
-    bool shift = false;         // the level needs Shift, which the flag keys hold
-};
-
 // For a press: the key of the layout that gives keysym in the present state,
 // with no modifier or with Shift, else a spare key bound to it on the level
 // that the combination's own Shift (shift_asked) or its absence reaches
 // (waiting, as typed text does, for one to be free and for clients to have the
 // binding), which stays bound while it is down. For a release: the spare key that holds
 // keysym down, else the key of the layout, else none (nothing of it is down).
-// Returns why no key could be had.
-platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool down, bool shift_asked, KeysymKey& key);
+// key's keycode is 0 when there is nothing to send; its shift says that the
+// level needs Shift, which the flag keys hold. Returns why no key could be had.
+platform::PostFailure keysym_key(Desktop& desktop, xkb_keysym_t keysym, bool down, bool shift_asked, KeyChoice& key);
 
 // The release of keycode goes out: if it is a spare key held down for a
 // keysym, it may be put back once the typing is quiet.

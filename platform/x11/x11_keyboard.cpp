@@ -13,7 +13,6 @@
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/pc_key_codes.h"
-#include "platform/x11/x11_text.h"
 
 namespace x11 {
 
@@ -120,11 +119,15 @@ void note_keyboard_event(XtestKeyboard& keyboard, const xcb_generic_event_t& eve
     const auto& notice = reinterpret_cast<const xcb_xkb_map_notify_event_t&>(event);
     bool changes_keymap =
         notice.xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || notice.xkbType == XCB_XKB_MAP_NOTIFY;
-    bool ours = notice.xkbType == XCB_XKB_MAP_NOTIFY && keyboard.spare_keys_change == notice.sequence;
+    const std::vector<uint16_t>& our_changes = keyboard.spare_keys_changes;
+    bool ours = notice.xkbType == XCB_XKB_MAP_NOTIFY &&
+                std::find(our_changes.begin(), our_changes.end(), notice.sequence) != our_changes.end();
     if (!changes_keymap || ours || notice.deviceID != keyboard.device_id) return;
     keyboard.keymap.reset();
     keyboard.changed_by_others = true;
 }
+
+void keyboard_events_read(XtestKeyboard& keyboard) { keyboard.spare_keys_changes.clear(); }
 
 KeyboardState query_keyboard_state(xcb_connection_t* connection) {
     Reply<xcb_xkb_get_state_reply_t> reply(

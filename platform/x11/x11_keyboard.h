@@ -12,8 +12,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/x11/x11_xkb_protocol.h"
@@ -41,12 +41,13 @@ struct XtestKeyboard {
     uint8_t xkb_first_event = 0;
     XkbContextRef context;
     XkbKeymapRef keymap;  // dropped when the server reports a change
-    // Our last change of spare keys (the sequence of its request): its notices
-    // leave the keymap as it is, since nothing that we look up in it (the keys
-    // of the layout, the modifier keys) has changed.
-    std::optional<uint16_t> spare_keys_change;
-    // A change that was not that one came since the text typing last looked
-    // at the spare keys on the server (which it clears).
+    // Our changes of spare keys for typed text since the keymap notices were
+    // last read (the sequences of their requests): their notices leave the
+    // keymap as it is, since nothing that we look up in it (the keys of the
+    // layout, the modifier keys) has changed.
+    std::vector<uint16_t> spare_keys_changes;
+    // A change that was not one of those came since the text typing last
+    // looked at the spare keys on the server (which it clears).
     bool changed_by_others = false;
 };
 
@@ -57,8 +58,13 @@ struct XtestKeyboard {
 xkb_keymap* xtest_keymap(xcb_connection_t* connection, XtestKeyboard& keyboard);
 
 // Forgets the keymap when the event tells that the server changed it, unless
-// the change was our last one of spare keys.
+// the change was one of spare_keys_changes.
 void note_keyboard_event(XtestKeyboard& keyboard, const xcb_generic_event_t& event);
+
+// After the connection's events have all been read: the notices of our
+// changes were among them, since each came before the answer that confirmed
+// its change, so those changes need not be known any longer.
+void keyboard_events_read(XtestKeyboard& keyboard);
 
 // The server's keyboard state as the core keyboard reports it: modifiers held
 // down, latched and locked, and the group in effect. Zero everywhere when the

@@ -25,7 +25,6 @@
 #define MORVIK_KEYBOARD_FUNCTIONS(F)                                                                                  \
     F(xkb_context*, xkb_context_new, (xkb_context_flags flags), (flags))                                            \
     F(void, xkb_context_unref, (xkb_context * context), (context))                                                  \
-    F(xkb_keymap*, xkb_keymap_ref, (xkb_keymap * keymap), (keymap))                                                 \
     F(void, xkb_keymap_unref, (xkb_keymap * keymap), (keymap))                                                      \
     F(xkb_keycode_t, xkb_keymap_min_keycode, (xkb_keymap * keymap), (keymap))                                       \
     F(xkb_keycode_t, xkb_keymap_max_keycode, (xkb_keymap * keymap), (keymap))                                       \
@@ -117,7 +116,7 @@
 extern "C" {
 
 // Changes whenever the table changes: a module of another version is refused.
-inline constexpr uint32_t keyboard_module_version = 1;
+inline constexpr uint32_t keyboard_module_version = 2;
 
 // The module's file name, beside the capture module, and its one exported symbol.
 #define MORVIK_KEYBOARD_MODULE_FILE "morvik-input-keyboard.so"

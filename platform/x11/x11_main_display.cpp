@@ -13,6 +13,28 @@ namespace x11 {
 
 namespace {
 
+// Asks for the root's notices of a change of the monitors: ConfigureNotify
+// (RRSetMonitor and RRDeleteMonitor tell it so) and, where RandR is present,
+// its screen, CRTC and output notices. RandR's first event code, or 0.
+uint8_t select_monitor_notices(xcb_connection_t* connection, const xcb_screen_t* screen) {
+    uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, screen->root, XCB_CW_EVENT_MASK, &structure);
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
+    if (randr == nullptr || !randr->present) return 0;
+    xcb_randr_select_input(connection, screen->root,
+                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                               XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+    return randr->first_event;
+}
+
+// Whether the event is one of those notices.
+bool is_monitor_notice(uint8_t randr_event, const xcb_generic_event_t& event) {
+    uint8_t type = event.response_type & 0x7F;
+    if (type == XCB_CONFIGURE_NOTIFY) return true;
+    return randr_event != 0 &&
+           (type == randr_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == randr_event + XCB_RANDR_NOTIFY);
+}
+
 // Asks for the notices that note_monitor_event reads. Sent before the
 // monitors are asked for, so that a change the answer misses still raises a
 // notice.
@@ -94,28 +116,6 @@ int16_t to_root_axis(double global, int32_t origin) {
 
 std::vector<Monitor> monitors(xcb_connection_t* connection, const xcb_screen_t* screen) {
     return read_monitors(connection, screen, nullptr);
-}
-
-MonitorArea main_monitor(xcb_connection_t* connection, const xcb_screen_t* screen) {
-    return main_of(monitors(connection, screen));
-}
-
-uint8_t select_monitor_notices(xcb_connection_t* connection, const xcb_screen_t* screen) {
-    uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(connection, screen->root, XCB_CW_EVENT_MASK, &structure);
-    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
-    if (randr == nullptr || !randr->present) return 0;
-    xcb_randr_select_input(connection, screen->root,
-                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-                               XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
-    return randr->first_event;
-}
-
-bool is_monitor_notice(uint8_t randr_event, const xcb_generic_event_t& event) {
-    uint8_t type = event.response_type & 0x7F;
-    if (type == XCB_CONFIGURE_NOTIFY) return true;
-    return randr_event != 0 &&
-           (type == randr_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == randr_event + XCB_RANDR_NOTIFY);
 }
 
 void note_monitor_event(MonitorLayout& layout, const xcb_generic_event_t& event) {

@@ -31,10 +31,6 @@ struct Monitor {
 // the whole root window as monitor 1. One round trip.
 std::vector<Monitor> monitors(xcb_connection_t* connection, const xcb_screen_t* screen);
 
-// The main one's area: the RandR primary monitor, else the first monitor, else
-// the whole root window.
-MonitorArea main_monitor(xcb_connection_t* connection, const xcb_screen_t* screen);
-
 // The monitors of one connection as last read, kept until the server tells
 // that they changed, so that input costs no RandR round trip. Every event of
 // the connection goes through note_monitor_event before the layout is used.
@@ -43,13 +39,6 @@ struct MonitorLayout {
     bool watching = false;          // the notices are asked for
     uint8_t randr_event = 0;        // RandR's first event code; 0 without RandR
 };
-
-// Asks for the root's notices of a change of the monitors: ConfigureNotify
-// (RRSetMonitor and RRDeleteMonitor tell it so) and, where RandR is present,
-// its screen, CRTC and output notices. RandR's first event code, or 0.
-uint8_t select_monitor_notices(xcb_connection_t* connection, const xcb_screen_t* screen);
-// Whether the event is one of those notices.
-bool is_monitor_notice(uint8_t randr_event, const xcb_generic_event_t& event);
 
 // Forgets the layout when the event tells of a change: RRSetMonitor and
 // RRDeleteMonitor tell it with a ConfigureNotify of the root, a new screen

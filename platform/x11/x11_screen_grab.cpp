@@ -29,6 +29,33 @@ namespace {
 // segment: 6144 random bits, which no foreign segment holds by chance.
 constexpr size_t sysv_probe_pixels = 256;
 
+struct SegmentAttempt {
+    std::unique_ptr<ShmSegment> segment;  // none when the server did not take it
+    // The server took a SysV id but showed other memory under it: SysV
+    // segments cannot be shared with this server at all.
+    bool foreign = false;
+};
+
+// Fills bytes with random values; false when the system gave none.
+bool fill_random(uint8_t* bytes, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t got = getrandom(bytes + done, size - done, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// Whether two rows of count BGRX pixels show the same colours (the fourth
+// byte, padding in a 24-bit picture, is not compared).
+bool same_colours(const uint8_t* a, const uint8_t* b, size_t count) {
+    for (size_t i = 0; i < count; ++i, a += 4, b += 4)
+        if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) return false;
+    return true;
+}
+
 bool on_local_socket(xcb_connection_t* connection) {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
@@ -114,8 +141,7 @@ SegmentAttempt attach_by_sysv_id(xcb_connection_t* connection, const xcb_screen_
     return {std::move(segment), false};
 }
 
-}  // namespace
-
+// How this connection can share memory with its server.
 ShmTransport shm_transport(xcb_connection_t* connection) {
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);
     if (shm == nullptr || !shm->present) return ShmTransport::none;
@@ -127,31 +153,13 @@ ShmTransport shm_transport(xcb_connection_t* connection) {
     return has_fd_passing && on_local_socket(connection) ? ShmTransport::file_descriptor : ShmTransport::sysv_id;
 }
 
+// A segment of size bytes, attached on the server through transport (not none).
 SegmentAttempt attach_segment(xcb_connection_t* connection, const xcb_screen_t* screen, ShmTransport transport,
                               size_t size) {
     if (transport == ShmTransport::file_descriptor) return attach_by_fd(connection, size);
     if (transport == ShmTransport::sysv_id) return attach_by_sysv_id(connection, screen, size);
     return {};
 }
-
-bool fill_random(uint8_t* bytes, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t got = getrandom(bytes + done, size - done, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += static_cast<size_t>(got);
-    }
-    return true;
-}
-
-bool same_colours(const uint8_t* a, const uint8_t* b, size_t count) {
-    for (size_t i = 0; i < count; ++i, a += 4, b += 4)
-        if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) return false;
-    return true;
-}
-
-namespace {
 
 using Clock = std::chrono::steady_clock;
 

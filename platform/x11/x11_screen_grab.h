@@ -47,27 +47,6 @@ struct ShmSegment {
     ~ShmSegment();
 };
 
-// How this connection can share memory with its server.
-ShmTransport shm_transport(xcb_connection_t* connection);
-
-struct SegmentAttempt {
-    std::unique_ptr<ShmSegment> segment;  // none when the server did not take it
-    // The server took a SysV id but showed other memory under it: SysV
-    // segments cannot be shared with this server at all.
-    bool foreign = false;
-};
-
-// A segment of size bytes, attached on the server through transport (not none).
-SegmentAttempt attach_segment(xcb_connection_t* connection, const xcb_screen_t* screen, ShmTransport transport,
-                              size_t size);
-
-// Fills bytes with random values; false when the system gave none.
-bool fill_random(uint8_t* bytes, size_t size);
-
-// Whether two rows of count BGRX pixels show the same colours (the fourth
-// byte, padding in a 24-bit picture, is not compared).
-bool same_colours(const uint8_t* a, const uint8_t* b, size_t count);
-
 struct ScreenGrabber {
     xcb_connection_t* connection = nullptr;
     const xcb_screen_t* screen = nullptr;

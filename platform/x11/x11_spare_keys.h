@@ -135,9 +135,10 @@ struct Binding {
 // already bound stay; others are taken first from free levels and free keys
 // (as many keys as this process's share of the display's spare keys allows),
 // then from levels of ours pressed longest ago. Nothing is bound while levels
-// of ours would free up soon enough to bind all at once, nor on a level still
-// whose last press the client may not have handled. Keys held beyond the share while other processes
-// wait are given back. Leftovers of dead processes are put back on the way.
+// of ours would free up soon enough to bind all at once, nor on a level whose
+// last press the client may still not have handled. Keys held beyond the share
+// while other processes wait are given back. Leftovers of dead processes are
+// put back on the way.
 Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std::vector<xkb_keysym_t>& wanted,
                      size_t required, LevelMask levels, uint8_t level_three);
 

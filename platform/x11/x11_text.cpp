@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/pc_key_codes.h"
 #include "platform/unicode_units.h"
 #include "platform/x11/x11_keyboard.h"
 
@@ -115,15 +114,15 @@ bool all_in_place(const Desktop& desktop, const std::vector<xkb_keysym_t>& wante
                        [&](xkb_keysym_t keysym) { return spare.place_of(keysym, levels).keycode != 0; });
 }
 
-// Binds wanted (see bind_keysyms) with what the server has now.
-Binding bind_on_server(Desktop& desktop, const SpareKeyboard& keyboard, const std::vector<xkb_keysym_t>& wanted,
-                       size_t required, const SpareLevels& levels) {
-    SpareKeys& spare = desktop.spare_keys;
-    take_ping_answers(keyboard.connection, keyboard.root, spare.client);
-    Binding binding = bind_keysyms(keyboard, spare, wanted, required, levels.reachable, levels.level_three);
+// Binds wanted for typed text, which then knows the spare keys as the server
+// has them.
+Binding bind_for_text(Desktop& desktop, const SpareKeyboard& keyboard, const std::vector<xkb_keysym_t>& wanted,
+                      size_t required, const SpareLevels& levels) {
+    Binding binding =
+        bind_on_server(keyboard, desktop.spare_keys, wanted, required, levels.reachable, levels.level_three);
     if (binding.impossible) return binding;
     desktop.keyboard.changed_by_others = false;
-    if (binding.change_sequence) desktop.keyboard.spare_keys_change = binding.change_sequence;
+    if (binding.change_sequence) desktop.keyboard.spare_keys_changes.push_back(*binding.change_sequence);
     return binding;
 }
 
@@ -232,7 +231,7 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
         }
         if (to_bind) {
             keys.flush();
-            Binding binding = bind_on_server(desktop, keyboard, wanted, required, levels);
+            Binding binding = bind_for_text(desktop, keyboard, wanted, required, levels);
             if (binding.impossible) return error_text(X11Error::no_spare_key);
             usable = binding.levels;
             if (binding.bound < required)
@@ -240,18 +239,14 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
                     return stroke.key.keycode == 0 && stroke.keysym == wanted[binding.bound];
                 });
             if (end == next) {
-                // Nothing can go out now: wait for a level to be free, ours
-                // soon, or one that another process gives back.
-                SteadyTime now = std::chrono::steady_clock::now();
-                if (give_up == SteadyTime{}) give_up = now + spare_key_wait;
-                if (now >= give_up) {
+                // Nothing can go out now (the keys before were flushed ahead
+                // of the binding): wait for a level to be free, ours soon, or
+                // one that another process gives back.
+                if (give_up == SteadyTime{}) give_up = std::chrono::steady_clock::now() + spare_key_wait;
+                if (!wait_for_spare_level(desktop, binding, give_up)) {
                     restore_spare_keys(keyboard, spare);
                     return error_text(X11Error::no_spare_key);
                 }
-                if (binding.retry_at == SteadyTime::max())
-                    wait_until_handled(connection, keyboard.root, spare.client, spare.last_press);
-                else
-                    keys.wait_until(std::min(binding.retry_at, give_up));
                 continue;
             }
             give_up = {};
@@ -278,6 +273,22 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
     return std::nullopt;
 }
 
+Binding bind_on_server(const SpareKeyboard& keyboard, SpareKeys& spare, const std::vector<xkb_keysym_t>& wanted,
+                       size_t required, LevelMask levels, uint8_t level_three) {
+    take_ping_answers(keyboard.connection, keyboard.root, spare.client);
+    return bind_keysyms(keyboard, spare, wanted, required, levels, level_three);
+}
+
+bool wait_for_spare_level(Desktop& desktop, const Binding& binding, SteadyTime give_up) {
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    SpareKeys& spare = desktop.spare_keys;
+    if (binding.retry_at == SteadyTime::max())
+        wait_until_handled(desktop.connection(), desktop.display.screen->root, spare.client, spare.last_press);
+    else
+        std::this_thread::sleep_until(std::min(binding.retry_at, give_up));
+    return true;
+}
+
 SpareKeyboard spare_keyboard(Desktop& desktop) {
     SpareKeyboard keyboard{desktop.connection(), desktop.display.screen->root, desktop.keyboard.device_id,
                            desktop.keyboard.core_id, 8, 255};
@@ -295,7 +306,7 @@ void bind_ahead_in_pause() {
         if (wanted.empty()) return;
         // The present state: a modifier that changed since the piece changes the levels to bind.
         std::optional<KeysNow> present = keys_now(desktop);
-        if (present) bind_on_server(desktop, spare_keyboard(desktop), wanted, 0, present->levels);
+        if (present) bind_for_text(desktop, spare_keyboard(desktop), wanted, 0, present->levels);
         // Put back with the rest, also when the text stopped before these came.
         if (desktop.spare_keys.any_held()) restore_spare_keys_when_quiet(desktop.spare_keys.restore_due);
     });

@@ -48,6 +48,19 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
 // its own and the client reads the last piece's keys meanwhile.
 void bind_ahead_in_pause();
 
+// Binds wanted (see bind_keysyms) with what the server has now, taking first
+// the focused client's answers to our pings: a level whose last press it has
+// handled is free again.
+Binding bind_on_server(const SpareKeyboard& keyboard, SpareKeys& spare, const std::vector<xkb_keysym_t>& wanted,
+                       size_t required, LevelMask levels, uint8_t level_three);
+
+// After a binding that left nothing to send now: waits for a level to be
+// free, until the focused client has handled our last key when nothing else
+// frees one, else until the binding's time to try again, never past give_up.
+// False, waiting for nothing, once give_up has come. Keys sent meanwhile
+// must have been flushed.
+bool wait_for_spare_level(Desktop& desktop, const Binding& binding, SteadyTime give_up);
+
 // The keyboard of the desktop whose keymap the spare keys change.
 SpareKeyboard spare_keyboard(Desktop& desktop);
 
