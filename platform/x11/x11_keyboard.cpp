@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "platform/backend_answers.h"
-#include "platform/keyboard_layout.h"
-#include "platform/unicode_units.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/pc_key_codes.h"
@@ -179,16 +177,13 @@ bool copy_keyboard_layout(morvik_keyboard_layout& layout) {
         group_only.locked_group = server.locked_group;
         XkbStateRef state = state_for(keymap, group_only);
         if (!state) return;
-        for (uint16_t virtual_key = 0; virtual_key < platform::virtual_key_count; ++virtual_key) {
-            layout.sizes[virtual_key] = 0;
-            xcb_keycode_t keycode = platform::keycode_for_virtual_key(virtual_key);
-            if (keycode == 0) continue;
+        platform::set_pc_keys(layout, [&](uint8_t keycode) {
             xkb_layout_index_t group = xkb_state_key_get_layout(state.get(), keycode);
-            if (group == XKB_LAYOUT_INVALID) continue;
             const xkb_keysym_t* syms = nullptr;
-            if (xkb_keymap_key_get_syms_by_level(keymap, keycode, group, 0, &syms) < 1) continue;
-            platform::set_key_units(layout, virtual_key, platform::utf16_of(xkb_keysym_to_utf32(syms[0])));
-        }
+            if (group == XKB_LAYOUT_INVALID || xkb_keymap_key_get_syms_by_level(keymap, keycode, group, 0, &syms) < 1)
+                return std::u32string();
+            return std::u32string(1, static_cast<char32_t>(xkb_keysym_to_utf32(syms[0])));
+        });
         copied = true;
     });
     return copied;
