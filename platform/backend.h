@@ -60,13 +60,15 @@ struct morvik_capture_error {
 typedef void (*morvik_displays_answer)(void* context, const uint32_t* ids, size_t count,
                                         const morvik_capture_error* error);
 
-// The most UTF-16 units that one key of a keyboard layout types.
+// How many virtual key codes there are (events.h), and the most UTF-16 units
+// that one key of a keyboard layout types.
+#define MORVIK_VIRTUAL_KEYS 128
 #define MORVIK_KEY_UNITS 4
 
 struct morvik_keyboard_layout {
     // By virtual key code: what the key types with no modifier held.
-    char16_t units[128][MORVIK_KEY_UNITS];
-    uint8_t sizes[128];
+    char16_t units[MORVIK_VIRTUAL_KEYS][MORVIK_KEY_UNITS];
+    uint8_t sizes[MORVIK_VIRTUAL_KEYS];
 };
 
 struct morvik_desktop_backend {

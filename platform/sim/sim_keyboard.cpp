@@ -66,7 +66,7 @@ std::optional<KeyboardLayout> layout_from_file(const char* path) {
         size_t space = line.find(' ');
         if (space == std::string::npos || space + 1 >= line.size()) continue;
         unsigned long code = std::strtoul(line.c_str(), nullptr, 10);
-        if (code < 128) layout->keys[code] = parse_key_text(line.substr(space + 1));
+        if (code < platform::virtual_key_count) layout->keys[code] = parse_key_text(line.substr(space + 1));
     }
     return layout;
 }

@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/pc_key_codes.h"
 #include "platform/backend_answers.h"
-#include "platform/unicode_units.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/serial_queue.h"
 #include "platform/wayland/wayland_capture_errors.h"
@@ -71,14 +69,7 @@ int copy_keyboard_layout(morvik_keyboard_layout* layout) {
         std::string why;
         KeyboardDevice* device = keyboard(desktop, why);
         if (device == nullptr) return;
-        for (uint16_t virtual_key = 0; virtual_key < 128; ++virtual_key) {
-            layout->sizes[virtual_key] = 0;
-            xkb_keycode_t keycode = platform::keycode_for_virtual_key(virtual_key);
-            if (keycode == 0) continue;
-            std::u16string units;
-            for (char32_t character : key_characters(*device, keycode)) units += platform::utf16_of(character);
-            platform::set_key_units(*layout, virtual_key, units);
-        }
+        platform::set_pc_keys(*layout, [device](uint8_t keycode) { return key_characters(*device, keycode); });
         copied = true;
     });
     return copied ? 1 : 0;

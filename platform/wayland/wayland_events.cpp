@@ -1,9 +1,11 @@
 #include "platform/wayland/wayland_events.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
+#include "platform/mouse_buttons.h"
 #include "platform/pc_key_codes.h"
 #include "platform/unicode_units.h"
 #include "platform/wayland/wayland_desktop.h"
@@ -20,24 +22,9 @@ using platform::PostFailure;
 // The core counts the wheel in pixel units, a notch being this many.
 constexpr double units_per_notch = 80;
 
-// The buttons of the core's button numbers 0 to 4.
-constexpr Button buttons[] = {Button::left, Button::right, Button::middle, Button::back, Button::forward};
-
-bool presses(MouseEventType type) {
-    return type == MouseEventType::left_down || type == MouseEventType::right_down || type == MouseEventType::other_down;
-}
-
-bool releases(MouseEventType type) {
-    return type == MouseEventType::left_up || type == MouseEventType::right_up || type == MouseEventType::other_up;
-}
-
-// The button of a press or release; none for a number beyond the five, which is not posted.
-std::optional<Button> button_of(MouseEventType type, int32_t number) {
-    if (type == MouseEventType::left_down || type == MouseEventType::left_up) return Button::left;
-    if (type == MouseEventType::right_down || type == MouseEventType::right_up) return Button::right;
-    if (number < 0 || number >= static_cast<int32_t>(std::size(buttons))) return std::nullopt;
-    return buttons[number];
-}
+// The buttons by their index (platform/mouse_buttons.h).
+constexpr std::array<Button, platform::mouse_button_count> buttons{Button::left, Button::right, Button::middle,
+                                                                    Button::back, Button::forward};
 
 void note(Desktop& desktop, CommandPress press, bool down) {
     auto same = [&](const CommandPress& held) { return held.is_button == press.is_button && held.code == press.code; };
@@ -62,9 +49,10 @@ PostFailure post_mouse(Desktop& desktop, const morvik_event& event, uint64_t fla
     auto type = static_cast<MouseEventType>(event.mouse_type);
     platform::Point at{event.x, event.y};
     std::optional<Button> button;
-    if (presses(type) || releases(type)) {
-        button = button_of(type, event.button);
-        if (!button) return std::nullopt;
+    if (platform::works_button(type)) {
+        std::optional<size_t> index = platform::button_index(type, event.button);
+        if (!index) return std::nullopt;
+        button = buttons[*index];
     }
     if (PostFailure failure = hold(desktop, flags)) return failure;
     Connection& connection = *desktop.connection;
@@ -74,7 +62,7 @@ PostFailure post_mouse(Desktop& desktop, const morvik_event& event, uint64_t fla
     if (!button || !last || last->x != at.x || last->y != at.y)
         if (PostFailure failure = move_pointer(connection, desktop.places, desktop.pointer, at)) return failure;
     if (!button) return std::nullopt;
-    bool down = presses(type);
+    bool down = platform::presses_button(type);
     note(desktop, {true, static_cast<uint32_t>(*button)}, down);
     return press_button(connection, desktop.places, desktop.pointer, *button, down);
 }

@@ -127,20 +127,9 @@ bool add_extra_keys(xkb_context* context, OwnKeymap& own, const std::vector<xkb_
 }
 
 KeyIndex index_keys(xkb_keymap* keymap, xkb_mod_mask_t locked) {
-    KeyIndex index;
-    XkbStateRef state(xkb_state_new(keymap));
-    xkb_mod_index_t shift_index = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
-    xkb_mod_mask_t shift = shift_index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t{1} << shift_index;
-    for (bool with_shift : {false, true}) {
-        if (with_shift && shift == 0) break;
-        xkb_state_update_mask(state.get(), with_shift ? shift : 0, 0, locked, 0, 0, 0);
-        for (xkb_keycode_t keycode = xkb_keymap_min_keycode(keymap); keycode <= xkb_keymap_max_keycode(keymap);
-             ++keycode) {
-            xkb_keysym_t keysym = xkb_state_key_get_one_sym(state.get(), keycode);
-            if (keysym != XKB_KEY_NoSymbol) index.try_emplace(keysym, KeyChoice{keycode, with_shift});
-        }
-    }
-    return index;
+    platform::KeyboardState in_effect;
+    in_effect.locked = locked;
+    return platform::index_keys<xkb_keycode_t>(keymap, in_effect, [](xkb_keycode_t) { return true; });
 }
 
 }  // namespace wayland

@@ -6,13 +6,17 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "platform/wayland/wayland_xkb.h"
+#include "platform/xkb_keys.h"
+#include "platform/xkb_refs.h"
 
 namespace wayland {
+
+using platform::XkbContextRef;
+using platform::XkbKeymapRef;
+using platform::XkbStateRef;
 
 struct OwnKeymap {
     XkbKeymapRef user;                    // the user's keymap
@@ -35,15 +39,12 @@ bool add_extra_keys(xkb_context* context, OwnKeymap& own, const std::vector<xkb_
 // How many extra keys a keymap carries at most: past it, binding starts again.
 inline constexpr size_t extra_key_limit = 512;
 
-struct KeyChoice {
-    xkb_keycode_t keycode = 0;  // 0: no key gives the keysym
-    bool shift = false;         // the key gives it with Shift held
-};
+using KeyChoice = platform::KeyChoice<xkb_keycode_t>;  // keycode 0: no key gives the keysym
+using KeyIndex = platform::KeyIndex<xkb_keycode_t>;
 
 // Which key gives which keysym in the first group, with the modifiers in
 // locked locked: first with no other modifier, then with Shift; the lowest
 // keycode wins.
-using KeyIndex = std::unordered_map<xkb_keysym_t, KeyChoice>;
 KeyIndex index_keys(xkb_keymap* keymap, xkb_mod_mask_t locked);
 
 }  // namespace wayland

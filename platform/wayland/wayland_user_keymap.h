@@ -6,14 +6,14 @@
 #include <string>
 
 #include "platform/wayland/wayland_connection.h"
-#include "platform/wayland/wayland_xkb.h"
+#include "platform/xkb_refs.h"
 
 namespace wayland {
 
 enum class KeymapSource { compositor, environment };
 
 struct UserKeymap {
-    XkbKeymapRef keymap;
+    platform::XkbKeymapRef keymap;
     KeymapSource source = KeymapSource::environment;
 };
 

@@ -29,7 +29,8 @@ void note(CommandPresses& presses, PressedInput input, bool down) {
 
 void note_presses(CommandPresses& presses, const Input& input) {
     if (const auto* pointer = std::get_if<PointerAction>(&input.action)) {
-        if (works_button(pointer->type)) note(presses, {true, pointer->x_button}, presses_button(pointer->type));
+        if (platform::works_button(pointer->type))
+            note(presses, {true, pointer->x_button}, platform::presses_button(pointer->type));
     } else if (const auto* key = std::get_if<KeyAction>(&input.action)) {
         if (!key->text) note(presses, {false, key->keycode}, key->down);
     }

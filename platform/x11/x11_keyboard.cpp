@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "platform/backend_answers.h"
-#include "platform/keyboard_layout.h"
-#include "platform/unicode_units.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/pc_key_codes.h"
@@ -143,19 +141,6 @@ KeyboardState query_keyboard_state(xcb_connection_t* connection) {
             reply->lockedGroup};
 }
 
-XkbStateRef state_for(xkb_keymap* keymap, const KeyboardState& server) {
-    XkbStateRef state(xkb_state_new(keymap));
-    if (state)
-        xkb_state_update_mask(state.get(), server.depressed, server.latched, server.locked, server.base_group,
-                              server.latched_group, server.locked_group);
-    return state;
-}
-
-xkb_mod_mask_t mod_mask(xkb_keymap* keymap, const char* name) {
-    xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, name);
-    return index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t{1} << index;
-}
-
 void send_key(xcb_connection_t* connection, xcb_keycode_t keycode, bool down) {
     xcb_test_fake_input(connection, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
                         0);
@@ -174,23 +159,9 @@ xcb_keycode_t keycode_of_keysym(xkb_keymap* keymap, xkb_keysym_t keysym) {
 }
 
 KeyIndex index_keys(xkb_keymap* keymap, const KeyboardState& server) {
-    KeyIndex index;
-    xkb_mod_mask_t shift_mask = mod_mask(keymap, XKB_MOD_NAME_SHIFT);
-    xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255);
-    for (bool shift : {false, true}) {
-        if (shift && (shift_mask == 0 || (server.depressed & shift_mask) != 0)) break;
-        KeyboardState pressing = server;
-        if (shift) pressing.depressed |= shift_mask;
-        XkbStateRef state = state_for(keymap, pressing);
-        if (!state) break;
-        for (xkb_keycode_t keycode = xkb_keymap_min_keycode(keymap); keycode <= last; ++keycode) {
-            auto code = static_cast<xcb_keycode_t>(keycode);
-            if (!platform::keycode_has_virtual_key(code)) continue;
-            xkb_keysym_t keysym = xkb_state_key_get_one_sym(state.get(), keycode);
-            if (keysym != XKB_KEY_NoSymbol) index.try_emplace(keysym, KeyChoice{code, shift});
-        }
-    }
-    return index;
+    return platform::index_keys<xcb_keycode_t>(keymap, server, [](xkb_keycode_t keycode) {
+        return keycode <= 255 && platform::keycode_has_virtual_key(static_cast<uint8_t>(keycode));
+    });
 }
 
 // The keyboard layout of the key commands' character map: what each key types
@@ -209,16 +180,13 @@ bool copy_keyboard_layout(morvik_keyboard_layout& layout) {
         group_only.locked_group = server.locked_group;
         XkbStateRef state = state_for(keymap, group_only);
         if (!state) return;
-        for (uint16_t virtual_key = 0; virtual_key < platform::virtual_key_count; ++virtual_key) {
-            layout.sizes[virtual_key] = 0;
-            xcb_keycode_t keycode = platform::keycode_for_virtual_key(virtual_key);
-            if (keycode == 0) continue;
+        platform::set_pc_keys(layout, [&](uint8_t keycode) {
             xkb_layout_index_t group = xkb_state_key_get_layout(state.get(), keycode);
-            if (group == XKB_LAYOUT_INVALID) continue;
             const xkb_keysym_t* syms = nullptr;
-            if (xkb_keymap_key_get_syms_by_level(keymap, keycode, group, 0, &syms) < 1) continue;
-            platform::set_key_units(layout, virtual_key, platform::utf16_of(xkb_keysym_to_utf32(syms[0])));
-        }
+            if (group == XKB_LAYOUT_INVALID || xkb_keymap_key_get_syms_by_level(keymap, keycode, group, 0, &syms) < 1)
+                return std::u32string();
+            return std::u32string(1, static_cast<char32_t>(xkb_keysym_to_utf32(syms[0])));
+        });
         copied = true;
     });
     return copied;

@@ -11,27 +11,22 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstdint>
-#include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/xkb_keys.h"
 #include "platform/x11/x11_xkb_protocol.h"
 
 namespace x11 {
 
-struct XkbContextDeleter {
-    void operator()(xkb_context* context) const noexcept { xkb_context_unref(context); }
-};
-struct XkbKeymapDeleter {
-    void operator()(xkb_keymap* keymap) const noexcept { xkb_keymap_unref(keymap); }
-};
-struct XkbStateDeleter {
-    void operator()(xkb_state* state) const noexcept { xkb_state_unref(state); }
-};
-using XkbContextRef = std::unique_ptr<xkb_context, XkbContextDeleter>;
-using XkbKeymapRef = std::unique_ptr<xkb_keymap, XkbKeymapDeleter>;
-using XkbStateRef = std::unique_ptr<xkb_state, XkbStateDeleter>;
+using platform::KeyboardState;
+using platform::mod_mask;
+using platform::state_for;
+using platform::XkbContextRef;
+using platform::XkbKeymapRef;
+using platform::XkbStateRef;
+using KeyChoice = platform::KeyChoice<xcb_keycode_t>;  // keycode 0: on a spare key
+using KeyIndex = platform::KeyIndex<xcb_keycode_t>;
 
 // One per connection; empty until the first key needs looking up.
 struct XtestKeyboard {
@@ -69,27 +64,11 @@ void keyboard_events_read(XtestKeyboard& keyboard);
 // The server's keyboard state as the core keyboard reports it: modifiers held
 // down, latched and locked, and the group in effect. Zero everywhere when the
 // server does not answer. What keys type right now is a keymap together with
-// this state, as the clients that receive our key events decode them.
-struct KeyboardState {
-    xkb_mod_mask_t depressed = 0;
-    xkb_mod_mask_t latched = 0;
-    xkb_mod_mask_t locked = 0;
-    xkb_layout_index_t base_group = 0;
-    xkb_layout_index_t latched_group = 0;
-    xkb_layout_index_t locked_group = 0;
-};
-
-// One round trip. The XKB extension must be set up on the connection (the
+// this state, as the clients that receive our key events decode them. The
+// real modifiers come first in the keymaps that xkbcommon-x11 builds, so the
+// server's masks carry over as they are (state_for). One round trip. The XKB extension must be set up on the connection (the
 // XTEST keyboard's lookup does that).
 KeyboardState query_keyboard_state(xcb_connection_t* connection);
-
-// A state of keymap with those modifiers and groups in effect; null when
-// xkbcommon has no memory for it. The real modifiers come first in the keymaps
-// that xkbcommon-x11 builds, so the server's masks carry over as they are.
-XkbStateRef state_for(xkb_keymap* keymap, const KeyboardState& server);
-
-// The mask of the keymap's modifier of that name, 0 when it has none.
-xkb_mod_mask_t mod_mask(xkb_keymap* keymap, const char* name);
 
 // A key press or release as XTest input. Sent without flushing; the caller
 // synchronises after its last event.
@@ -97,13 +76,6 @@ void send_key(xcb_connection_t* connection, xcb_keycode_t keycode, bool down);
 
 // The lowest keycode whose first-level keysym in the first layout is keysym, or 0.
 xcb_keycode_t keycode_of_keysym(xkb_keymap* keymap, xkb_keysym_t keysym);
-
-struct KeyChoice {
-    xcb_keycode_t keycode = 0;  // 0: on a spare key
-    bool shift = false;
-};
-
-using KeyIndex = std::unordered_map<xkb_keysym_t, KeyChoice>;
 
 // Which key of the layout gives which keysym in the server's present state, as
 // a receiving client decodes it (locked Caps or Num Lock and the group

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/mouse_buttons.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_event.h"
 
@@ -16,11 +17,6 @@ namespace x11 {
 // buttons by number (middle 2 -> X 2, back 3 -> X 8, 4 -> X 9); 0 for moves,
 // which work no button. None for a button that X has no counterpart for here.
 std::optional<uint8_t> x_button_for(platform::MouseEventType type, int32_t button);
-
-// Whether the event presses or releases a button (a move or drag does not).
-bool works_button(platform::MouseEventType type);
-// Whether it presses one.
-bool presses_button(platform::MouseEventType type);
 
 // A move is a motion to the point (global coordinates, of the main monitor
 // that the display size came from), always. A press or a release first puts

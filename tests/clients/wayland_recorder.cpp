@@ -36,7 +36,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/wayland/wayland_xkb.h"
+#include "platform/xkb_refs.h"
 #include "tests/clients/wayland_window.h"
 
 namespace {
@@ -46,9 +46,9 @@ struct Recorder {
     wl_seat* seat = nullptr;
     wl_pointer* pointer = nullptr;
     wl_keyboard* keyboard = nullptr;
-    wayland::XkbContextRef context{xkb_context_new(XKB_CONTEXT_NO_FLAGS)};
-    wayland::XkbKeymapRef keymap;
-    wayland::XkbStateRef state;
+    platform::XkbContextRef context{xkb_context_new(XKB_CONTEXT_NO_FLAGS)};
+    platform::XkbKeymapRef keymap;
+    platform::XkbStateRef state;
     std::string mods = "-";
     int32_t steps[2] = {0, 0};  // discrete steps of the frame so far, per axis
     double values[2] = {0, 0};

@@ -1,11 +1,13 @@
-// Owning what xkbcommon hands back.
+// Owning what xkbcommon hands back. The installed X11 program reaches these
+// functions through its keyboard module (platform/x11/x11_keyboard_libraries.h),
+// the Wayland module and the tests through the library itself.
 #pragma once
 
 #include <xkbcommon/xkbcommon.h>
 
 #include <memory>
 
-namespace wayland {
+namespace platform {
 
 struct XkbDeleter {
     void operator()(xkb_context* context) const noexcept { xkb_context_unref(context); }
@@ -16,4 +18,4 @@ using XkbContextRef = std::unique_ptr<xkb_context, XkbDeleter>;
 using XkbKeymapRef = std::unique_ptr<xkb_keymap, XkbDeleter>;
 using XkbStateRef = std::unique_ptr<xkb_state, XkbDeleter>;
 
-}  // namespace wayland
+}  // namespace platform
