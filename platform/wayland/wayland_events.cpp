@@ -90,16 +90,6 @@ std::u32string code_points(const morvik_units& units) {
     return platform::code_points_of(std::u16string_view(units.data, units.size));
 }
 
-// Flags whose modifier key is the key itself (a modifier-only combination):
-// the key goes down once, as a key.
-uint64_t flags_besides(const KeyboardDevice& device, uint64_t mask, xkb_keycode_t keycode) {
-    for (uint64_t flag : {platform::flag_shift, platform::flag_control, platform::flag_option, platform::flag_command}) {
-        std::vector<xkb_keycode_t> keys = flag_keycodes(device.index, flag);
-        if ((mask & flag) != 0 && keys.size() == 1 && keys[0] == keycode) mask &= ~flag;
-    }
-    return mask;
-}
-
 PostFailure post_key(Desktop& desktop, const morvik_event& event, uint64_t flags) {
     bool named = static_cast<platform::EventKind>(event.kind) == platform::EventKind::named_key;
     xkb_keysym_t keysym = named ? keysym_from_name(event.key_name) : XKB_KEY_NoSymbol;
@@ -117,7 +107,9 @@ PostFailure post_key(Desktop& desktop, const morvik_event& event, uint64_t flags
         if (PostFailure failure = hold_flags(connection, *device, flags)) return failure;
         return type_text(connection, *device, text, code_points(event.ahead));
     }
-    if (keycode != 0) flags = flags_besides(*device, flags, keycode);
+    // A flag whose modifier key is the key itself (a modifier-only
+    // combination) is left to the key, which goes down once, as a key.
+    if (keycode != 0) flags &= ~flags_of_keycode(current_index(*device), keycode);
     if (PostFailure failure = hold_flags(connection, *device, flags)) return failure;
     if (named) return press_keysym(connection, *device, keysym, event.down != 0);
     note(desktop, {false, keycode}, event.down != 0);

@@ -59,15 +59,6 @@ void renew_state(KeyboardDevice& keyboard) {
     keyboard.index_locked = 0;
 }
 
-const KeyIndex& current_index(KeyboardDevice& keyboard) {
-    xkb_mod_mask_t locked = xkb_state_serialize_mods(keyboard.state.get(), XKB_STATE_MODS_LOCKED);
-    if (locked != keyboard.index_locked) {
-        keyboard.index = index_keys(keyboard.keymap.keymap.get(), locked);
-        keyboard.index_locked = locked;
-    }
-    return keyboard.index;
-}
-
 // One key event and the modifier state it leaves.
 void key_event(KeyboardDevice& keyboard, xkb_keycode_t keycode, bool down) {
     zwp_virtual_keyboard_v1_key(keyboard.device.get(), event_time(), evdev_code(keycode),
@@ -83,6 +74,15 @@ void note(std::vector<xkb_keycode_t>& keys, xkb_keycode_t keycode, bool down) {
 }
 
 }  // namespace
+
+const KeyIndex& current_index(KeyboardDevice& keyboard) {
+    xkb_mod_mask_t locked = xkb_state_serialize_mods(keyboard.state.get(), XKB_STATE_MODS_LOCKED);
+    if (locked != keyboard.index_locked) {
+        keyboard.index = index_keys(keyboard.keymap.keymap.get(), locked);
+        keyboard.index_locked = locked;
+    }
+    return keyboard.index;
+}
 
 KeyboardRef open_keyboard(Connection& connection, std::string& why) {
     if (!connection.virtual_keyboard_manager || !connection.seat) {

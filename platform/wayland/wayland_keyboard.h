@@ -42,6 +42,9 @@ using KeyboardRef = std::unique_ptr<KeyboardDevice>;
 // in why, when the compositor refuses.
 KeyboardRef open_keyboard(Connection& connection, std::string& why);
 
+// The index of the keymap under the modifiers now locked, made again when they changed.
+const KeyIndex& current_index(KeyboardDevice& keyboard);
+
 // A key in its own right (keydown, keyup, a key of a combination), by its
 // keycode in our keymap (the evdev code + 8). The compositor has handled it
 // when this returns without a failure.
