@@ -85,11 +85,6 @@ const KeyIndex& current_index(KeyboardDevice& keyboard) {
 }
 
 KeyboardRef open_keyboard(Connection& connection, std::string& why) {
-    if (!connection.virtual_keyboard_manager || !connection.seat) {
-        why = std::string("Le compositeur Wayland n'offre pas le protocole ") +
-              interface_name(Protocol::virtual_keyboard) + ".";
-        return nullptr;
-    }
     auto keyboard = std::make_unique<KeyboardDevice>();
     keyboard->context.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
     if (!keyboard->context) {

@@ -38,8 +38,9 @@ struct KeyboardDevice {
 using KeyboardRef = std::unique_ptr<KeyboardDevice>;
 
 // Creates the virtual keyboard with the user's layout (wayland_user_keymap.h)
-// and waits until the compositor has its keymap. Null, with a French message
-// in why, when the compositor refuses.
+// and waits until the compositor has its keymap, on a connection made with
+// the seat and virtual_keyboard among the protocols it needs. Null, with a
+// French message in why, when the compositor refuses.
 KeyboardRef open_keyboard(Connection& connection, std::string& why);
 
 // The index of the keymap under the modifiers now locked, made again when they changed.

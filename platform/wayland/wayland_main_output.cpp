@@ -58,10 +58,6 @@ bool follow_outputs(Connection& connection, OutputPlaces& places) {
 }  // namespace
 
 std::optional<MainOutput> main_output(Connection& connection, OutputPlaces& places, std::string& why) {
-    if (!connection.xdg_output_manager) {
-        why = std::string("Le compositeur Wayland n'offre pas le protocole ") + interface_name(Protocol::xdg_output) + ".";
-        return std::nullopt;
-    }
     if (!places.ever_synced || places.outputs_seen != connection.outputs_changed) {
         if (follow_outputs(connection, places) && !round_trip(connection, why)) return std::nullopt;
         places.ever_synced = true;

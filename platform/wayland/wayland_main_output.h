@@ -42,7 +42,8 @@ struct MainOutput {
 };
 
 // Follows the connection's outputs (a round trip when they changed, so each
-// new place knows its area), then picks the main output. None when the
+// new place knows its area), then picks the main output; the connection was
+// made with xdg_output among the protocols it needs. None when the
 // compositor has no output with a size, with a French message in why (also
 // when the connection broke).
 std::optional<MainOutput> main_output(Connection& connection, OutputPlaces& places, std::string& why);

@@ -29,9 +29,6 @@ platform::PostFailure attach(Connection& connection, OutputPlaces& places, Point
     std::optional<MainOutput> found = main_output(connection, places, why);
     if (!found) return why;
     main = *found;
-    if (!connection.virtual_pointer_manager)
-        return std::string("Le compositeur Wayland n'offre pas le protocole ") +
-               interface_name(Protocol::virtual_pointer) + ".";
     bool bindable = zwlr_virtual_pointer_manager_v1_get_version(connection.virtual_pointer_manager.get()) >=
                     ZWLR_VIRTUAL_POINTER_MANAGER_V1_CREATE_VIRTUAL_POINTER_WITH_OUTPUT_SINCE_VERSION;
     wl_output* wanted = bindable ? main.output : nullptr;

@@ -1,4 +1,6 @@
-// The virtual pointer: absolute moves on the main output, buttons, the wheel.
+// The virtual pointer: absolute moves on the main output, buttons, the wheel,
+// on a connection made with the seat, xdg_output and virtual_pointer among the
+// protocols it needs.
 #pragma once
 
 #include <cstdint>
