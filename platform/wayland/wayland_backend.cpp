@@ -3,7 +3,6 @@
 // that capture may ask for), and the table that gives it all to the core.
 #include "platform/wayland/wayland_backend.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "platform/backend_answers.h"
@@ -105,9 +104,7 @@ uint32_t main_display_id() {
     with_desktop([&](Desktop& desktop) {
         std::string why;
         std::optional<MainOutput> main = main_output(*desktop.connection, desktop.places, why);
-        if (!main) return;
-        for (const std::unique_ptr<OutputGlobal>& output : desktop.connection->outputs)
-            if (output->output.get() == main->output) id = output->global;
+        if (main) id = main->global;
     });
     return id;
 }

@@ -15,14 +15,16 @@ platform::CaptureResult CaptureConnection::open(uint32_t output_id) {
     // The desktop names its displays by these registry names, which stay the
     // same for every client while the output lasts.
     for (const std::unique_ptr<OutputGlobal>& global : connection_->outputs)
-        if (output_id != 0 && global->global == output_id) output_ = global->output.get();
+        if (output_id != 0 && global->global == output_id) {
+            output_ = global->output.get();
+            output_global_ = output_id;
+        }
     if (output_ == nullptr) {
         std::optional<MainOutput> main = main_output(*connection_, places_, why);
         if (!main) return capture_error(CaptureFailure::no_output, why);
         output_ = main->output;
+        output_global_ = main->global;
     }
-    for (const std::unique_ptr<OutputGlobal>& global : connection_->outputs)
-        if (global->output.get() == output_) output_global_ = global->global;
     return std::nullopt;
 }
 

@@ -26,8 +26,6 @@ struct ProxyDeleter {
     void operator()(wl_keyboard* proxy) const noexcept;
     void operator()(wl_output* proxy) const noexcept { wl_output_destroy(proxy); }
     void operator()(wl_shm* proxy) const noexcept { wl_shm_destroy(proxy); }
-    void operator()(wl_shm_pool* proxy) const noexcept { wl_shm_pool_destroy(proxy); }
-    void operator()(wl_buffer* proxy) const noexcept { wl_buffer_destroy(proxy); }
     void operator()(zxdg_output_manager_v1* proxy) const noexcept { zxdg_output_manager_v1_destroy(proxy); }
     void operator()(zxdg_output_v1* proxy) const noexcept { zxdg_output_v1_destroy(proxy); }
     void operator()(zwlr_virtual_pointer_manager_v1* proxy) const noexcept {
@@ -39,7 +37,6 @@ struct ProxyDeleter {
     }
     void operator()(zwp_virtual_keyboard_v1* proxy) const noexcept { zwp_virtual_keyboard_v1_destroy(proxy); }
     void operator()(zwlr_screencopy_manager_v1* proxy) const noexcept { zwlr_screencopy_manager_v1_destroy(proxy); }
-    void operator()(zwlr_screencopy_frame_v1* proxy) const noexcept { zwlr_screencopy_frame_v1_destroy(proxy); }
 };
 template <typename T>
 using Owned = std::unique_ptr<T, ProxyDeleter>;

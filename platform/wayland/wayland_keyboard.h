@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/events.h"
-#include "platform/keyboard_layout.h"
 #include "platform/wayland/wayland_connection.h"
 #include "platform/wayland/wayland_keymap.h"
 #include "platform/wayland/wayland_user_keymap.h"

@@ -46,6 +46,7 @@ bool follow_outputs(Connection& connection, OutputPlaces& places) {
         if (has_place(places, global->output.get())) continue;
         auto place = std::make_unique<OutputPlace>();
         place->output = global->output.get();
+        place->global = global->global;
         place->xdg.reset(zxdg_output_manager_v1_get_xdg_output(connection.xdg_output_manager.get(), place->output));
         zxdg_output_v1_add_listener(place->xdg.get(), &place_listener, place.get());
         places.places.push_back(std::move(place));
@@ -58,10 +59,10 @@ bool follow_outputs(Connection& connection, OutputPlaces& places) {
 }  // namespace
 
 std::optional<MainOutput> main_output(Connection& connection, OutputPlaces& places, std::string& why) {
-    if (!places.ever_synced || places.outputs_seen != connection.outputs_changed) {
+    // Outputs announced at the connection's start count as a change: with
+    // none, there is nothing to follow.
+    if (places.outputs_seen != connection.outputs_changed)
         if (follow_outputs(connection, places) && !round_trip(connection, why)) return std::nullopt;
-        places.ever_synced = true;
-    }
     const OutputPlace* main = nullptr;
     for (const std::unique_ptr<OutputPlace>& place : places.places) {
         if (place->area.width <= 0 || place->area.height <= 0) continue;
@@ -75,7 +76,7 @@ std::optional<MainOutput> main_output(Connection& connection, OutputPlaces& plac
         why = "Le compositeur Wayland n'a aucun écran.";
         return std::nullopt;
     }
-    return MainOutput{main->output, main->area, main->name};
+    return MainOutput{main->output, main->area, main->global};
 }
 
 OutputArea layout_bounds(const OutputPlaces& places) {

@@ -22,6 +22,7 @@ struct OutputArea {
 
 struct OutputPlace {
     wl_output* output = nullptr;  // owned by the connection
+    uint32_t global = 0;          // its name in the registry
     Owned<zxdg_output_v1> xdg;
     OutputArea area;
     std::string name;  // "HEADLESS-1", "DP-2", ...
@@ -31,14 +32,13 @@ struct OutputPlace {
 // events are dispatched. Destroy it before the connection.
 struct OutputPlaces {
     std::vector<std::unique_ptr<OutputPlace>> places;
-    uint64_t outputs_seen = 0;
-    bool ever_synced = false;
+    uint64_t outputs_seen = 0;  // the connection's outputs_changed when they were last followed
 };
 
 struct MainOutput {
     wl_output* output = nullptr;
     OutputArea area;
-    std::string name;
+    uint32_t global = 0;  // the output's name in the registry
 };
 
 // Follows the connection's outputs (a round trip when they changed, so each

@@ -34,8 +34,6 @@ public:
     ScreencopyRequest& operator=(const ScreencopyRequest&) = delete;
 
     State state() const { return state_; }
-    // The shared memory layouts the compositor offered, in its order.
-    const std::vector<BufferLayout>& offers() const { return offers_; }
     // The first offer whose format we read, or none.
     const BufferLayout* usable_offer() const;
     bool y_inverted() const { return y_inverted_; }
@@ -56,7 +54,7 @@ private:
     zwlr_screencopy_frame_v1* frame_ = nullptr;
     uint32_t manager_version_ = 0;
     State state_ = State::announcing;
-    std::vector<BufferLayout> offers_;
+    std::vector<BufferLayout> offers_;  // the shared memory layouts offered, in the compositor's order
     bool y_inverted_ = false;
 };
 
