@@ -94,7 +94,7 @@ void get_shareable_displays(morvik_displays_answer answer, void* context) {
             },
             why);
         if (reached) return answer(context, ids.data(), ids.size(), nullptr);
-        platform::answer_displays_error(answer, context, capture_error(CaptureFailure::unreachable, why));
+        platform::answer_displays_error(answer, context, capture_error(why));
     });
 }
 

@@ -11,7 +11,7 @@ platform::CaptureResult CaptureConnection::open(uint32_t output_id) {
     std::string why;
     connection_ = connect_compositor(
         nullptr, {Protocol::shm, Protocol::output, Protocol::xdg_output, Protocol::screencopy}, why);
-    if (!connection_) return capture_error(CaptureFailure::unreachable, why);
+    if (!connection_) return capture_error(why);
     // The desktop names its displays by these registry names, which stay the
     // same for every client while the output lasts.
     for (const std::unique_ptr<OutputGlobal>& global : connection_->outputs)
@@ -21,7 +21,7 @@ platform::CaptureResult CaptureConnection::open(uint32_t output_id) {
         }
     if (output_ == nullptr) {
         std::optional<MainOutput> main = main_output(*connection_, places_, why);
-        if (!main) return capture_error(CaptureFailure::no_output, why);
+        if (!main) return capture_error(why);
         output_ = main->output;
         output_global_ = main->global;
     }
@@ -44,7 +44,7 @@ platform::CaptureResult CaptureConnection::still_there() const {
 platform::CaptureError CaptureConnection::broken() const {
     // A hang-up seen before libwayland read it has no error of its own yet.
     if (wl_display_get_error(display()) == 0) return capture_error(CaptureFailure::connection_lost);
-    return capture_error(CaptureFailure::connection_lost, broken_message(*connection_));
+    return capture_error(broken_message(*connection_));
 }
 
 }  // namespace wayland

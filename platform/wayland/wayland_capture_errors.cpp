@@ -8,10 +8,6 @@ namespace {
 
 const char* message_of(CaptureFailure failure) {
     switch (failure) {
-    case CaptureFailure::unreachable:
-        return "Le compositeur Wayland est injoignable.";
-    case CaptureFailure::no_output:
-        return "Le compositeur Wayland n'a aucun écran.";
     case CaptureFailure::connection_lost:
         return "La connexion au compositeur Wayland est rompue.";
     case CaptureFailure::output_gone:
@@ -36,9 +32,6 @@ const char* message_of(CaptureFailure failure) {
 
 platform::CaptureError capture_error(CaptureFailure failure) { return {.message = message_of(failure)}; }
 
-platform::CaptureError capture_error(CaptureFailure failure, std::string message) {
-    if (message.empty()) return capture_error(failure);
-    return {.message = std::move(message)};
-}
+platform::CaptureError capture_error(std::string message) { return {.message = std::move(message)}; }
 
 }  // namespace wayland

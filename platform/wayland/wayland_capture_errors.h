@@ -7,9 +7,10 @@
 
 namespace wayland {
 
+// The failures that the capture itself finds, each with its message; one that
+// another piece saw (the connection, the search for the output) comes with
+// that piece's message instead.
 enum class CaptureFailure {
-    unreachable,  // no compositor, or one without the protocols
-    no_output,
     connection_lost,
     output_gone,
     pixel_format,
@@ -22,8 +23,8 @@ enum class CaptureFailure {
 
 // With the failure's own message.
 platform::CaptureError capture_error(CaptureFailure failure);
-// With the message of the piece that saw it (the connection's), or the
-// failure's own where that piece had none.
-platform::CaptureError capture_error(CaptureFailure failure, std::string message);
+// With the message of the piece that saw it (the connection's, the output
+// search's), which says what failed.
+platform::CaptureError capture_error(std::string message);
 
 }  // namespace wayland
