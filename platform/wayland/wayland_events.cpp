@@ -116,9 +116,7 @@ PostFailure post_key(Desktop& desktop, const morvik_event& event, uint64_t flags
     return press_key(connection, *device, keycode, event.down != 0);
 }
 
-// The command's own presses first, the last pressed first, so that a button
-// let go of still shows the modifiers that it was pressed with.
-// The last pressed first.
+// Lets go of what presses holds, the last pressed first.
 PostFailure let_go_of(Desktop& desktop, std::vector<CommandPress>& presses) {
     PostFailure failure;
     for (auto held = presses.rbegin(); held != presses.rend() && !failure; ++held) {
@@ -132,6 +130,8 @@ PostFailure let_go_of(Desktop& desktop, std::vector<CommandPress>& presses) {
     return failure;
 }
 
+// The command's own presses first, then its flags, so that a button let go
+// of still shows the modifiers that it was pressed with.
 PostFailure let_go_of_command_input(Desktop& desktop) {
     PostFailure failure = let_go_of(desktop, desktop.command_presses);
     if (!failure && desktop.keyboard) failure = hold_flags(*desktop.connection, *desktop.keyboard, 0);
