@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/unicode_units.h"
+
 namespace wayland {
 
 namespace {
@@ -14,7 +16,7 @@ constexpr size_t keysyms_per_keymap = 256;
 xkb_keysym_t keysym_of(char32_t character) {
     // xkbcommon makes a keysym of a lone surrogate too, which no client
     // could turn back into text.
-    bool code_point = character <= 0x10FFFF && (character < 0xD800 || character > 0xDFFF);
+    bool code_point = character <= 0x10FFFF && !platform::is_surrogate(character);
     return code_point ? xkb_utf32_to_keysym(character) : XKB_KEY_NoSymbol;
 }
 
