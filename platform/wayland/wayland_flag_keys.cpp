@@ -1,24 +1,14 @@
 #include "platform/wayland/wayland_flag_keys.h"
 
-#include "platform/events.h"
+#include "platform/flag_keys.h"
 #include "platform/pc_key_codes.h"
 
 namespace wayland {
 
 namespace {
 
-struct FlagKey {
-    uint64_t flag;
-    xkb_keysym_t keysym;
-    uint16_t virtual_key;  // the same key, for where a PC keyboard has it
-};
-
-constexpr FlagKey flag_keys[] = {
-    {platform::flag_shift, XKB_KEY_Shift_L, 56},
-    {platform::flag_control, XKB_KEY_Control_L, 59},
-    {platform::flag_option, XKB_KEY_Alt_L, 58},
-    {platform::flag_command, XKB_KEY_Super_L, 55},
-};
+using platform::FlagKey;
+using platform::flag_keys;
 
 xkb_keycode_t keycode_of(const KeyIndex& index, const FlagKey& key) {
     auto found = index.find(key.keysym);

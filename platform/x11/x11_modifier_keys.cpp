@@ -6,24 +6,15 @@
 #include <iterator>
 
 #include "platform/events.h"
+#include "platform/flag_keys.h"
 #include "platform/x11/x11_connection.h"
 
 namespace x11 {
 
 namespace {
 
-struct FlagKey {
-    uint64_t flag;
-    xkb_keysym_t keysym;
-};
-
 // Slot i of FlagKeys::held belongs to row i.
-constexpr std::array<FlagKey, 4> flag_key_table{{
-    {platform::flag_shift, XKB_KEY_Shift_L},
-    {platform::flag_control, XKB_KEY_Control_L},
-    {platform::flag_option, XKB_KEY_Alt_L},
-    {platform::flag_command, XKB_KEY_Super_L},
-}};
+constexpr const std::array<platform::FlagKey, 4>& flag_key_table = platform::flag_keys;
 
 // Releases first, so a change from one modifier to another never shows both.
 void release_unwanted(xcb_connection_t* connection, FlagKeys& keys, uint64_t mask) {
