@@ -40,6 +40,8 @@ Combination parse_combination(const char* text) {
         combination.code = desktop_name ? 0 : key.code;
         combination.key_name = desktop_name ? token : "";
         if (key.needs_shift) combination.mask |= platform::flag_shift;
+        combination.layout_generation.reset();
+        if (key.from_layout) combination.layout_generation = char_keycodes_generation;
     }
     return combination;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct Combination {
@@ -9,6 +10,9 @@ struct Combination {
     bool has_key = false;
     int32_t code = 0;  // the key's virtual key code, when has_key and no key_name
     std::string key_name;  // a key of the desktop's own names, outside the key table
+    // When the key is the one that types a character on the layout: the
+    // layout's generation that it was found in.
+    std::optional<uint64_t> layout_generation;
 };
 
 // The parts of text's first 255 bytes, split at "+": modifier words and keys,

@@ -6,6 +6,7 @@
 
 int32_t char_keycodes[128];
 bool char_keycodes_ready = false;
+uint64_t char_keycodes_generation = 0;
 
 namespace {
 
@@ -25,8 +26,9 @@ constexpr NamedKey named[] = {
     {"F18", 79},    {"F19", 80},      {"F20", 90},
 };
 
-void build_char_keycodes() {
+void build_char_keycodes(uint64_t generation) {
     for (int32_t& entry : char_keycodes) entry = -1;
+    char_keycodes_generation = generation;
     std::optional<platform::KeyboardLayout> layout = platform::copy_keyboard_layout();
     // No layout now may be no desktop now: the next lookup asks again, so a
     // desktop that comes back gets its characters.
@@ -52,15 +54,18 @@ KeyLookup keycode_for_name(const char* token) {
     for (const NamedKey& row : named) {
         if (std::strcmp(row.name, token) == 0) return {row.code, false};
     }
-    if (!char_keycodes_ready) build_char_keycodes();
-    if (std::strcmp(token, "plus") == 0) return {entry_or('=', key_equals_us), true};
-    if (std::strcmp(token, "minus") == 0) return {entry_or('-', key_hyphen_us), false};
+    // Read before the layout, so that a change while it is copied makes the
+    // next lookup copy it again.
+    uint64_t generation = platform::keyboard_layout_generation();
+    if (!char_keycodes_ready || generation != char_keycodes_generation) build_char_keycodes(generation);
+    if (std::strcmp(token, "plus") == 0) return {entry_or('=', key_equals_us), true, char_keycodes['='] >= 0};
+    if (std::strcmp(token, "minus") == 0) return {entry_or('-', key_hyphen_us), false, char_keycodes['-'] >= 0};
     if (token[0] == '\0' || token[1] != '\0') return {-1, false};
     unsigned char c = static_cast<unsigned char>(token[0]);
     if (c >= 'A' && c <= 'Z') {
         int32_t code = char_keycodes[c + 32];
-        return {code, code >= 0};
+        return {code, code >= 0, code >= 0};
     }
     if (c >= 128) return {-1, false};
-    return {char_keycodes[c], false};
+    return {char_keycodes[c], false, char_keycodes[c] >= 0};
 }

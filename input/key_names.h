@@ -16,6 +16,7 @@ inline constexpr int32_t key_return = 36;
 struct KeyLookup {
     int32_t code;  // -1: no such key
     bool needs_shift;
+    bool from_layout = false;  // found in the character map, not the key table
 };
 
 // A name of the key table ("Return", "F5", case included), "plus", "minus", or
@@ -23,7 +24,9 @@ struct KeyLookup {
 KeyLookup keycode_for_name(const char* token);
 
 // Entry c: the key that types ASCII c with no modifier held, or -1. Built from
-// the layout on first need, then kept; while the desktop gives no layout, every
+// the layout on first need, then kept until the desktop says that its layout
+// changed (char_keycodes_generation); while the desktop gives no layout, every
 // need asks it again (and the map stays all -1).
 extern int32_t char_keycodes[128];
 extern bool char_keycodes_ready;
+extern uint64_t char_keycodes_generation;

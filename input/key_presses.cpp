@@ -1,8 +1,10 @@
 #include "input/key_presses.h"
 
 #include "input/event_source.h"
+#include "input/input_failure.h"
 #include "input/key_names.h"
 #include "platform/clock.h"
+#include "platform/keyboard_layout.h"
 
 namespace {
 
@@ -16,6 +18,11 @@ void post_key(int32_t code, bool down, uint64_t flags) {
 }
 
 void post_combination_key(const Combination& combination, bool down) {
+    // A key found on one layout would type something else on the next: an
+    // agent's ctrl+z would become ctrl+y or ctrl+w.
+    if (down && combination.layout_generation &&
+        platform::keyboard_layout_generation() != *combination.layout_generation)
+        throw input_failure("La disposition du clavier a changé pendant la commande");
     if (combination.key_name.empty())
         post_key(combination.code, down, combination.mask);
     else

@@ -13,7 +13,7 @@
 extern "C" {
 
 // Changes whenever the tables below change: a module of another version is refused.
-inline constexpr uint32_t desktop_backend_version = 2;
+inline constexpr uint32_t desktop_backend_version = 3;
 
 // A run of UTF-16 units, owned by the caller.
 struct morvik_units {
@@ -94,6 +94,7 @@ struct morvik_desktop_backend {
 
     // keyboard_layout.h: 0 when the desktop has no such layout.
     int (*copy_keyboard_layout)(morvik_keyboard_layout* layout);
+    uint64_t (*keyboard_layout_generation)(void);
 
     // clock.h
     void (*sleep_milliseconds)(int milliseconds);

@@ -20,6 +20,10 @@ struct KeyboardLayout {
 
 // None when the desktop has no such layout.
 std::optional<KeyboardLayout> copy_keyboard_layout();
+// Changes whenever what copy_keyboard_layout gives may have changed since
+// (the user switched layouts or groups, or remapped keys). Every change that
+// the desktop made before the call counts, so it may wait for the desktop.
+uint64_t keyboard_layout_generation();
 // What the key types with no modifier held; empty when nothing.
 std::u16string key_characters(const KeyboardLayout& layout, uint16_t virtual_key);
 

@@ -128,6 +128,8 @@ std::optional<KeyboardLayout> copy_keyboard_layout() {
     return layout;
 }
 
+uint64_t keyboard_layout_generation() { return backend().keyboard_layout_generation(); }
+
 std::u16string key_characters(const KeyboardLayout& layout, uint16_t virtual_key) {
     return virtual_key < virtual_key_count ? layout.keys[virtual_key] : std::u16string();
 }

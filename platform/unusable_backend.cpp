@@ -61,6 +61,7 @@ constexpr morvik_desktop_backend unusable{
     do_nothing,
     do_nothing,
     [](morvik_keyboard_layout*) { return 0; },
+    [] { return uint64_t{0}; },
     sleep_for,
     [](morvik_message) { return 0; },  // told as a screen that cannot be reached
     screen_unreachable,

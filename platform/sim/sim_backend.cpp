@@ -82,6 +82,7 @@ constexpr morvik_desktop_backend sim_backend{
     sim::abandon_command_events,
     sim::prepare_exit,
     copy_keyboard_layout,
+    sim::keyboard_layout_generation,
     sim::sleep_milliseconds,
     screen_capture_unavailable,
     screen_unreachable,

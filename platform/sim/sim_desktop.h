@@ -64,6 +64,7 @@ bool screen_capture_allowed();
 void request_screen_capture();
 void sleep_milliseconds(int milliseconds);
 std::optional<platform::KeyboardLayout> copy_keyboard_layout();
+uint64_t keyboard_layout_generation();
 bool is_key_name(const char* name);
 
 }  // namespace sim

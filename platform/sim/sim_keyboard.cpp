@@ -1,5 +1,6 @@
 // Keyboard layouts of the simulated desktop: a built-in US one, none at all, or
 // one that a test gives as a file.
+#include <sys/stat.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstdio>
@@ -79,6 +80,21 @@ std::optional<KeyboardLayout> copy_keyboard_layout() {
     if (setting == nullptr || setting[0] == '\0') return us_layout();
     if (std::strcmp(setting, "none") == 0) return std::nullopt;
     return layout_from_file(setting);
+}
+
+// A layout file that is written anew stands for the user switching layouts.
+uint64_t keyboard_layout_generation() {
+    static std::string last_seen;
+    static uint64_t generation = 0;
+    const char* setting = std::getenv("MORVIK_SIM_LAYOUT");
+    std::string seen = setting != nullptr ? setting : "";
+    struct stat file {};
+    if (!seen.empty() && stat(seen.c_str(), &file) == 0)
+        seen += " " + std::to_string(file.st_mtim.tv_sec) + "." + std::to_string(file.st_mtim.tv_nsec) + " " +
+                std::to_string(file.st_size) + " " + std::to_string(file.st_ino);
+    if (seen != last_seen) ++generation;
+    last_seen = seen;
+    return generation;
 }
 
 // The simulated desktop knows the key names of X, from the same library.

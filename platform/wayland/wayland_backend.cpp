@@ -124,6 +124,7 @@ constexpr morvik_desktop_backend wayland_backend{
     abandon_command_events,
     prepare_exit,
     copy_keyboard_layout,
+    [] { return uint64_t{0}; },
     platform::sleep_for,
     [](morvik_message) { return 0; },  // capture is always there
     screen_unreachable,

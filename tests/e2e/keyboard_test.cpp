@@ -1,8 +1,12 @@
 // key, keydown, keyup and type on the simulated desktop: exit status, messages,
 // and the exact events and pauses they post.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +14,7 @@
 #include "tests/case_name.h"
 #include "tests/e2e/one_shot_case.h"
 #include "tests/e2e/sim_run.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -324,6 +329,62 @@ TEST(ServeKeyboard, FailuresReplyAndLeaveTheSessionUsable) {
     EXPECT_EQ(log.front(), "trusted? yes");
     std::erase(log, "trusted? yes");  // the gate's cache may or may not ask again
     EXPECT_EQ(log, joined({layout_scan, first_event, pressed(8, control)}));
+}
+
+// The user switches layouts while a session lives: the layout file is
+// replaced, as a desktop replaces its keymap.
+class SwitchedLayout {
+public:
+    explicit SwitchedLayout(const std::string& first) { use(first); }
+    void use(const std::string& name) {
+        std::filesystem::path next = directory_.path() / "next.txt";
+        std::filesystem::copy_file(layouts + "/" + name, next, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::rename(next, path());
+    }
+    std::string path() const { return (directory_.path() / "layout.txt").string(); }
+
+private:
+    TemporaryDirectory directory_{"morvik-layout"};
+};
+
+// A combination is looked up on the layout in force when it comes; the map is
+// read again only when the layout changed.
+TEST(ServeKeyboard, KeysFollowTheLayoutAsItIsNow) {
+    SwitchedLayout layout("fr.txt");
+    SimSetup setup;
+    setup.set("LAYOUT", layout.path());
+    ServeSession session(setup);
+    EXPECT_EQ(session.request("1 key ctrl+a"), "1 ok ");
+    EXPECT_EQ(session.request("2 key ctrl+a"), "2 ok ");
+    layout.use("de.txt");
+    EXPECT_EQ(session.request("3 key ctrl+z"), "3 ok ");
+    EXPECT_EQ(session.request("4 key ctrl+y"), "4 ok ");
+    EXPECT_EQ(session.end(), 0);
+    Log log = setup.log();
+    std::erase(log, "trusted? yes");
+    EXPECT_EQ(log, joined({layout_scan, first_event, pressed(12, control), pressed(12, control), layout_scan,
+                           pressed(16, control), pressed(6, control)}));
+}
+
+// A layout switched between the repetitions of a key: the rest would be
+// another key, so the command stops with the key released.
+TEST(ServeKeyboard, LayoutSwitchedMidCommandFailsWithNothingHeld) {
+    SwitchedLayout layout("fr.txt");
+    SimSetup setup;
+    setup.set("LAYOUT", layout.path());
+    ServeSession session(setup);
+    session.send("1 key ctrl+a 100\n");
+    const std::string first_press = key_event(12, "down", control);
+    for (int i = 0; i < 500 && std::ranges::count(setup.log(), first_press) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    layout.use("de.txt");
+    EXPECT_EQ(session.read_line(), "1 err La disposition du clavier a changé pendant la commande");
+    EXPECT_EQ(session.end(), 0);
+    Log log = setup.log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_LT(std::ranges::count(log, first_press), 100);
+    EXPECT_EQ(std::ranges::count(log, first_press), std::ranges::count(log, key_event(12, "up", control)));
+    EXPECT_EQ(std::ranges::count(log, key_event(16, "down", control)), 0);
 }
 
 }  // namespace

@@ -72,11 +72,11 @@ TEST(KeycodeForName, FallbacksWithoutSignsAndWithoutAnyLayout) {
     expect_lookups({{"a", -1, false}, {"plus", 24, true}, {"minus", 27, false}, {"Tab", 48, false}});
 }
 
-TEST(KeycodeForName, MapIsBuiltOnceAndNeverRebuilt) {
+TEST(KeycodeForName, MapFollowsTheLayoutThatTheDesktopSwitchedTo) {
     use_layout("");
     EXPECT_EQ(keycode_for_name("a").code, 0);
     setenv("MORVIK_SIM_LAYOUT", (layouts + "/fr.txt").c_str(), 1);
-    EXPECT_EQ(keycode_for_name("a").code, 0);
+    EXPECT_EQ(keycode_for_name("a").code, 12);
 }
 
 struct CombinationCase {
