@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         KeepingTerminal xterm({"xterm", "-geometry", "150x40+0+0", "-e"}, environment_with_display(x11.display()),
                               xterm_folder.path(), std::chrono::milliseconds(2));
         if (!xterm.wait_until_reading(std::chrono::seconds(10)))
-            throw std::runtime_error("xterm did not start: " + xterm.err());
+            throw std::runtime_error("xterm did not start: " + xterm.end_and_tell());
         std::vector<std::string> x11_env = environment_with_display(x11.display());
         Serve x11_serve{ChildProcess({MORVIK_INPUT, "serve"}, x11_env)};
         // No window manager: the keys go to the window under the pointer.

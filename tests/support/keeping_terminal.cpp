@@ -1,5 +1,7 @@
 #include "tests/support/keeping_terminal.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -8,6 +10,7 @@
 namespace {
 
 constexpr std::chrono::milliseconds ready_poll{10};
+constexpr std::chrono::seconds end_wait{3};
 
 std::vector<std::string> with_keeping_command(std::vector<std::string> terminal, const std::filesystem::path& folder) {
     terminal.insert(terminal.end(), {"sh", "-c",
@@ -21,6 +24,12 @@ std::vector<std::string> with_keeping_command(std::vector<std::string> terminal,
 KeepingTerminal::KeepingTerminal(const std::vector<std::string>& terminal, const std::vector<std::string>& environment,
                                  const std::filesystem::path& folder, std::chrono::milliseconds poll)
     : folder_(folder), poll_(poll), terminal_(with_keeping_command(terminal, folder), environment) {}
+
+std::string KeepingTerminal::end_and_tell() {
+    terminal_.send_signal(SIGTERM);
+    terminal_.finish(end_wait);
+    return terminal_.err();
+}
 
 bool KeepingTerminal::wait_until_reading(std::chrono::milliseconds wait) const {
     auto deadline = std::chrono::steady_clock::now() + wait;

@@ -22,7 +22,9 @@ public:
                     const std::filesystem::path& folder, std::chrono::milliseconds poll);
 
     pid_t pid() const { return terminal_.pid(); }
-    const std::string& err() const { return terminal_.err(); }
+    // Ends the terminal and returns all it wrote to its standard error, which
+    // nothing reads while it runs: what a failure to start it says.
+    std::string end_and_tell();
 
     // Whether its command reads, once it does or the wait is over.
     bool wait_until_reading(std::chrono::milliseconds wait) const;

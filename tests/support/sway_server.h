@@ -37,8 +37,10 @@ public:
     // a runtime directory of its own (mode 0700), and returns once it has
     // loaded its configuration and its socket accepts clients. Sway refuses to
     // run as root: then it runs as the system user morvik-wayland, which owns
-    // the runtime directory (root still connects). Throws SwayUnavailable as
-    // said above, std::runtime_error otherwise (so the test fails).
+    // the runtime directory (root still connects), made under a temporary
+    // directory that this user can reach and no other can tamper with, wherever
+    // we run. Throws SwayUnavailable as said above, std::runtime_error
+    // otherwise (so the test fails).
     explicit SwayServer(const SwayOptions& options = {});
     ~SwayServer();
     SwayServer(const SwayServer&) = delete;
@@ -62,10 +64,15 @@ public:
     std::vector<std::string> client_environment(const std::string& layout = "") const;
 
     // A client run as the server's user: the command to start (prefixed with
-    // what takes that user's identity when we are root) and its environment
-    // (that user's runtime directory and home, a UTF-8 locale).
+    // what takes that user's identity when we are root, and what starts it in
+    // the runtime directory) and its environment (that user's runtime
+    // directory and home, a UTF-8 locale).
     std::vector<std::string> user_command(const std::vector<std::string>& command) const;
     std::vector<std::string> user_environment() const;
+    // A new folder called name in the runtime directory, for a client of the
+    // server's user to write in: that user's own, mode 0700. Throws when it
+    // cannot be made (one of that name exists).
+    std::filesystem::path user_folder(const std::string& name) const;
 
     // swaymsg with these arguments against this server: its standard output.
     // Throws when it fails.
@@ -85,6 +92,8 @@ public:
 
 private:
     std::filesystem::path ipc_socket_path() const;
+    // Makes the path the server's user's own (when that is not us).
+    void hand_to_user(const std::filesystem::path& path) const;
 
     SwayOptions options_;
     // Removed, with all in it, when the server stops.

@@ -6,8 +6,10 @@
 
 class TemporaryDirectory {
 public:
-    // Under the system's temporary directory, named prefix-XXXXXX; throws when it cannot be made.
-    explicit TemporaryDirectory(const std::string& prefix);
+    // Under parent (the system's temporary directory unless given), named
+    // prefix-XXXXXX, mode 0700; throws when it cannot be made.
+    explicit TemporaryDirectory(const std::string& prefix,
+                                const std::filesystem::path& parent = std::filesystem::temp_directory_path());
     ~TemporaryDirectory();
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;

@@ -14,9 +14,10 @@ namespace wayland_test {
 
 class FootSession {
 public:
-    // Starts foot as the server's user, keeping what it gets in a folder of
-    // the server's runtime directory named name, and waits until its window
-    // has the focus and the command reads. Throws when it does not come.
+    // Starts foot as the server's user, keeping what it gets in a new folder
+    // of that user's in the server's runtime directory, named name, and waits
+    // until its window has the focus and the command reads. Throws when it
+    // does not come, with what foot said.
     FootSession(const SwayServer& server, const std::string& name);
 
     // What arrived so far, read again until it is at least size bytes long or
