@@ -24,7 +24,9 @@ const char* server_instructions =
     "a pixel of the screenshots, whatever the screen's real size. Input tools accept look: true to get a "
     "screenshot of the result once the screen is calm, in the same call.";
 
-bool valid_id(const json& id) { return id.is_string() || id.is_number(); }
+// JSON-RPC as MCP uses it: a string or an integer, which JSON may also write
+// as 1e3 or 2.0 (as JSON Schema's integer takes them); a fraction is no id.
+bool valid_id(const json& id) { return id.is_string() || is_whole_number(id); }
 
 json initialize_result(const std::string& version) {
     return {{"protocolVersion", version},
@@ -86,7 +88,7 @@ void take_message(const json& message, const BatchRef& batch) {
     if (message.value("jsonrpc", json()) != "2.0")
         return answer(batch, rpc_error(id, invalid_request, "jsonrpc : \"2.0\" attendu"));
     if (!message["method"].is_string()) return answer(batch, rpc_error(id, invalid_request, "method : un texte attendu"));
-    if (has_id && id.is_null()) return answer(batch, rpc_error(id, invalid_request, "id : un texte ou un nombre attendu"));
+    if (has_id && id.is_null()) return answer(batch, rpc_error(id, invalid_request, "id : un texte ou un entier attendu"));
     std::string method = message["method"].get<std::string>();
     json params = message.value("params", json::object());
     if (!has_id) {

@@ -109,6 +109,36 @@ test('bad messages get the standard errors and the server goes on', async () => 
   assert.deepEqual(await raw.end(), { code: 0, signal: null });
 });
 
+test('request ids are strings and integers: others are refused with a null id', async () => {
+  const raw = await initialized(session());
+  const refused = 'id : un texte ou un entier attendu';
+  for (const [written, echoed] of [
+    ['7', 7],
+    ['-12', -12],
+    ['"abc"', 'abc'],
+    ['1e3', 1000],  // an integer, written as a float
+    ['1.5', null],
+    ['true', null],
+    ['null', null],
+    ['{"a":1}', null],
+    ['[1]', null],
+  ]) {
+    for (const method of ['ping', 'tools/list']) {
+      await raw.send(`{"jsonrpc":"2.0","id":${written},"method":"${method}"}\n`);
+      const answer = await raw.message();
+      assert.deepEqual(answer.id, echoed, written);
+      if (echoed === null) {
+        assertError(answer, null, -32600);
+        assert.equal(answer.error.message, refused, written);
+      } else {
+        assert.ok('result' in answer, `${written}: ${JSON.stringify(answer)}`);
+      }
+    }
+  }
+  await stillAnswers(raw);
+  assert.deepEqual(await raw.end(), { code: 0, signal: null });
+});
+
 test('what needs no answer gets none: notifications, answers of the client, blank lines', async () => {
   const raw = await initialized(session());
   await raw.send(line({ jsonrpc: '2.0', method: 'notifications/whatever', params: { a: 1 } }));
