@@ -56,8 +56,9 @@ void mcp_start(int count, char** arguments) {
     std::optional<ImageLimits> limits = read_image_limits(count, arguments, std::getenv("MORVIK_MCP_MAX_IMAGE"),
                                                           std::getenv("MORVIK_MCP_MAX_PIXELS"), error);
     if (!limits) fail(error.c_str());
-    reserve_output_for_messages();
+    int messages = reserve_output_for_messages();
     open_screen_capture();
+    end_when_host_hangs_up(messages);
     std::thread(run_tool_calls, *limits).detach();
     std::thread(read_messages).detach();
     platform::run_main_loop();

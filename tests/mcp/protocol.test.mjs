@@ -3,6 +3,7 @@
 // answered as JSON-RPC says while the server goes on.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { once } from 'node:events';
 import { programs, startRawSession } from './support/desktop.mjs';
 
 const simulated = { PATH: process.env.PATH, MORVIK_SIM_DISPLAY: '1920x1080' };
@@ -276,15 +277,9 @@ test('bad options stop it before it starts', async () => {
   }
 });
 
-test('a host that stopped reading ends the process with status 1 at its next answer', async () => {
+test('a host that closes its end of the output ends the process with status 1, unasked', async () => {
   const raw = await initialized(session());
-  let ended = null;
-  raw.child.once('exit', (code, signal) => { ended = [code, signal]; });
+  const exited = once(raw.child, 'exit', { signal: AbortSignal.timeout(10000) });
   raw.child.stdout.destroy();
-  // Asked until an answer finds the pipe closed.
-  for (let id = 1; ended === null && id < 200; id += 1) {
-    await raw.send(request(id, 'ping'));
-    await new Promise((resolve) => { setTimeout(resolve, 20); });
-  }
-  assert.deepEqual(ended, [1, null]);
+  assert.deepEqual(await exited, [1, null]);
 });
