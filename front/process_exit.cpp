@@ -1,5 +1,6 @@
 #include "front/process_exit.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <pthread.h>
@@ -94,9 +95,9 @@ sigset_t termination_signals() {
 }
 
 // A pipe's write end tells POLLERR once its reader is gone, a socket POLLHUP
-// once its peer has closed it, whatever events are asked for: asking for none
-// sleeps until then. A file never tells either, nor a terminal (hung up, it
-// sends SIGHUP); a descriptor that is not open tells POLLNVAL at once.
+// once its peer has closed it, a terminal POLLHUP once hung up (with a
+// SIGHUP), whatever events are asked for: asking for none sleeps until then.
+// A file never tells either; a descriptor that is not open tells POLLNVAL.
 void wait_for_hang_up(int fd) {
     pollfd output{fd, 0, 0};
     for (;;) {
@@ -118,6 +119,9 @@ void end_process(int status) {
 }
 
 void end_when_host_hangs_up(int output_fd) {
+    // Not open, it has no host behind it, and a connection opened later may
+    // take its number.
+    if (fcntl(output_fd, F_GETFD) < 0) return;
     try {
         std::thread(wait_for_hang_up, output_fd).detach();
     } catch (const std::system_error&) {
