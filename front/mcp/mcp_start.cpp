@@ -22,14 +22,15 @@ namespace {
 
 void read_messages() {
     MessageInput input{STDIN_FILENO, {}, false};
+    McpSession session;
     std::string line;
     for (;;) {
         line_status status = next_line(input, line, message_limit);
         if (status == line_status::end) break;
         if (status == line_status::too_long) {
-            take_overlong_line();
+            session.take_overlong_line();
         } else {
-            take_line(line);
+            session.take_line(line);
         }
     }
     close_tool_calls();

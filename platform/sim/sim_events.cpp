@@ -129,7 +129,7 @@ void sleep_milliseconds(int milliseconds) {
         std::lock_guard<std::mutex> hold(events_lock);
         if (!ended) log_line("pause " + std::to_string(milliseconds));
     }
-    platform::sleep_for(milliseconds);
+    if (desktop().sleeps) platform::sleep_for(milliseconds);
 }
 
 }  // namespace sim
