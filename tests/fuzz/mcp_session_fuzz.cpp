@@ -9,13 +9,15 @@
 // does not return), which libFuzzer reports as well.
 //
 // Kept quick: the simulated desktop records its pauses without sleeping them,
-// it has no screen capture (screenshots and look fail at once, so no stream
-// runs), and a line that asks a tool to wait for longer than a few
-// milliseconds of real time (wait, hold_key) is left out.
+// and a line that would wait for real (wait and hold_key for their duration,
+// settle and look until the screen has been calm a while) for more than a few
+// milliseconds is left out. Its screen never changes, so a settle that asks
+// for little calm is over at once.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -29,6 +31,7 @@
 #include "front/mcp/mcp_session.h"
 #include "front/mcp/schema_check.h"
 #include "front/mcp/tool_queue.h"
+#include "front/mcp/tool_support.h"
 #include "front/mcp/tools.h"
 #include "front/report.h"
 #include "platform/sim/sim_desktop.h"
@@ -36,22 +39,32 @@
 
 namespace {
 
-constexpr double longest_wait_seconds = 0.005;
+constexpr double longest_wait_ms = 5;
 
 // Where the session's answers go: standard output, made a file in memory that
 // is read back and emptied after each input.
 int output = -1;
 const ImageLimits limits;  // the server's defaults
 
+// A number among the arguments, or the fallback when there is none.
+double number_or(const json& arguments, const char* name, double fallback) {
+    if (!arguments.contains(name) || !arguments[name].is_number()) return fallback;
+    return arguments[name].get<double>();
+}
+
+// Beyond their schemas' bounds (60 s, 60000 ms), calls are refused unrun.
 bool asks_a_long_wait(const json& message) {
     if (!message.is_object() || !message.contains("params") || !message["params"].is_object()) return false;
     const json& params = message["params"];
     if (!params.contains("arguments") || !params["arguments"].is_object()) return false;
     const json& arguments = params["arguments"];
-    if (!arguments.contains("duration") || !arguments["duration"].is_number()) return false;
-    // Beyond the schema's 60 s, the call is refused without a wait.
-    double seconds = arguments["duration"].get<double>();
-    return seconds > longest_wait_seconds && seconds <= 60;
+    if (arguments.value("look", json()) == true) return true;  // settles with 250 ms of calm
+    double wait_ms = number_or(arguments, "duration", 0) * 1000;
+    if (params.value("name", json()) == "settle")
+        wait_ms = std::min(number_or(arguments, "calm_ms", settle_calm_ms),
+                           std::max(number_or(arguments, "min_ms", settle_min_ms),
+                                    number_or(arguments, "max_ms", settle_max_ms)));
+    return wait_ms > longest_wait_ms && wait_ms <= 60000;
 }
 
 // The messages of a line, each one of a batch or the line's one message.
@@ -122,7 +135,6 @@ std::vector<std::string> written_lines() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("MORVIK_SIM_SLEEP", "0", 1);
-    setenv("MORVIK_SIM_CAPTURE", "0", 1);
     unsetenv("MORVIK_SIM_LOG");
     output = memfd_create("mcp-answers", MFD_CLOEXEC);
     if (output < 0 || dup2(output, STDOUT_FILENO) < 0) std::abort();
