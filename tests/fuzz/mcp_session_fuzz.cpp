@@ -9,15 +9,15 @@
 // does not return), which libFuzzer reports as well.
 //
 // Kept quick: the simulated desktop records its pauses without sleeping them,
-// and a line that would wait for real (wait and hold_key for their duration,
-// settle and look until the screen has been calm a while) for more than a few
-// milliseconds is left out. Its screen never changes, so a settle that asks
-// for little calm is over at once.
+// it has no screen capture (screenshots, zoom, settle and look fail at once,
+// so no stream runs: its threads would outlive the fuzzer's exit, which runs
+// the static destructors that the program itself never runs), and a line that
+// would wait for real (wait and hold_key for their duration) for more than a
+// few milliseconds is left out.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -31,7 +31,6 @@
 #include "front/mcp/mcp_session.h"
 #include "front/mcp/schema_check.h"
 #include "front/mcp/tool_queue.h"
-#include "front/mcp/tool_support.h"
 #include "front/mcp/tools.h"
 #include "front/report.h"
 #include "platform/sim/sim_desktop.h"
@@ -52,18 +51,12 @@ double number_or(const json& arguments, const char* name, double fallback) {
     return arguments[name].get<double>();
 }
 
-// Beyond their schemas' bounds (60 s, 60000 ms), calls are refused unrun.
+// Beyond the schema's 60 s, a call is refused unrun.
 bool asks_a_long_wait(const json& message) {
     if (!message.is_object() || !message.contains("params") || !message["params"].is_object()) return false;
     const json& params = message["params"];
     if (!params.contains("arguments") || !params["arguments"].is_object()) return false;
-    const json& arguments = params["arguments"];
-    if (arguments.value("look", json()) == true) return true;  // settles with 250 ms of calm
-    double wait_ms = number_or(arguments, "duration", 0) * 1000;
-    if (params.value("name", json()) == "settle")
-        wait_ms = std::min(number_or(arguments, "calm_ms", settle_calm_ms),
-                           std::max(number_or(arguments, "min_ms", settle_min_ms),
-                                    number_or(arguments, "max_ms", settle_max_ms)));
+    double wait_ms = number_or(params["arguments"], "duration", 0) * 1000;
     return wait_ms > longest_wait_ms && wait_ms <= 60000;
 }
 
@@ -135,6 +128,7 @@ std::vector<std::string> written_lines() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("MORVIK_SIM_SLEEP", "0", 1);
+    setenv("MORVIK_SIM_CAPTURE", "0", 1);
     unsetenv("MORVIK_SIM_LOG");
     output = memfd_create("mcp-answers", MFD_CLOEXEC);
     if (output < 0 || dup2(output, STDOUT_FILENO) < 0) std::abort();
