@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The man page renders with man -l without a single warning, and names every
-# mode and option of the program.
+# The man page renders with man -l without a single warning, names every mode
+# and option of the program, and in SEE ALSO the tools it works beside and the
+# documents that the package installs.
 set -u
 page="$1"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
@@ -15,6 +16,11 @@ for word in serve mcp --max-image --max-pixels --version MORVIK_MCP_MAX_IMAGE MO
             screenshot zoom click mouse_move mouse_down mouse_up drag scroll type key hold_key cursor_position \
             wait settle; do
   grep -qw -- "$word" <<<"$text" || { echo "the man page does not name $word"; status=1; }
+done
+see_also=$(sed -n '/^SEE ALSO/,/^[A-Z]/p' <<<"$text")
+for peer in 'xdotool(1)' 'wtype(1)' 'grim(1)' 'scrot(1)' 'import(1)' 'Xvfb(1)' 'sway(1)' \
+            /usr/share/doc/morvik-input/; do
+  grep -qF -- "$peer" <<<"$see_also" || { echo "SEE ALSO does not name $peer"; status=1; }
 done
 [ $status -eq 0 ] && echo "man page renders and names everything"
 exit $status
