@@ -51,8 +51,9 @@ json drag_tool(const json& arguments, const ImageLimits& limits) {
     const json& path = arguments["path"];
     for (size_t i = 0; i < path.size(); ++i) {
         std::string name = "path[" + std::to_string(i) + "]";
-        ScreenPoint at = screen_point(agent_coordinate(path[i][0], name + "[0]", space.image.width),
-                                      agent_coordinate(path[i][1], name + "[1]", space.image.height), space);
+        int32_t x = agent_coordinate(path[i][0], name + "[0]", space.image.width);
+        int32_t y = agent_coordinate(path[i][1], name + "[1]", space.image.height);
+        ScreenPoint at = screen_point(x, y, space);
         words.push_back(at.x + "," + at.y);
     }
     return act(arguments, space, [&] { run_words(words); });

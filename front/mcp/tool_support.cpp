@@ -44,8 +44,10 @@ ScreenPoint screen_point(int32_t x, int32_t y, const AgentSpace& space) {
 }
 
 ScreenPoint screen_point(const json& arguments, const AgentSpace& space) {
-    return screen_point(agent_coordinate(arguments["x"], "x", space.image.width),
-                        agent_coordinate(arguments["y"], "y", space.image.height), space);
+    // x is checked first: when both are off, the failure names x, whatever the compiler.
+    int32_t x = agent_coordinate(arguments["x"], "x", space.image.width);
+    int32_t y = agent_coordinate(arguments["y"], "y", space.image.height);
+    return screen_point(x, y, space);
 }
 
 bool names_point(const json& arguments) { return arguments.contains("x"); }
