@@ -56,6 +56,7 @@ std::string as_clause(std::string sentence) {
     return sentence;
 }
 
+// What the hint says of X11: the variable unset, or the server it names silent.
 std::string x11_missing() {
     const char* display = variable("DISPLAY");
     return display != nullptr ? std::string("DISPLAY=") + display + " injoignable" : "DISPLAY absent";
@@ -63,9 +64,8 @@ std::string x11_missing() {
 
 // The X11 backend, after a look at its server: the connection opened for it
 // is the one that the command then uses, so the look costs nothing more.
-const morvik_desktop_backend& x11_told_if_unreachable(const std::string& what_else_is_missing) {
-    if (!x11::with_desktop([](x11::Desktop&) {}))
-        std::fprintf(stderr, "morvik-input : %s\n", what_else_is_missing.c_str());
+const morvik_desktop_backend& x11_told_if_unreachable(const std::string& hint) {
+    if (!x11::with_desktop([](x11::Desktop&) {})) std::fprintf(stderr, "morvik-input : %s\n", hint.c_str());
     return x11::desktop_backend();
 }
 
@@ -74,8 +74,7 @@ const morvik_desktop_backend& choose() {
     std::string why;
     if (forced != nullptr && *forced != '\0') {
         if (std::strcmp(forced, "x11") == 0)
-            return x11_told_if_unreachable("bureau X11 demandé (MORVIK_INPUT_BACKEND=x11) et injoignable : " +
-                                           x11_missing());
+            return x11_told_if_unreachable("bureau X11 demandé (MORVIK_INPUT_BACKEND=x11) : " + x11_missing());
         if (std::strcmp(forced, "wayland") != 0)
             return platform::unusable_backend(std::string("MORVIK_INPUT_BACKEND : x11 ou wayland attendu, pas « ") +
                                               forced + " »");

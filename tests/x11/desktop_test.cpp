@@ -105,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "aucun bureau joignable : DISPLAY=" + dead + " injoignable, WAYLAND_DISPLAY=" + no_compositor +
                           " inutilisable (impossible de joindre le compositeur Wayland « " + no_compositor + " »)"},
         NoDisplayCase{"dead_x11_forced", dead, no_compositor, "x11",
-                      "bureau X11 demandé (MORVIK_INPUT_BACKEND=x11) et injoignable : DISPLAY=" + dead +
-                          " injoignable"}),
+                      "bureau X11 demandé (MORVIK_INPUT_BACKEND=x11) : DISPLAY=" + dead + " injoignable"}),
     [](const auto& test) { return test.param.name; });
 
 TEST(DeadDisplay, HasNoServer) {
