@@ -51,8 +51,7 @@ json drag_tool(const json& arguments, const ImageLimits& limits) {
     const json& path = arguments["path"];
     for (size_t i = 0; i < path.size(); ++i) {
         std::string name = "path[" + std::to_string(i) + "]";
-        ScreenPoint at = screen_point(agent_coordinate(path[i][0], name + "[0]", space.image.width),
-                                      agent_coordinate(path[i][1], name + "[1]", space.image.height), space);
+        ScreenPoint at = screen_point(path[i][0], name + "[0]", path[i][1], name + "[1]", space);
         words.push_back(at.x + "," + at.y);
     }
     return act(arguments, space, [&] { run_words(words); });

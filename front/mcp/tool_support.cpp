@@ -43,9 +43,15 @@ ScreenPoint screen_point(int32_t x, int32_t y, const AgentSpace& space) {
             std::to_string(agent_to_screen(y, space.image.height, space.screen.height))};
 }
 
+ScreenPoint screen_point(const json& x, const std::string& x_name, const json& y, const std::string& y_name,
+                         const AgentSpace& space) {
+    int32_t agent_y = agent_coordinate(y, y_name, space.image.height);
+    int32_t agent_x = agent_coordinate(x, x_name, space.image.width);
+    return screen_point(agent_x, agent_y, space);
+}
+
 ScreenPoint screen_point(const json& arguments, const AgentSpace& space) {
-    return screen_point(agent_coordinate(arguments["x"], "x", space.image.width),
-                        agent_coordinate(arguments["y"], "y", space.image.height), space);
+    return screen_point(arguments["x"], "x", arguments["y"], "y", space);
 }
 
 bool names_point(const json& arguments) { return arguments.contains("x"); }

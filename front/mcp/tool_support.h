@@ -44,6 +44,11 @@ struct ScreenPoint {
     std::string y;
 };
 ScreenPoint screen_point(int32_t x, int32_t y, const AgentSpace& space);
+// The point of the coordinates x and y, named x_name and y_name in a
+// failure. When both are off the screenshot, y is the one named, whatever
+// the compiler: the program has always answered so.
+ScreenPoint screen_point(const json& x, const std::string& x_name, const json& y, const std::string& y_name,
+                         const AgentSpace& space);
 // The point of the arguments x and y.
 ScreenPoint screen_point(const json& arguments, const AgentSpace& space);
 // Whether the arguments name a point: both x and y or neither (the schema
