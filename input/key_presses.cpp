@@ -22,7 +22,7 @@ void post_combination_key(const Combination& combination, bool down) {
     // agent's ctrl+z would become ctrl+y or ctrl+w.
     if (down && combination.layout_generation &&
         platform::keyboard_layout_generation() != *combination.layout_generation)
-        throw input_failure("La disposition du clavier a changé pendant la commande");
+        throw input_failure(platform::layout_changed_message);
     if (combination.key_name.empty())
         post_key(combination.code, down, combination.mask);
     else

@@ -74,6 +74,18 @@ int copy_keyboard_layout(morvik_keyboard_layout* layout) {
     return copied ? 1 : 0;
 }
 
+// Every change of layout that the compositor made before the call is seen,
+// and our keymap follows it. While no compositor answers, the layout is the
+// one last told of: the command's first event finds it gone.
+uint64_t keyboard_layout_generation() {
+    static uint64_t told = 0;
+    with_desktop([](Desktop& desktop) {
+        if (desktop.keyboard) (void)look_at_user_layout(*desktop.connection, *desktop.keyboard);
+        told = layout_generation(desktop);
+    });
+    return told;
+}
+
 int screen_unreachable(morvik_message reason) {
     std::string why;
     if (with_desktop([](Desktop&) {}, why)) return 0;
@@ -124,7 +136,7 @@ constexpr morvik_desktop_backend wayland_backend{
     abandon_command_events,
     prepare_exit,
     copy_keyboard_layout,
-    [] { return uint64_t{0}; },
+    keyboard_layout_generation,
     platform::sleep_for,
     [](morvik_message) { return 0; },  // capture is always there
     screen_unreachable,

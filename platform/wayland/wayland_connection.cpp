@@ -151,6 +151,29 @@ bool round_trip(Connection& connection, std::string& why) {
     return false;
 }
 
+bool round_trip(Connection& connection, std::string& why, const std::function<void()>& at_answer) {
+    struct Waiting {
+        const std::function<void()>& at_answer;
+        bool answered = false;
+    } waiting{at_answer};
+    static constexpr wl_callback_listener listener{[](void* data, wl_callback* callback, uint32_t) {
+        auto& state = *static_cast<Waiting*>(data);
+        state.answered = true;
+        wl_callback_destroy(callback);
+        state.at_answer();
+    }};
+    wl_callback* callback = wl_display_sync(connection.display.get());
+    wl_callback_add_listener(callback, &listener, &waiting);
+    while (!waiting.answered) {
+        if (wl_display_dispatch(connection.display.get()) < 0) {
+            wl_callback_destroy(callback);
+            why = broken_message(connection);
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string broken_message(const Connection& connection) {
     int error = wl_display_get_error(connection.display.get());
     const wl_interface* interface = nullptr;

@@ -7,6 +7,7 @@
 #include <wayland-client.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -93,6 +94,9 @@ std::vector<Protocol> missing_protocols(const Connection& connection, std::initi
 // and dispatches the events it sent back. False, with a French message in why,
 // when the connection is broken.
 bool round_trip(Connection& connection, std::string& why);
+// The same, with at_answer run when the compositor's answer comes: after the
+// events that it sent before, before those that it sent after.
+bool round_trip(Connection& connection, std::string& why, const std::function<void()>& at_answer);
 
 // Why the connection broke, in French.
 std::string broken_message(const Connection& connection);

@@ -67,6 +67,11 @@ public:
     // The keyboard layout (xkbcommon's names: us, fr, de) that the tool finds
     // from now on, as a user would have set it on that desktop.
     virtual void use_layout(const std::string& layout) = 0;
+    // The user switches to that layout while the tool may be running, as on
+    // that desktop one does: a process that runs sees it from its next key
+    // on, and those that start after find it. The next use_layout puts the
+    // desktop back.
+    virtual void switch_layout(const std::string& layout) = 0;
 
     // At most one client at a time: each covers the screen and has the focus.
     virtual std::unique_ptr<EventClient> event_client() = 0;

@@ -25,6 +25,12 @@ Request asks(std::string line, std::string reply) {
     return {.line = std::move(line), .reply = std::move(reply), .paint = "", .shown = std::nullopt, .waited = std::nullopt};
 }
 
+// The user switches to layout between two requests of a session.
+Request switches_to(std::string layout) {
+    return {.line = "", .reply = "", .paint = "", .switch_layout = std::move(layout), .shown = std::nullopt,
+            .waited = std::nullopt};
+}
+
 // COUNT clicks of BUTTON with MODS held.
 Lines clicks(const std::string& button, int count, const std::string& mods = "-") {
     Lines lines;
@@ -78,6 +84,9 @@ Lines held(const std::vector<Modifier>& mods, const Lines& inside) {
 // ASCII, accents, Greek, CJK, emoji (one with a skin tone), Tab and every
 // kind of line break: on each layout some of it is on keys and some is not.
 const std::string mixed_text = "Ça déjà vu — Ωμέγα λόγος 中文字符 😀👍🏽\tTab\nligne 2 €½ ß@#~\r\nfin\rz";
+
+const std::string layout_switch_on_x11 =
+    "the X11 backend tells no change of its layout's generation yet: a process keeps the layout that it read first";
 
 const std::string fresh_process_cursor =
     "a fresh process cannot know where the pointer is: Wayland lets no client read it, and the backend knows only "
@@ -219,11 +228,28 @@ std::vector<DesktopCase> make_cases() {
          .events = held({ctrl}, key("29", "z", "ctrl"))});
     add({.name = "ctrl_y_on_de", .layout = "de", .one_shots = {succeeds({"key", "ctrl+y"})},
          .events = held({ctrl}, key("52", "y", "ctrl"))});
+    // The user switches layouts while a serve session lives: each key after a
+    // switch is the one of the new layout.
+    add({.name = "keys_after_layout_switches_in_serve",
+         .serve = {asks("1 key ctrl+z", "1 ok "), switches_to("de"), asks("2 key ctrl+z", "2 ok "),
+                   asks("3 key ctrl+y", "3 ok "), switches_to("fr"), asks("4 key ctrl+a", "4 ok "),
+                   asks("5 key ampersand", "5 ok ")},
+         .events = join({held({ctrl}, key("52", "z", "ctrl")), held({ctrl}, key("29", "z", "ctrl")),
+                         held({ctrl}, key("52", "y", "ctrl")), held({ctrl}, key("24", "a", "ctrl")),
+                         key("10", "ampersand")}),
+         .not_on = {{Backend::x11, layout_switch_on_x11}}});
 
     // Text, from the first key of a fresh process.
     for (const char* layout : {"us", "fr", "de"})
         add({.name = std::string("mixed_text_on_") + layout, .layout = layout, .one_shots = {types(mixed_text)},
              .receiver = Receiver::text, .text = mixed_text});
+    // Text after a switch of layouts, with characters that the layout before
+    // it lacked typed first.
+    add({.name = "text_after_layout_switches_in_serve",
+         .serve = {asks("1 type " + base64_of("ä€ "), "1 ok "), switches_to("de"),
+                   asks("2 type " + base64_of("zyäq "), "2 ok "), switches_to("fr"),
+                   asks("3 type " + base64_of("zy@€ ça"), "3 ok ")},
+         .receiver = Receiver::text, .text = "ä€ zyäq zy@€ ça", .not_on = {{Backend::x11, layout_switch_on_x11}}});
     add({.name = "mixed_text_in_serve",
          .serve = {asks("1 type " + base64_of(mixed_text), "1 ok "), asks("2 type " + base64_of("«ok» ✓"), "2 ok ")},
          .receiver = Receiver::text, .text = mixed_text + "«ok» ✓"});
