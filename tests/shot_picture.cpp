@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <cctype>
+#include <cstddef>
+#include <cstdlib>
 #include <stdexcept>
 
 std::vector<uint8_t> decode_base64(const std::string& text) {
@@ -55,6 +58,36 @@ std::optional<Picture> decode_jpeg(const std::vector<uint8_t>& jpeg) {
     }
     tjDestroy(decoder);
     if (!ok) return std::nullopt;
+    return picture;
+}
+
+std::optional<Picture> decode_ppm(const std::string& ppm) {
+    // The header: P6, width, height and the largest value, each after blanks
+    // (and comments); then one blank and the pixels.
+    size_t at = 0;
+    auto next_word = [&]() -> std::string {
+        for (;;) {
+            while (at < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
+            if (at < ppm.size() && ppm[at] == '#') {
+                while (at < ppm.size() && ppm[at] != '\n') ++at;
+                continue;
+            }
+            break;
+        }
+        size_t start = at;
+        while (at < ppm.size() && !std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
+        return ppm.substr(start, at - start);
+    };
+    if (next_word() != "P6") return std::nullopt;
+    Picture picture;
+    picture.width = std::atoi(next_word().c_str());
+    picture.height = std::atoi(next_word().c_str());
+    if (next_word() != "255" || picture.width <= 0 || picture.height <= 0) return std::nullopt;
+    ++at;
+    size_t bytes = static_cast<size_t>(picture.width) * picture.height * 3;
+    if (ppm.size() < at + bytes) return std::nullopt;
+    picture.rgb.assign(ppm.begin() + static_cast<std::ptrdiff_t>(at),
+                       ppm.begin() + static_cast<std::ptrdiff_t>(at + bytes));
     return picture;
 }
 

@@ -21,6 +21,9 @@ struct Picture {
 // A complete JPEG file: starts with FF D8, ends with FF D9, and decodes.
 std::optional<Picture> decode_jpeg(const std::vector<uint8_t>& jpeg);
 
+// A binary PPM file (P6, 8 bits a channel), as screenshot tools write them.
+std::optional<Picture> decode_ppm(const std::string& ppm);
+
 // The base64 payload of "<id> ok <payload>", or nothing for another reply.
 std::optional<std::vector<uint8_t>> shot_bytes(const std::string& reply, const std::string& id);
 
