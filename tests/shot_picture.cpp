@@ -117,3 +117,27 @@ void expect_colour(const Picture& picture, int x, int y, int red, int green, int
     EXPECT_NEAR(rgb[1], green, tolerance) << "green at " << x << "," << y << " of " << picture.width << "x" << picture.height;
     EXPECT_NEAR(rgb[2], blue, tolerance) << "blue at " << x << "," << y << " of " << picture.width << "x" << picture.height;
 }
+
+Rgb colour_at(const Picture& picture, Place place) {
+    const uint8_t* p = picture.at(static_cast<int>(place.first * picture.width),
+                                  static_cast<int>(place.second * picture.height));
+    return {p[0], p[1], p[2]};
+}
+
+Rgb quads_at(Place place) {
+    if (place.second < 0.5) return place.first < 0.5 ? Rgb{255, 0, 0} : Rgb{0, 255, 0};
+    return place.first < 0.5 ? Rgb{0, 0, 255} : Rgb{255, 255, 255};
+}
+
+std::vector<std::string> differences(const Picture& picture, const std::vector<Place>& places,
+                                     const std::function<Rgb(Place)>& expected, int tolerance) {
+    std::vector<std::string> off;
+    for (Place place : places) {
+        Rgb seen = colour_at(picture, place), wanted = expected(place);
+        if (std::abs(seen.red - wanted.red) > tolerance || std::abs(seen.green - wanted.green) > tolerance ||
+            std::abs(seen.blue - wanted.blue) > tolerance)
+            off.push_back("at " + std::to_string(place.first) + ", " + std::to_string(place.second) + ": " +
+                          std::to_string(seen.red) + " " + std::to_string(seen.green) + " " + std::to_string(seen.blue));
+    }
+    return off;
+}

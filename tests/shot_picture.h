@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Standard base64, as a test reads it.
@@ -33,3 +35,21 @@ std::optional<int> first_quantizer(const std::vector<uint8_t>& jpeg);
 // Expects the colour at (x, y) within tolerance levels in each channel; JPEG
 // keeps flat colours within a few levels.
 void expect_colour(const Picture& picture, int x, int y, int red, int green, int blue, int tolerance);
+
+// Comparing pictures of any size at the same places, given as fractions of
+// their sides.
+struct Rgb {
+    int red, green, blue;
+};
+using Place = std::pair<double, double>;
+
+Rgb colour_at(const Picture& picture, Place place);
+
+// The painters' opening picture (quads): red, green, blue and white quarters
+// from the top left.
+Rgb quads_at(Place place);
+
+// The places where picture does not show what expected gives there, within
+// tolerance levels in each channel, each written with the colour seen.
+std::vector<std::string> differences(const Picture& picture, const std::vector<Place>& places,
+                                     const std::function<Rgb(Place)>& expected, int tolerance);

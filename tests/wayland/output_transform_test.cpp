@@ -69,31 +69,11 @@ std::string info_line(std::pair<int, int> size) {
            R"(,"accessibility":true,"screen":true,"serve":true})";
 }
 
-struct Rgb {
-    int red, green, blue;
-};
-
-// The painter's quarters as clients see them: red, green, blue and white from
-// the top left, whatever the output's transform.
-Rgb quarter_at(double u, double v) {
-    if (v < 0.5) return u < 0.5 ? Rgb{255, 0, 0} : Rgb{0, 255, 0};
-    return u < 0.5 ? Rgb{0, 0, 255} : Rgb{255, 255, 255};
-}
-
-Rgb colour_at(const Picture& picture, double u, double v) {
-    const uint8_t* p = picture.at(static_cast<int>(u * picture.width), static_cast<int>(v * picture.height));
-    return {p[0], p[1], p[2]};
-}
-
-bool near(Rgb a, Rgb b) {
-    return std::abs(a.red - b.red) <= 40 && std::abs(a.green - b.green) <= 40 && std::abs(a.blue - b.blue) <= 40;
-}
-
-// Places on a picture, as fractions of its sides: a grid off the lines between
-// the quarters (where scaling and JPEG mix them) and off the top left corner,
-// where the pointer waits during shots.
-std::vector<std::pair<double, double>> samples() {
-    std::vector<std::pair<double, double>> places;
+// A grid over a picture, off the lines between the quarters (where scaling
+// and JPEG mix them) and off the top left corner, where the pointer waits
+// during shots.
+std::vector<Place> samples() {
+    std::vector<Place> places;
     for (int i = 0; i < 10; ++i)
         for (int j = 0; j < 10; ++j) {
             double u = (i + 0.5) / 10, v = (j + 0.5) / 10;
@@ -103,16 +83,8 @@ std::vector<std::pair<double, double>> samples() {
     return places;
 }
 
-// The samples of picture that do not show what expected shows there.
-std::vector<std::string> differences(const Picture& picture, const std::function<Rgb(double, double)>& expected) {
-    std::vector<std::string> off;
-    for (auto [u, v] : samples()) {
-        Rgb seen = colour_at(picture, u, v), wanted = expected(u, v);
-        if (!near(seen, wanted))
-            off.push_back("at " + std::to_string(u) + ", " + std::to_string(v) + ": " + std::to_string(seen.red) + " " +
-                          std::to_string(seen.green) + " " + std::to_string(seen.blue));
-    }
-    return off;
+std::vector<std::string> differences(const Picture& picture, const std::function<Rgb(Place)>& expected) {
+    return differences(picture, samples(), expected, 40);
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -215,14 +187,14 @@ TEST_P(TurnedOutput, AShotShowsWhatClientsShowAsGrimDoes) {
     // The frame of the painter's picture follows its showing within a frame interval or two.
     std::string error;
     std::optional<Picture> ours;
-    for (int i = 0; i < 40 && !(ours && differences(*ours, quarter_at).empty()); ++i) {
+    for (int i = 0; i < 40 && !(ours && differences(*ours, quads_at).empty()); ++i) {
         if (i > 0) std::this_thread::sleep_for(25ms);
         ours = shot(size, error);
         ASSERT_TRUE(ours) << error;
     }
     ASSERT_EQ(ours->width, size.first);
     ASSERT_EQ(ours->height, size.second);
-    EXPECT_EQ(joined(differences(*ours, quarter_at)), "");
+    EXPECT_EQ(joined(differences(*ours, quads_at)), "");
 
     TemporaryDirectory folder("morvik-grim");
     std::string file = (folder.path() / "output.ppm").string();
@@ -230,7 +202,7 @@ TEST_P(TurnedOutput, AShotShowsWhatClientsShowAsGrimDoes) {
     ASSERT_EQ(grim.exit_status, 0) << grim.err;
     std::optional<Picture> theirs = decode_ppm(file_text(file));
     ASSERT_TRUE(theirs);
-    EXPECT_EQ(joined(differences(*ours, [&](double u, double v) { return colour_at(*theirs, u, v); })), "");
+    EXPECT_EQ(joined(differences(*ours, [&](Place place) { return colour_at(*theirs, place); })), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Transforms, TurnedOutput, testing::ValuesIn(every_turn()), turn_name);
