@@ -129,15 +129,23 @@ Rgb quads_at(Place place) {
     return place.first < 0.5 ? Rgb{0, 0, 255} : Rgb{255, 255, 255};
 }
 
-std::vector<std::string> differences(const Picture& picture, const std::vector<Place>& places,
-                                     const std::function<Rgb(Place)>& expected, int tolerance) {
-    std::vector<std::string> off;
+std::vector<Place> grid_places(int cells, int corner) {
+    std::vector<Place> places;
+    for (int i = 0; i < cells; ++i)
+        for (int j = 0; j < cells; ++j)
+            if (i >= corner || j >= corner) places.emplace_back((i + 0.5) / cells, (j + 0.5) / cells);
+    return places;
+}
+
+std::string differences(const Picture& picture, const std::vector<Place>& places,
+                        const std::function<Rgb(Place)>& expected, int tolerance) {
+    std::string off;
     for (Place place : places) {
         Rgb seen = colour_at(picture, place), wanted = expected(place);
         if (std::abs(seen.red - wanted.red) > tolerance || std::abs(seen.green - wanted.green) > tolerance ||
             std::abs(seen.blue - wanted.blue) > tolerance)
-            off.push_back("at " + std::to_string(place.first) + ", " + std::to_string(place.second) + ": " +
-                          std::to_string(seen.red) + " " + std::to_string(seen.green) + " " + std::to_string(seen.blue));
+            off += "at " + std::to_string(place.first) + ", " + std::to_string(place.second) + ": " +
+                   std::to_string(seen.red) + " " + std::to_string(seen.green) + " " + std::to_string(seen.blue) + "\n";
     }
     return off;
 }

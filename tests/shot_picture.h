@@ -49,7 +49,14 @@ Rgb colour_at(const Picture& picture, Place place);
 // from the top left.
 Rgb quads_at(Place place);
 
+// The middles of the cells of a grid of cells x cells, less the
+// corner x corner cells at the top left (where the pointer waits during
+// shots): for pictures in quarters, with an even count, off the lines between
+// them, where scaling and JPEG mix the colours.
+std::vector<Place> grid_places(int cells, int corner);
+
 // The places where picture does not show what expected gives there, within
-// tolerance levels in each channel, each written with the colour seen.
-std::vector<std::string> differences(const Picture& picture, const std::vector<Place>& places,
-                                     const std::function<Rgb(Place)>& expected, int tolerance);
+// tolerance levels in each channel, one line each with the colour seen; empty
+// when there are none.
+std::string differences(const Picture& picture, const std::vector<Place>& places,
+                        const std::function<Rgb(Place)>& expected, int tolerance);

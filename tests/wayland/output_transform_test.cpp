@@ -69,28 +69,9 @@ std::string info_line(std::pair<int, int> size) {
            R"(,"accessibility":true,"screen":true,"serve":true})";
 }
 
-// A grid over a picture, off the lines between the quarters (where scaling
-// and JPEG mix them) and off the top left corner, where the pointer waits
-// during shots.
-std::vector<Place> samples() {
-    std::vector<Place> places;
-    for (int i = 0; i < 10; ++i)
-        for (int j = 0; j < 10; ++j) {
-            double u = (i + 0.5) / 10, v = (j + 0.5) / 10;
-            if (u < 0.2 && v < 0.2) continue;
-            places.emplace_back(u, v);
-        }
-    return places;
-}
-
-std::vector<std::string> differences(const Picture& picture, const std::function<Rgb(Place)>& expected) {
-    return differences(picture, samples(), expected, 40);
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
+// Off the top left corner, where the pointer waits during shots.
+std::string differences(const Picture& picture, const std::function<Rgb(Place)>& expected) {
+    return differences(picture, grid_places(10, 2), expected, 40);
 }
 
 // Where the pointer was, as the client was last told, when its press number
@@ -194,7 +175,7 @@ TEST_P(TurnedOutput, AShotShowsWhatClientsShowAsGrimDoes) {
     }
     ASSERT_EQ(ours->width, size.first);
     ASSERT_EQ(ours->height, size.second);
-    EXPECT_EQ(joined(differences(*ours, quads_at)), "");
+    EXPECT_EQ(differences(*ours, quads_at), "");
 
     TemporaryDirectory folder("morvik-grim");
     std::string file = (folder.path() / "output.ppm").string();
@@ -202,7 +183,7 @@ TEST_P(TurnedOutput, AShotShowsWhatClientsShowAsGrimDoes) {
     ASSERT_EQ(grim.exit_status, 0) << grim.err;
     std::optional<Picture> theirs = decode_ppm(file_text(file));
     ASSERT_TRUE(theirs);
-    EXPECT_EQ(joined(differences(*ours, [&](Place place) { return colour_at(*theirs, place); })), "");
+    EXPECT_EQ(differences(*ours, [&](Place place) { return colour_at(*theirs, place); }), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Transforms, TurnedOutput, testing::ValuesIn(every_turn()), turn_name);

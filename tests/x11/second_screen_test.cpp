@@ -93,16 +93,6 @@ TEST_F(SecondScreen, WhereThePointerIsOnTheOtherScreenCommandsThatActThereFailAn
         ADD_FAILURE() << "the first screen got " << event.kind;
 }
 
-// A grid over the screen, off the lines between the painter's quarters and
-// off the pointer's corner.
-std::vector<Place> quarters_samples() {
-    std::vector<Place> places;
-    for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 8; ++j)
-            if (i > 0 || j > 0) places.emplace_back((i + 0.5) / 8, (j + 0.5) / 8);
-    return places;
-}
-
 TEST_F(SecondScreen, ShotsShowTheNamedScreenWithThePointerOnlyWhereItIs) {
     x11_test::CapturePainter painter_first(first);
     painter_first.paint("solid 102030");
@@ -113,12 +103,8 @@ TEST_F(SecondScreen, ShotsShowTheNamedScreenWithThePointerOnlyWhereItIs) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width, second_w);
     Picture root = x11_test::root_image(second);
-    std::string off;
-    for (const std::string& line : differences(*picture, quarters_samples(), quads_at, 24)) off += line + "\n";
-    for (const std::string& line :
-         differences(*picture, quarters_samples(), [&](Place place) { return colour_at(root, place); }, 24))
-        off += "against GetImage " + line + "\n";
-    EXPECT_EQ(off, "");
+    EXPECT_EQ(differences(*picture, grid_places(8, 1), quads_at, 24), "");
+    EXPECT_EQ(differences(*picture, grid_places(8, 1), [&](Place place) { return colour_at(root, place); }, 24), "");
 
     // The pointer on the first screen is at no place of the second: the
     // shot shows it nowhere, while at the same place on the second it shows.
