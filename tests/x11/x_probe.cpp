@@ -83,6 +83,13 @@ std::pair<int, int> XProbe::pointer_in_root() {
     return {pointer->root_x, pointer->root_y};
 }
 
+std::pair<int, int> XProbe::screen_size() {
+    Reply<xcb_get_geometry_reply_t> root(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, screen_->root), nullptr));
+    if (!root) throw std::runtime_error("GetGeometry of the root failed");
+    return {root->width, root->height};
+}
+
 bool XProbe::pointer_on_screen() {
     Reply<xcb_query_pointer_reply_t> pointer(
         xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, screen_->root), nullptr));

@@ -28,6 +28,8 @@ public:
     void focus(uint32_t window);
     // Where the pointer is, in root window pixels (of the screen it is on).
     std::pair<int, int> pointer_in_root();
+    // The screen's size now (a turn with RandR may have changed it).
+    std::pair<int, int> screen_size();
     // Whether the pointer is on this probe's screen.
     bool pointer_on_screen();
     // Puts the pointer at that point of this probe's screen, from any screen.
