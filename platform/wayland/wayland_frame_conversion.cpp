@@ -81,10 +81,14 @@ std::shared_ptr<platform::Frame> seen_copy(const Picture& picture) {
             std::memcpy(to, from, static_cast<size_t>(frame->width) * 4);
             continue;
         }
+        if (!swap_red_blue) {
+            for (int32_t x = 0; x < frame->width; ++x, from += walk.across, to += 4) std::memcpy(to, from, 4);
+            continue;
+        }
         for (int32_t x = 0; x < frame->width; ++x, from += walk.across, to += 4) {
-            to[0] = from[swap_red_blue ? 2 : 0];
+            to[0] = from[2];
             to[1] = from[1];
-            to[2] = from[swap_red_blue ? 0 : 2];
+            to[2] = from[0];
             to[3] = from[3];
         }
     }
