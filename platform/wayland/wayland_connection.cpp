@@ -187,8 +187,10 @@ bool dispatch_arrived(Connection& connection, std::string& why) {
     bool working = true;
     while (working && wl_display_prepare_read(display) != 0) working = wl_display_dispatch_pending(display) >= 0;
     if (working) {
+        // A compositor that hung up is left to the next round trip, whose
+        // request then fails with it, as it would have without this look.
         pollfd socket{wl_display_get_fd(display), POLLIN, 0};
-        if (poll(&socket, 1, 0) > 0 && (socket.revents & POLLIN) != 0)
+        if (poll(&socket, 1, 0) > 0 && socket.revents == POLLIN)
             working = wl_display_read_events(display) >= 0;
         else
             wl_display_cancel_read(display);

@@ -106,7 +106,8 @@ bool round_trip(Connection& connection, std::string& why);
 
 // Dispatches the events that the compositor has sent by now (a change of the
 // outputs made while nobody was reading), without waiting for more. False,
-// with a French message in why, when the connection is broken.
+// with a French message in why, when the connection is broken (a compositor
+// that hung up is found by the next round trip).
 bool dispatch_arrived(Connection& connection, std::string& why);
 
 // Why the connection broke, in French.

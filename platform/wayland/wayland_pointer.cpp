@@ -82,12 +82,12 @@ std::optional<MainOutput> read_layout(Connection& connection, OutputPlaces& plac
 
 platform::PostFailure move_pointer(Connection& connection, OutputPlaces& places, PointerDevice& pointer,
                                    platform::Point to) {
-    MainOutput main;
-    if (platform::PostFailure failure = attach(connection, places, pointer, main)) return failure;
     // A change that came while the command paused is seen before the move,
     // which would then mean another place.
     std::string why;
     if (!dispatch_arrived(connection, why)) return why;
+    MainOutput main;
+    if (platform::PostFailure failure = attach(connection, places, pointer, main)) return failure;
     if (pointer.layout_read && *pointer.layout_read != connection.layout_changes) return layout_changed;
     OutputArea span = layout_bounds(places);
     double x = to.x + main.area.x - span.x;
