@@ -165,14 +165,26 @@ TEST_P(TurnedOutput, AShotShowsWhatClientsShowAsGrimDoes) {
     wayland_test::PainterSession painter(server(), "tiled");
     ASSERT_EQ(painter.width, size.first);
     ASSERT_EQ(painter.height, size.second);
-    // The frame of the painter's picture follows its showing within a frame interval or two.
+    // The frame of a picture follows its showing within a frame interval or two.
     std::string error;
-    std::optional<Picture> ours;
-    for (int i = 0; i < 40 && !(ours && differences(*ours, quads_at).empty()); ++i) {
-        if (i > 0) std::this_thread::sleep_for(25ms);
-        ours = shot(size, error);
-        ASSERT_TRUE(ours) << error;
-    }
+    auto shot_showing = [&](const std::function<Rgb(Place)>& expected) {
+        std::optional<Picture> picture;
+        for (int i = 0; i < 40 && !(picture && differences(*picture, expected).empty()); ++i) {
+            if (i > 0) std::this_thread::sleep_for(25ms);
+            picture = shot(size, error);
+            if (!picture) break;
+        }
+        return picture;
+    };
+    // A plain colour first, which no frame from before the turn shows: the
+    // quarters after it are of a frame of the turned output.
+    painter.paint("solid 20c040");
+    std::optional<Picture> plain = shot_showing([](Place) { return Rgb{0x20, 0xc0, 0x40}; });
+    ASSERT_TRUE(plain) << error;
+    ASSERT_EQ(differences(*plain, [](Place) { return Rgb{0x20, 0xc0, 0x40}; }), "");
+    painter.paint("quads");
+    std::optional<Picture> ours = shot_showing(quads_at);
+    ASSERT_TRUE(ours) << error;
     ASSERT_EQ(ours->width, size.first);
     ASSERT_EQ(ours->height, size.second);
     EXPECT_EQ(differences(*ours, quads_at), "");
