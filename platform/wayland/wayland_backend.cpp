@@ -21,6 +21,8 @@ namespace {
 int pointer_location(double* x, double* y) {
     bool known = false;
     with_desktop([&](Desktop& desktop) {
+        std::string why;
+        if (!read_layout(*desktop.connection, desktop.places, desktop.pointer, why)) return;
         if (!desktop.pointer.last_position) return;
         *x = desktop.pointer.last_position->x;
         *y = desktop.pointer.last_position->y;
@@ -34,7 +36,7 @@ void main_display_size(double* width, double* height) {
     *height = 0;
     with_desktop([&](Desktop& desktop) {
         std::string why;
-        std::optional<MainOutput> main = main_output(*desktop.connection, desktop.places, why);
+        std::optional<MainOutput> main = read_layout(*desktop.connection, desktop.places, desktop.pointer, why);
         if (!main) return;
         *width = main->area.width;
         *height = main->area.height;

@@ -1,5 +1,7 @@
 #include "tests/desktops/desktop_cases.h"
 
+#include <algorithm>
+
 #include "tests/x11/keyboard_harness.h"
 
 namespace desktops {
@@ -91,6 +93,11 @@ const std::string layout_switch_on_x11 =
 const std::string fresh_process_cursor =
     "a fresh process cannot know where the pointer is: Wayland lets no client read it, and the backend knows only "
     "the positions it set itself (serve cases cover the cursor)";
+
+std::string info_of(int width, int height) {
+    return R"({"width":)" + std::to_string(width) + R"(,"height":)" + std::to_string(height) +
+           R"(,"accessibility":true,"screen":true,"serve":true})" + "\n";
+}
 
 const std::string unknown_position =
     "position du pointeur inconnue : ce bureau ne la donne pas, déplacez d'abord le pointeur (move)";
@@ -255,9 +262,7 @@ std::vector<DesktopCase> make_cases() {
          .receiver = Receiver::text, .text = mixed_text + "«ok» ✓"});
 
     // What the desktop is, and bad input, which posts nothing.
-    add({.name = "info",
-         .one_shots = {succeeds({"info"}, R"({"width":1280,"height":720,"accessibility":true,"screen":true,"serve":true})"
-                                          "\n")}});
+    add({.name = "info", .one_shots = {succeeds({"info"}, info_of(screen_width, screen_height))}});
     add({.name = "bad_input_one_shot",
          .one_shots = {fails({"key", "NoSuchKey"}, "Touche inconnue : NoSuchKey"),
                        fails({"key", "ctrl+return"}, "Touche inconnue : return"),
@@ -290,6 +295,35 @@ std::vector<DesktopCase> make_cases() {
                     .waited = std::pair{100, 1000}},
                    asks("8 shot 8 8", "8 err taille de capture invalide")},
          .receiver = Receiver::painter});
+
+    // A turned screen, and the second screen of an X display: its size, a
+    // click and shots in its own coordinates, as its clients see them.
+    struct Screen {
+        std::string name;
+        int screen;
+        std::string transform;
+        bool quarter;  // turned by a quarter: the sides trade places
+    };
+    std::vector<Screen> screens{{"second_screen", 1, "normal", false}};
+    for (const char* transform : {"90", "180", "270", "flipped", "flipped-90", "flipped-180", "flipped-270"}) {
+        std::string name = std::string("turned_") + transform;
+        std::replace(name.begin(), name.end(), '-', '_');
+        screens.push_back({name, 0, transform, name.find("90") != std::string::npos || name.find("270") != std::string::npos});
+    }
+    for (const Screen& on : screens) {
+        int w = on.quarter ? screen_height : screen_width, h = on.quarter ? screen_width : screen_height;
+        // Off the middle on both axes and off every diagonal: a point that no turn maps onto itself.
+        std::string x = std::to_string(w / 4 + 17), y = std::to_string(h * 3 / 4 + 11);
+        std::map<Backend, std::string> not_on;
+        if (on.screen != 0) not_on[Backend::wayland] = "a Wayland desktop has no screens of a display for DISPLAY to name";
+        add({.name = on.name + "_info_and_click", .screen = on.screen, .transform = on.transform,
+             .one_shots = {succeeds({"info"}, info_of(w, h)), succeeds({"click", x, y, "left", "1", "-"})},
+             .events = join({{"motion " + x + " " + y}, clicks("left", 1)}), .not_on = not_on});
+        add({.name = on.name + "_shots", .screen = on.screen, .transform = on.transform,
+             .serve = {shows("1 shot " + std::to_string(w) + " " + std::to_string(h) + " 0.9", {w, h, "quads"}),
+                       shows("2 shot " + std::to_string(w / 2) + " " + std::to_string(h / 3), {w / 2, h / 3, "quads"})},
+             .receiver = Receiver::painter, .not_on = not_on});
+    }
     return cases;
 }
 

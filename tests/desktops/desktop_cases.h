@@ -47,6 +47,8 @@ enum class Receiver { events, text, painter };
 struct DesktopCase {
     std::string name;
     std::string layout = "us";
+    int screen = 0;                     // of the display (see Desktop::use_screen)
+    std::string transform = "normal";  // of that screen's main output
     std::vector<OneShot> one_shots;  // in order, each a fresh process
     std::vector<Request> serve;      // then one serve session, when there are requests
     Receiver receiver = Receiver::events;

@@ -106,6 +106,7 @@ void expect_shown(const std::string& reply, const std::string& id, const Shown& 
 TEST_P(DesktopCases, RepliesAndWhatTheClientReceived) {
     const DesktopCase& c = std::get<1>(GetParam());
     desktop_->use_layout(c.layout);
+    desktop_->use_screen(c.screen, c.transform);
     std::unique_ptr<EventClient> events;
     std::unique_ptr<TextClient> text;
     std::unique_ptr<PainterClient> painter;

@@ -1,6 +1,6 @@
-// The Wayland desktop: a private headless sway of the screen's size, our
-// Wayland recorder for events, foot for text, our Wayland painter; the
-// recorder's log turned into the normalized lines.
+// The Wayland desktop: a private headless sway of the screen's size, its
+// output turned with swaymsg, our Wayland recorder for events, foot for text,
+// our Wayland painter; the recorder's log turned into the normalized lines.
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -135,6 +135,13 @@ public:
     }
     // Sway puts a keymap of the layout on every keyboard, the tool's too.
     void switch_layout(const std::string& layout) override { use_layout(layout); }
+    // One output, turned as asked; an X display's other screens have no counterpart.
+    void use_screen(int screen, const std::string& transform) override {
+        if (screen != 0) throw std::runtime_error("a Wayland desktop has no screen " + std::to_string(screen));
+        if (transform == transform_) return;
+        server_->message({"output", "HEADLESS-1", "transform", transform});
+        transform_ = transform;
+    }
 
     std::unique_ptr<EventClient> event_client() override {
         server_->wait_until_no_window();
@@ -160,6 +167,7 @@ private:
     }();
     std::string layout_ = "us";
     std::string compositor_layout_ = "us";
+    std::string transform_ = "normal";
     int text_clients_ = 0;
 };
 
