@@ -203,6 +203,8 @@ bool round_trip(Connection& connection, std::string& why, const std::function<vo
         }
     }
     return true;
+}
+
 bool dispatch_arrived(Connection& connection, std::string& why) {
     wl_display* display = connection.display.get();
     bool working = true;
