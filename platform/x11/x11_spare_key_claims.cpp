@@ -181,10 +181,11 @@ std::vector<SpareKeyRecord> write_change(const SpareKeyboard& keyboard, const Sp
     std::vector<SpareKeyRecord> meanwhile = after;
     meanwhile.insert(meanwhile.end(), given_back.begin(), given_back.end());
     if (meanwhile != before) write_records(keyboard, claims, meanwhile);
-    outcome.change_sequence =
+    std::optional<uint16_t> sequence =
         set_key_sym_maps(keyboard.connection, keyboard.device, shared.maps, shared.changed->first,
                          shared.changed->second);
-    if (!outcome.change_sequence) {
+    if (sequence && keyboard.own_changes != nullptr) keyboard.own_changes->push_back(*sequence);
+    if (!sequence) {
         // Refused: the keys keep their records, and the next process to look
         // puts back whatever is still bound.
         outcome.done = false;

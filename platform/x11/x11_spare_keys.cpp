@@ -329,7 +329,6 @@ Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std:
         return binding;
     }
     note_binding(spare, newly_bound, outcome, std::chrono::steady_clock::now());
-    binding.change_sequence = outcome.change_sequence;
     spare.looked_at = std::chrono::steady_clock::now();
     return binding;
 }

@@ -122,7 +122,6 @@ Binding bind_for_text(Desktop& desktop, const SpareKeyboard& keyboard, const std
         bind_on_server(keyboard, desktop.spare_keys, wanted, required, levels.reachable, levels.level_three);
     if (binding.impossible) return binding;
     desktop.keyboard.changed_by_others = false;
-    if (binding.change_sequence) desktop.keyboard.spare_keys_changes.push_back(*binding.change_sequence);
     return binding;
 }
 
@@ -189,10 +188,8 @@ struct KeySender {
 }  // namespace
 
 std::optional<KeysNow> keys_now(Desktop& desktop) {
-    xcb_connection_t* connection = desktop.connection();
-    xkb_keymap* keymap = xtest_keymap(connection, desktop.keyboard);
+    auto [keymap, server] = keyboard_now(desktop);
     if (keymap == nullptr) return std::nullopt;
-    KeyboardState server = query_keyboard_state(connection);
     return KeysNow{index_keys(keymap, server), spare_levels_in(keymap, server)};
 }
 
@@ -291,7 +288,7 @@ bool wait_for_spare_level(Desktop& desktop, const Binding& binding, SteadyTime g
 
 SpareKeyboard spare_keyboard(Desktop& desktop) {
     SpareKeyboard keyboard{desktop.connection(), desktop.display.screen->root, desktop.keyboard.device_id,
-                           desktop.keyboard.core_id, 8, 255};
+                           desktop.keyboard.core_id, 8, 255, &desktop.keyboard.spare_keys_changes};
     if (xkb_keymap* keymap = xtest_keymap(desktop.connection(), desktop.keyboard)) {
         keyboard.first = static_cast<xcb_keycode_t>(xkb_keymap_min_keycode(keymap));
         keyboard.last = static_cast<xcb_keycode_t>(std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255));
