@@ -39,13 +39,21 @@ std::atomic<bool>& ahead_to_bind() {
     return left;
 }
 
+// Puts the keys back, and waits until the server has handled it all: the
+// server drops what it has not read yet of a client that has gone, so a
+// process that ended right after would leave its last records behind.
+void restore_and_confirm(const SpareKeyboard& keyboard, SpareKeys& spare) {
+    restore_spare_keys(keyboard, spare);
+    round_trip(keyboard.connection);
+}
+
 // Once the client has handled our last key (for as long as it answers), the
 // keys may be put back.
 void restore_once_handled(Desktop& desktop) {
     SpareKeys& spare = desktop.spare_keys;
     SpareKeyboard keyboard = spare_keyboard(desktop);
     wait_until_handled(desktop.connection(), keyboard.root, spare.client, spare.last_press);
-    restore_spare_keys(keyboard, spare);
+    restore_and_confirm(keyboard, spare);
 }
 
 void restore_if_quiet(Desktop& desktop) {
@@ -332,7 +340,7 @@ void restore_spare_keys_now(Desktop& desktop) {
     SpareKeyboard keyboard = spare_keyboard(desktop);
     if (!wait_until_handled(desktop.connection(), keyboard.root, spare.client, spare.last_press))
         std::this_thread::sleep_until(spare.last_press + rebind_guard);
-    restore_spare_keys(keyboard, spare);
+    restore_and_confirm(keyboard, spare);
 }
 
 }  // namespace x11
