@@ -5,6 +5,7 @@
 #include <xcb/xtest.h>
 
 #include "platform/posix/process_desktop.h"
+#include "platform/x11/x11_exit_clean_up.h"
 
 namespace x11 {
 
@@ -48,6 +49,7 @@ bool with_desktop(const std::function<void(Desktop&)>& use) {
         if (still_connected(desktop)) return true;
         // Another server, or the same one after a while: its layout may be another.
         uint64_t generation = desktop.keyboard.layout_generation + 1;
+        forget_exit_debts(desktop.connection());
         desktop = open_desktop();
         desktop.keyboard.layout_generation = generation;
         return desktop.connection() != nullptr;

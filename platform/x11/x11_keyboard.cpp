@@ -11,6 +11,7 @@
 #include "platform/backend_answers.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_exit_clean_up.h"
 #include "platform/pc_key_codes.h"
 
 namespace x11 {
@@ -167,6 +168,9 @@ void note_keyboard_event(XtestKeyboard& keyboard, const xcb_generic_event_t& eve
     bool made_by_us = notice.xkbType == XCB_XKB_MAP_NOTIFY && ours(keyboard, notice.sequence);
     if (!changes_keymap || made_by_us || notice.deviceID != keyboard.device_id) return;
     note_keymap_change(keyboard);
+    // A new keymap as a whole (another layout): the keys that we bound are
+    // gone with the old one.
+    if (notice.xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY) forget_spare_keys_for_exit();
 }
 
 void keyboard_events_read(XtestKeyboard& keyboard) { keyboard.spare_keys_changes.clear(); }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_exit_clean_up.h"
 #include "platform/x11/x11_keyboard.h"
 #include "platform/pc_key_codes.h"
 
@@ -209,6 +210,17 @@ std::optional<SharedSpareKeys> read_shared(const SpareKeyboard& keyboard, SpareK
     return shared;
 }
 
+// Notes for the end of the process the keys of ours that a change leaves
+// bound (see note_spare_keys_for_exit).
+void note_for_exit(const SpareKeyboard& keyboard, const SharedSpareKeys& shared, const SpareKeyChange& change,
+                   bool confirmed) {
+    std::vector<OwedSpareKey> owed;
+    for (const SpareKeyRecord& record : change.ours)
+        if (record.original != record.bound) owed.push_back({record.keycode, record.original});
+    note_spare_keys_for_exit(keyboard.connection,
+                             {keyboard.device, shared.maps.min_key_code, shared.maps.max_key_code}, owed, confirmed);
+}
+
 // Writes the records and the maps; returns the records left on the root.
 std::vector<SpareKeyRecord> write_change(const SpareKeyboard& keyboard, const SpareKeyClaims& claims,
                                          const SharedSpareKeys& shared, const KeySymMaps& found,
@@ -230,15 +242,19 @@ std::vector<SpareKeyRecord> write_change(const SpareKeyboard& keyboard, const Sp
     outcome.done = true;
     if (!shared.changed) {
         update_records(keyboard, claims, before, after);
+        note_for_exit(keyboard, shared, change, true);
         return after;
     }
     std::vector<SpareKeyRecord> meanwhile = after;
     meanwhile.insert(meanwhile.end(), given_back.begin(), given_back.end());
     update_records(keyboard, claims, before, meanwhile);
+    // Owed from the moment the change goes out; what it puts back, once made.
+    note_for_exit(keyboard, shared, change, false);
     std::optional<uint16_t> sequence =
         set_key_sym_maps(keyboard.connection, keyboard.device, shared.maps, shared.changed->first,
                          shared.changed->second);
     if (sequence && keyboard.own_changes != nullptr) keyboard.own_changes->push_back(*sequence);
+    if (sequence) note_for_exit(keyboard, shared, change, true);
     if (!sequence) {
         // Refused: the keys keep their records, and the next process to look
         // puts back whatever is still bound.

@@ -92,6 +92,8 @@ struct SpareKey {
     // As it is to be written, four levels of four_level or else two of
     // ALPHABETIC: a free level types what a bound one does.
     KeySymMap map(const FourLevelType* four_level) const;
+    // Whether a level is held down (see SpareLevel::held).
+    bool any_level_held() const;
 };
 
 struct SparePlace {

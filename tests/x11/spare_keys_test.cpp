@@ -136,7 +136,7 @@ TEST_F(SpareKeysTest, RecordsThatNoProcessOfOursWroteRewriteNoKey) {
     unsigned spare = 8;
     while (platform::keycode_has_virtual_key(static_cast<uint8_t>(spare)) || !x11::types_nothing(maps.of(spare))) ++spare;
     std::vector<x11::SpareKeyRecord> forged;
-    for (uint8_t user : {7, 8})  // users that nobody holds: their keys read as left over
+    for (uint8_t user : {uint8_t{7}, uint8_t{8}})  // users that nobody holds: their keys read as left over
         for (unsigned letter : {38u, 24u, 52u})
             forged.push_back({static_cast<xcb_keycode_t>(letter), user, static_cast<uint16_t>(device),
                               user == 7 ? e_acute : nothing, maps.of(letter), maps.of(letter)});
