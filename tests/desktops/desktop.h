@@ -67,6 +67,11 @@ public:
     // The keyboard layout (xkbcommon's names: us, fr, de) that the tool finds
     // from now on, as a user would have set it on that desktop.
     virtual void use_layout(const std::string& layout) = 0;
+    // Switches the layout while the tool runs, as a user switches it on that
+    // desktop: a running serve session finds it from its next request on, as
+    // a fresh process does. Until a desktop can, it throws (the cases that
+    // switch say that they do not apply to it yet).
+    virtual void switch_layout(const std::string& layout);
 
     // At most one client at a time: each covers the screen and has the focus.
     virtual std::unique_ptr<EventClient> event_client() = 0;

@@ -25,6 +25,9 @@ Request asks(std::string line, std::string reply) {
     return {.line = std::move(line), .reply = std::move(reply), .paint = "", .shown = std::nullopt, .waited = std::nullopt};
 }
 
+// The desktop's layout switched between two requests of a session.
+Request switches_to(std::string layout) { return {.switch_layout = std::move(layout)}; }
+
 // COUNT clicks of BUTTON with MODS held.
 Lines clicks(const std::string& button, int count, const std::string& mods = "-") {
     Lines lines;
@@ -82,6 +85,9 @@ const std::string mixed_text = "Ça déjà vu — Ωμέγα λόγος 中文�
 const std::string fresh_process_cursor =
     "a fresh process cannot know where the pointer is: Wayland lets no client read it, and the backend knows only "
     "the positions it set itself (serve cases cover the cursor)";
+
+const std::string not_switched_yet =
+    "not yet: the Wayland desktop of these tests does not switch its layout mid-session (Desktop::switch_layout)";
 
 const std::string unknown_position =
     "position du pointeur inconnue : ce bureau ne la donne pas, déplacez d'abord le pointeur (move)";
@@ -219,6 +225,19 @@ std::vector<DesktopCase> make_cases() {
          .events = held({ctrl}, key("29", "z", "ctrl"))});
     add({.name = "ctrl_y_on_de", .layout = "de", .one_shots = {succeeds({"key", "ctrl+y"})},
          .events = held({ctrl}, key("52", "y", "ctrl"))});
+    // The layout switched while a session lives: its keys are those of the
+    // layout as it is now, and a key held across the switch goes up as it went down.
+    add({.name = "ctrl_z_as_the_layout_switches",
+         .serve = {asks("1 key ctrl+z", "1 ok "), switches_to("de"), asks("2 key ctrl+z", "2 ok "), switches_to("fr"),
+                   asks("3 key ctrl+z", "3 ok ")},
+         .events = join({held({ctrl}, key("52", "z", "ctrl")), held({ctrl}, key("29", "z", "ctrl")),
+                         held({ctrl}, key("25", "z", "ctrl"))}),
+         .not_on = {{Backend::wayland, not_switched_yet}}});
+    add({.name = "key_held_across_a_layout_switch",
+         .serve = {asks("1 keydown z", "1 ok "), switches_to("de"), asks("2 keyup z", "2 ok ")},
+         // The key that went down for z, which types y once it has gone up.
+         .events = {"key-press 52 z -", "key-release 52 y -"},
+         .not_on = {{Backend::wayland, not_switched_yet}}});
 
     // Text, from the first key of a fresh process.
     for (const char* layout : {"us", "fr", "de"})
@@ -227,6 +246,11 @@ std::vector<DesktopCase> make_cases() {
     add({.name = "mixed_text_in_serve",
          .serve = {asks("1 type " + base64_of(mixed_text), "1 ok "), asks("2 type " + base64_of("«ok» ✓"), "2 ok ")},
          .receiver = Receiver::text, .text = mixed_text + "«ok» ✓"});
+    add({.name = "text_as_the_layout_switches",
+         .serve = {asks("1 type " + base64_of("zy@€"), "1 ok "), switches_to("de"), asks("2 type " + base64_of("zy@€"), "2 ok "),
+                   switches_to("fr"), asks("3 type " + base64_of("zy@€"), "3 ok ")},
+         .receiver = Receiver::text, .text = "zy@€zy@€zy@€",
+         .not_on = {{Backend::wayland, not_switched_yet}}});
 
     // What the desktop is, and bad input, which posts nothing.
     add({.name = "info",

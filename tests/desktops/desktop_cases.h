@@ -31,13 +31,15 @@ struct Shown {
 };
 
 // One step of a serve session: the painter shows a picture first (when
-// paint is given), then the request line gets its reply.
+// paint is given), or the desktop switches its layout (see
+// Desktop::switch_layout), then the request line gets its reply.
 struct Request {
-    std::string line;   // empty: only paint
+    std::string line;   // empty: only paint or switch
     std::string reply;  // the exact reply, unless shown or waited says what it is
     std::string paint;
     std::optional<Shown> shown;              // "ID ok BASE64" of a JPEG showing this
     std::optional<std::pair<int, int>> waited;  // "ID ok MS" with first <= MS < second
+    std::string switch_layout;
 };
 
 enum class Receiver { events, text, painter };

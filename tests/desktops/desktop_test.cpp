@@ -131,6 +131,7 @@ TEST_P(DesktopCases, RepliesAndWhatTheClientReceived) {
         ChildProcess session({morvik_input, "serve"}, desktop_->tool_environment());
         for (const Request& request : c.serve) {
             if (!request.paint.empty()) painter->paint(request.paint);
+            if (!request.switch_layout.empty()) desktop_->switch_layout(request.switch_layout);
             if (request.line.empty()) continue;
             SCOPED_TRACE(request.line.substr(0, 80));
             session.write_line(request.line);

@@ -128,6 +128,7 @@ public:
         if (set.exit_status != 0) throw std::runtime_error("setxkbmap -layout " + layout + ": " + set.err);
         layout_ = layout;
     }
+    void switch_layout(const std::string& layout) override { use_layout(layout); }
 
     std::unique_ptr<EventClient> event_client() override {
         return std::make_unique<X11Recorder>(server_.display(), probe_);
