@@ -10,143 +10,28 @@
 // slows both alike.
 //
 //   pointer_round_trip [SERVE_MOVES] [PROCESS_RUNS]    (default 5000 and 300)
-#include <fcntl.h>
-#include <unistd.h>
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/round_trips.h"
 #include "bench/timing.h"
 #include "tests/support/child_process.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // The next pointer position: a walk over the screen, never twice the same spot in a row.
 std::pair<int, int> point(int i) { return {100 + (i * 37) % 1000, 100 + (i * 53) % 800}; }
-
-// How long one call of work takes, in microseconds.
-double time_us(const std::function<void()>& work) {
-    Clock::time_point started = Clock::now();
-    work();
-    return std::chrono::duration<double, std::micro>(Clock::now() - started).count();
-}
-
-struct Pair {
-    std::vector<double> ours;
-    std::vector<double> other;
-    double ratio() const { return median(ours) / median(other); }
-};
-
-// Runs ours and other in turns, count times each after a few rounds that warm
-// up and are not counted.
-Pair in_turns(int count, int warm_up, const std::function<void(int)>& ours, const std::function<void(int)>& other) {
-    Pair pair;
-    for (int i = -warm_up; i < count; ++i) {
-        double a = time_us([&] { ours(i + warm_up); });
-        double b = time_us([&] { other(i + warm_up); });
-        if (i < 0) continue;
-        pair.ours.push_back(a);
-        pair.other.push_back(b);
-    }
-    return pair;
-}
-
-struct ConnectionDeleter {
-    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
-
-// The least that a move costs: the XTest motion and a round trip that waits
-// for the server to have handled it, as every posted event of ours does.
-class XtestFloor {
-public:
-    explicit XtestFloor(const std::string& display) : connection_(xcb_connect(display.c_str(), nullptr)) {
-        if (xcb_connection_has_error(connection_.get())) throw std::runtime_error("cannot connect to " + display);
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_.get())).data->root;
-    }
-
-    void move(int x, int y) {
-        xcb_connection_t* c = connection_.get();
-        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<int16_t>(x),
-                            static_cast<int16_t>(y), 0);
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    }
-
-private:
-    std::unique_ptr<xcb_connection_t, ConnectionDeleter> connection_;
-    xcb_window_t root_ = 0;
-};
-
-// A host at its leanest: one write per request line, and a buffered blocking
-// read of the reply, so that the host's side adds as little as the floor's.
-class ServeHost {
-public:
-    explicit ServeHost(const std::vector<std::string>& environment) {
-        Pipe input = make_pipe();
-        Pipe output = make_pipe();
-        pid_ = start_process({MORVIK_INPUT, "serve"}, environment,
-                             {{input.read.get(), STDIN_FILENO}, {output.write.get(), STDOUT_FILENO}});
-        to_child_ = std::move(input.write);
-        from_child_ = fdopen(output.read.release(), "r");
-        if (from_child_ == nullptr) throw std::runtime_error("fdopen failed");
-    }
-    ~ServeHost() {
-        to_child_.reset();
-        wait_status(pid_);
-        std::fclose(from_child_);
-        std::free(line_);
-    }
-    ServeHost(const ServeHost&) = delete;
-    ServeHost& operator=(const ServeHost&) = delete;
-
-    // The reply line, without its line feed.
-    std::string request(const std::string& line) {
-        std::string bytes = line + "\n";
-        if (write(to_child_.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-            throw std::runtime_error("serve stopped reading");
-        ssize_t length = getline(&line_, &capacity_, from_child_);
-        if (length <= 0) throw std::runtime_error("serve stopped answering");
-        return std::string(line_, static_cast<size_t>(length - 1));
-    }
-
-private:
-    pid_t pid_ = -1;
-    Fd to_child_;
-    std::FILE* from_child_ = nullptr;
-    char* line_ = nullptr;
-    size_t capacity_ = 0;
-};
-
-// Its output (the position, for cursor) goes nowhere: a pipe to read would
-// add its own cost to the time.
-void run_to_success(const std::vector<std::string>& command, const std::vector<std::string>& environment) {
-    static Fd nowhere(open("/dev/null", O_WRONLY | O_CLOEXEC));
-    int status = wait_status(start_process(command, environment, {{nowhere.get(), STDOUT_FILENO}}));
-    if (status != 0) throw std::runtime_error(command[0] + " " + command[1] + " failed");
-}
 
 std::vector<std::string> with_point(std::vector<std::string> command, int i) {
     auto [x, y] = point(i);
     command.push_back(std::to_string(x));
     command.push_back(std::to_string(y));
     return command;
-}
-
-void print_pair(const char* ours_name, const char* other_name, const Pair& pair, const char* target) {
-    std::printf("  %-40s median %8.1f us\n", ours_name, median(pair.ours));
-    std::printf("  %-40s median %8.1f us\n", other_name, median(pair.other));
-    std::printf("  ratio %.2f  (target %s)\n\n", pair.ratio(), target);
 }
 
 }  // namespace
@@ -162,14 +47,12 @@ int main(int argc, char** argv) {
         Pair serve_moves;
         Pair no_x_work;
         {
-            ServeHost serve(env);
+            ServeHost serve(MORVIK_INPUT, env);
             serve_moves = in_turns(
                 serve_count, 100,
                 [&](int i) {
                     auto [x, y] = point(i);
-                    std::string id = std::to_string(i);
-                    std::string reply = serve.request(id + " move " + std::to_string(x) + " " + std::to_string(y));
-                    if (reply != id + " ok ") throw std::runtime_error("unexpected reply: " + reply);
+                    serve.request_ok(std::to_string(i) + " move " + std::to_string(x) + " " + std::to_string(y));
                 },
                 [&](int i) {
                     auto [x, y] = point(i + 1);  // elsewhere than the serve move just before

@@ -1,0 +1,73 @@
+// What the round-trip benchmarks share: two things timed in turns, a serve
+// process driven as a lean host drives it, the floor that any input costs
+// (XTest input and a sync on a connection of the benchmark's own), and
+// one-shot processes run to their end.
+#pragma once
+
+#include <sys/types.h>
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+
+struct Pair {
+    std::vector<double> ours;
+    std::vector<double> other;
+    double ratio() const;
+};
+
+// Runs ours and other in turns, count times each after a few rounds that warm
+// up and are not counted; each time in microseconds.
+Pair in_turns(int count, int warm_up, const std::function<void(int)>& ours, const std::function<void(int)>& other);
+
+void print_pair(const char* ours_name, const char* other_name, const Pair& pair, const char* target);
+
+// The least that an event costs: the XTest input and a round trip that waits
+// for the server to have handled it, as every posted event of ours does.
+class XtestFloor {
+public:
+    explicit XtestFloor(const std::string& display);
+    void move(int x, int y);
+    void key(uint8_t keycode, bool down);
+
+private:
+    void sync();
+
+    struct ConnectionDeleter {
+        void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+    };
+    std::unique_ptr<xcb_connection_t, ConnectionDeleter> connection_;
+    xcb_window_t root_ = 0;
+};
+
+// A host at its leanest: one write per request line, and a buffered blocking
+// read of the reply, so that the host's side adds as little as the floor's.
+class ServeHost {
+public:
+    ServeHost(const std::string& program, const std::vector<std::string>& environment);
+    ~ServeHost();
+    ServeHost(const ServeHost&) = delete;
+    ServeHost& operator=(const ServeHost&) = delete;
+
+    // The reply line, without its line feed.
+    std::string request(const std::string& line);
+    // The same, which must be "ID ok " for the line "ID ...".
+    void request_ok(const std::string& line);
+
+private:
+    pid_t pid_ = -1;
+    Fd to_child_;
+    std::FILE* from_child_ = nullptr;
+    char* line_ = nullptr;
+    size_t capacity_ = 0;
+};
+
+// Runs command to its end, which must be a success. Its output (the position,
+// for cursor) goes nowhere: a pipe to read would add its own cost to the time.
+void run_to_success(const std::vector<std::string>& command, const std::vector<std::string>& environment);
