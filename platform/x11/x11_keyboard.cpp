@@ -227,7 +227,9 @@ KeyboardNow keyboard_now(Desktop& desktop) {
 bool copy_keyboard_layout(morvik_keyboard_layout& layout) {
     bool copied = false;
     with_desktop([&](Desktop& desktop) {
-        auto [keymap, server] = keyboard_now(desktop);
+        KeyboardNow now = keyboard_now(desktop);
+        xkb_keymap* keymap = now.keymap;
+        const KeyboardState& server = now.state;
         if (keymap == nullptr) return;
         // The group alone: the base level is the one with no modifier.
         KeyboardState group_only;
