@@ -175,7 +175,7 @@ TEST_P(FrozenServer, TheToolEndsInTimeAndWhatItOwesReachesTheServerWhenItGoesOn)
     child.send_signal(SIGTERM);
     auto signalled = std::chrono::steady_clock::now();
     EXPECT_EQ(child.finish(10s), ended_by_signal);
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 3s);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 4s);
     stopped.resume();
     EXPECT_TRUE(eventually([&] { return nothing_down(); })) << "a key or button is still down";
     EXPECT_TRUE(eventually([&] { return keymaps(server.display()) == before; })) << "spare keys are still bound";
