@@ -41,7 +41,8 @@ Combination parse_combination(const char* text) {
         combination.key_name = desktop_name ? token : "";
         if (key.needs_shift) combination.mask |= platform::flag_shift;
         combination.layout_generation.reset();
-        if (key.from_layout) combination.layout_generation = char_keycodes_generation;
+        combination.layout_character = key.layout_character;
+        if (key.layout_character != 0) combination.layout_generation = char_keycodes_generation;
     }
     return combination;
 }

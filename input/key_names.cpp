@@ -48,6 +48,8 @@ int32_t entry_or(int32_t index, int32_t fallback) {
     return char_keycodes[index] >= 0 ? char_keycodes[index] : fallback;
 }
 
+char found_at(char c) { return char_keycodes[static_cast<unsigned char>(c)] >= 0 ? c : '\0'; }
+
 }  // namespace
 
 KeyLookup keycode_for_name(const char* token) {
@@ -58,14 +60,14 @@ KeyLookup keycode_for_name(const char* token) {
     // next lookup copy it again.
     uint64_t generation = platform::keyboard_layout_generation();
     if (!char_keycodes_ready || generation != char_keycodes_generation) build_char_keycodes(generation);
-    if (std::strcmp(token, "plus") == 0) return {entry_or('=', key_equals_us), true, char_keycodes['='] >= 0};
-    if (std::strcmp(token, "minus") == 0) return {entry_or('-', key_hyphen_us), false, char_keycodes['-'] >= 0};
+    if (std::strcmp(token, "plus") == 0) return {entry_or('=', key_equals_us), true, found_at('=')};
+    if (std::strcmp(token, "minus") == 0) return {entry_or('-', key_hyphen_us), false, found_at('-')};
     if (token[0] == '\0' || token[1] != '\0') return {-1, false};
     unsigned char c = static_cast<unsigned char>(token[0]);
     if (c >= 'A' && c <= 'Z') {
         int32_t code = char_keycodes[c + 32];
-        return {code, code >= 0, code >= 0};
+        return {code, code >= 0, found_at(static_cast<char>(c + 32))};
     }
     if (c >= 128) return {-1, false};
-    return {char_keycodes[c], false, char_keycodes[c] >= 0};
+    return {char_keycodes[c], false, found_at(static_cast<char>(c))};
 }

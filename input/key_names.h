@@ -16,7 +16,9 @@ inline constexpr int32_t key_return = 36;
 struct KeyLookup {
     int32_t code;  // -1: no such key
     bool needs_shift;
-    bool from_layout = false;  // found in the character map, not the key table
+    // The entry of the character map that the key was found at (a small
+    // letter for a capital); 0 when the key table or a fallback gave it.
+    char layout_character = 0;
 };
 
 // A name of the key table ("Return", "F5", case included), "plus", "minus", or

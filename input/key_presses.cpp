@@ -1,5 +1,8 @@
 #include "input/key_presses.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "input/event_source.h"
 #include "input/input_failure.h"
 #include "input/key_names.h"
@@ -30,6 +33,44 @@ void post_combination_key(const Combination& combination, bool down) {
                               combination.mask);
 }
 
+// The keys of the layout that keydown pressed, by the character each was
+// found for: keyup lets go of the key that went down, also when the layout
+// changed in between (keydown z on a US layout, then a German one, where
+// another key types z).
+struct LayoutKeyDown {
+    char character;
+    int32_t code;
+};
+
+std::vector<LayoutKeyDown>& layout_keys_down() {
+    // Never destroyed: the process ends with live threads and no static destructors.
+    static auto* keys = new std::vector<LayoutKeyDown>;
+    return *keys;
+}
+
+auto layout_key_down(char character) {
+    return std::find_if(layout_keys_down().begin(), layout_keys_down().end(),
+                        [&](const LayoutKeyDown& key) { return key.character == character; });
+}
+
+// The combination's key as it went down, for its release.
+Combination as_pressed(Combination combination) {
+    auto down = layout_key_down(combination.layout_character);
+    if (combination.layout_character == 0 || down == layout_keys_down().end()) return combination;
+    combination.code = down->code;
+    // Released as it was pressed: no layout since then is the one it was found on.
+    combination.layout_generation.reset();
+    layout_keys_down().erase(down);
+    return combination;
+}
+
+void note_layout_key_down(const Combination& combination) {
+    if (combination.layout_character == 0) return;
+    auto down = layout_key_down(combination.layout_character);
+    if (down != layout_keys_down().end()) layout_keys_down().erase(down);
+    layout_keys_down().push_back({combination.layout_character, combination.code});
+}
+
 int32_t modifier_key_for(uint64_t mask) {
     if (mask & platform::flag_command) return key_command;
     if (mask & platform::flag_shift) return key_shift;
@@ -48,11 +89,19 @@ void press_combination(const Combination& combination, press_mode mode, int32_t 
         return;
     }
 
+    if (mode == press_mode::release_only) {
+        post_combination_key(as_pressed(combination), false);
+        return;
+    }
     int32_t repetitions = count >= 2 ? count : 1;
     for (int32_t r = 1; r <= repetitions; ++r) {
-        if (mode != press_mode::release_only) post_combination_key(combination, true);
-        if (mode == press_mode::press_and_release) platform::sleep_milliseconds(15);
-        if (mode != press_mode::press_only) post_combination_key(combination, false);
+        post_combination_key(combination, true);
+        if (mode == press_mode::press_only) {
+            note_layout_key_down(combination);
+            return;
+        }
+        platform::sleep_milliseconds(15);
+        post_combination_key(combination, false);
         if (r < repetitions) platform::sleep_milliseconds(40);
     }
 }
