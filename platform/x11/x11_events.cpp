@@ -234,7 +234,7 @@ void finish_command_events() {
 void abandon_command_events() { with_desktop(let_go_of_command_input); }
 
 void prepare_exit() {
-    bool cleaned_up = platform::finished_within(clean_up_wait, [] {
+    auto clean_up = [] {
         bool done = false;
         close_desktop([&](Desktop& desktop) {
             let_go_of_command_input(desktop);
@@ -242,7 +242,15 @@ void prepare_exit() {
             done = true;
         });
         return done;
-    });
+    };
+    // With nothing to let go of or put back, the clean-up sends nothing and
+    // waits for no server: no thread to bound it (a one-shot move ends as
+    // soon as it did).
+    if (!exit_debts_owed()) {
+        clean_up();
+        return;
+    }
+    bool cleaned_up = platform::finished_within(clean_up_wait, clean_up);
     // The server did not answer in time, or a thread that waits for it holds
     // the desktop: what is owed goes out without waiting for it.
     if (!cleaned_up) platform::finished_within(debts_wait, pay_exit_debts_without_waiting);

@@ -62,6 +62,12 @@ void forget_exit_debts(xcb_connection_t* connection) {
     if (owed.connection == connection) debts_on(nullptr);
 }
 
+bool exit_debts_owed() {
+    ExitDebts& owed = debts();
+    std::lock_guard<std::mutex> hold(owed.lock);
+    return owed.connection != nullptr && (!owed.held.empty() || !owed.spare_keys.empty());
+}
+
 void note_held_for_exit(xcb_connection_t* connection, const std::vector<PressedInput>& held, bool confirmed) {
     ExitDebts& owed = debts();
     std::lock_guard<std::mutex> hold(owed.lock);

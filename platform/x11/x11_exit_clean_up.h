@@ -56,6 +56,10 @@ void note_spare_keys_for_exit(xcb_connection_t* connection, const OwedKeyboard& 
 // Someone else replaced the keymap: our keys are no longer ours to put back.
 void forget_spare_keys_for_exit();
 
+// Whether the end of the process owes the desktop anything: a key or button
+// to let go of, a spare key to put back.
+bool exit_debts_owed();
+
 // For the end of the process, when the usual clean-up did not finish in time:
 // sends what is owed (the releases, the last pressed first, then the spare
 // keys' maps as they were, under a server grab), flushes it, and keeps the
