@@ -23,7 +23,7 @@ platform::Point known_pointer_location() {
 void cmd_move(int argc, char** argv) {
     if (argc < 4) fail("move : X Y");
     platform::Point at = clamp_to_display(read_double(argv[2]), read_double(argv[3]));
-    post_mouse(MouseEventType::moved, 0, 0, 0, at);
+    fail_on(post_mouse(MouseEventType::moved, 0, 0, 0, at));
 }
 
 void cmd_click(int argc, char** argv) {
@@ -31,14 +31,14 @@ void cmd_click(int argc, char** argv) {
     platform::Point at = (is_current_position(argv[2]) || is_current_position(argv[3]))
                              ? known_pointer_location()
                              : clamp_to_display(read_double(argv[2]), read_double(argv[3]));
-    click(at, button_for_name(argv[4]), read_int(argv[5]), flags_of(argv[6]));
+    fail_on(click(at, button_for_name(argv[4]), read_int(argv[5]), flags_of(argv[6])));
 }
 
 void cmd_mouse(int argc, char** argv) {
     if (argc < 4) fail("mouse : down|up BOUTON");
     Button button = button_for_name(argv[3]);
     MouseEventType type = std::strcmp(argv[2], "down") == 0 ? button.down : button.up;
-    post_mouse(type, button.number, 0, 1, known_pointer_location());
+    fail_on(post_mouse(type, button.number, 0, 1, known_pointer_location()));
 }
 
 void cmd_drag(int argc, char** argv) {
@@ -52,7 +52,7 @@ void cmd_drag(int argc, char** argv) {
         if (!point) fail("drag : point invalide");
         path.push_back(clamp_to_display(point->x, point->y));
     }
-    drag(path, mask);
+    fail_on(drag(path, mask));
 }
 
 void cmd_scroll(int argc, char** argv) {
@@ -61,5 +61,5 @@ void cmd_scroll(int argc, char** argv) {
     std::optional<platform::Point> over;
     if (!is_current_position(argv[2]) && !is_current_position(argv[3]))
         over = clamp_to_display(read_double(argv[2]), read_double(argv[3]));
-    scroll(over, deltas_for_direction(argv[4]), read_int(argv[5]), flags_of(argv[6]));
+    fail_on(scroll(over, deltas_for_direction(argv[4]), read_int(argv[5]), flags_of(argv[6])));
 }

@@ -92,6 +92,10 @@ void fail(failure_kind kind, const char* message) {
 
 void fail(const char* message) { fail(failure_kind::error, message); }
 
+void fail_on(const InputFailure& failure) {
+    if (failure) fail(failure->c_str());
+}
+
 void reply_failure(failure_kind kind) { std::printf("%s %s %s\n", serve_id, failure_word(kind), serve_error); }
 
 void reply() {

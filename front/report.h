@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "input/event_source.h"
+
 // True from the first serve request on; false for the whole of a one-shot run.
 extern bool serving;
 // The request id of the serve request being run, as every reply echoes it.
@@ -33,6 +35,8 @@ struct request_failure {
 [[noreturn]] void fail(failure_kind kind, const char* message);
 // A failure of the command itself.
 [[noreturn]] void fail(const char* message);
+// What input/ could not do, when anything, as the command's failure.
+void fail_on(const InputFailure& failure);
 
 // The reply to a serve request that failed: "<id> err|perm|unsupported
 // <serve_error>".

@@ -9,7 +9,6 @@
 #include "front/pointer_commands.h"
 #include "front/report.h"
 #include "front/type_command.h"
-#include "input/input_failure.h"
 #include "platform/events.h"
 
 namespace {
@@ -34,15 +33,6 @@ constexpr InputCommand input_commands[] = {
 
 bool is(const char* word, const char* expected) { return std::strcmp(word, expected) == 0; }
 
-// What input/ could not do is the command's failure, reported as any other.
-void failing_where_input_stops(const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const input_failure& failure) {
-        fail(failure.what());
-    }
-}
-
 }  // namespace
 
 void run_command(int argc, char** argv) {
@@ -66,7 +56,7 @@ void run_command(int argc, char** argv) {
 
 void run_input_command(const std::function<void()>& command) {
     try {
-        failing_where_input_stops(command);
+        command();
     } catch (const request_failure&) {
         // Failed after posting some of its events: nothing it pressed stays down.
         platform::abandon_command_events();

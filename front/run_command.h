@@ -9,6 +9,5 @@ void run_command(int argc, char** argv);
 
 // Runs what posts one command's events, once the accessibility gate has
 // passed: afterwards the backend lets go of what it held for event flags, and
-// of everything the command pressed when it fails midway (the failure goes on,
-// an input_failure of input/ as the command's failure, through fail).
+// of everything the command pressed when it fails midway (the failure goes on).
 void run_input_command(const std::function<void()>& command);

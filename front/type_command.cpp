@@ -36,5 +36,5 @@ void cmd_type(int argc, char** argv) {
     // Checked whole before the first key, so that bad text types nothing.
     std::optional<std::u16string> units = utf8_to_utf16(bytes.data(), bytes.size());
     if (!units) fail("Texte UTF-8 invalide.");
-    type_text(*units);
+    fail_on(type_text(*units));
 }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "input/input_failure.h"
 #include "input/key_names.h"
 #include "input/modifiers.h"
 #include "platform/events.h"
@@ -15,7 +14,7 @@ constexpr size_t combination_limit = 255;
 
 // Every token is looked at before anything is posted, so a bad one leaves
 // nothing pressed.
-Combination parse_combination(const char* text) {
+std::optional<Combination> parse_combination(const char* text, std::string& error) {
     char copy[combination_limit + 1];
     size_t length = strnlen(text, combination_limit);
     std::memcpy(copy, text, length);
@@ -34,7 +33,8 @@ Combination parse_combination(const char* text) {
         // One character stays a character of the layout, as it always was.
         bool desktop_name = key.code < 0 && token[1] != '\0' && platform::is_key_name(token);
         if (key.code < 0 && !desktop_name) {
-            throw input_failure(std::string("Touche inconnue : ") + token);
+            error = std::string("Touche inconnue : ") + token;
+            return std::nullopt;
         }
         combination.has_key = true;
         combination.code = desktop_name ? 0 : key.code;

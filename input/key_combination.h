@@ -17,6 +17,6 @@ struct Combination {
 
 // The parts of text's first 255 bytes, split at "+": modifier words and keys,
 // the last key counting. A key is a name of the key table first, else a key
-// name of the desktop (of two bytes or more). A part that names no key throws
-// input_failure "Touche inconnue : PART".
-Combination parse_combination(const char* text);
+// name of the desktop (of two bytes or more). A part that names no key gives
+// none and "Touche inconnue : PART" in error.
+std::optional<Combination> parse_combination(const char* text, std::string& error);

@@ -16,10 +16,10 @@ platform::Point clamp_to_display(double x, double y) {
     return {x, y};
 }
 
-void post_mouse(platform::MouseEventType type, int32_t button, uint64_t mask, int32_t click_state,
-                platform::Point at) {
+InputFailure post_mouse(platform::MouseEventType type, int32_t button, uint64_t mask, int32_t click_state,
+                        platform::Point at) {
     platform::EventRef event = platform::create_mouse_event(source(), type, at, button);
     if (click_state > 0) platform::set_click_state(*event, click_state);
     if (mask != 0) platform::set_event_flags(*event, mask);
-    post_or_throw(*event);
+    return platform::post_event(*event);
 }

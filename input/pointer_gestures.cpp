@@ -14,34 +14,35 @@ constexpr int steps_per_segment = 8;
 
 }  // namespace
 
-void click(platform::Point at, const Button& button, int32_t count, uint64_t mask) {
-    post_mouse(MouseEventType::moved, 0, mask, 0, at);
+InputFailure click(platform::Point at, const Button& button, int32_t count, uint64_t mask) {
+    if (InputFailure failed = post_mouse(MouseEventType::moved, 0, mask, 0, at)) return failed;
     platform::sleep_milliseconds(50);
     int32_t clicks = count >= 2 ? count : 1;
     for (int32_t i = 1; i <= clicks; ++i) {
-        post_mouse(button.down, button.number, mask, i, at);
+        if (InputFailure failed = post_mouse(button.down, button.number, mask, i, at)) return failed;
         platform::sleep_milliseconds(30);
-        post_mouse(button.up, button.number, mask, i, at);
+        if (InputFailure failed = post_mouse(button.up, button.number, mask, i, at)) return failed;
         if (i < count) platform::sleep_milliseconds(90);
     }
+    return std::nullopt;
 }
 
-void drag(const std::vector<platform::Point>& path, uint64_t mask) {
-    post_mouse(MouseEventType::moved, 0, mask, 0, path.front());
+InputFailure drag(const std::vector<platform::Point>& path, uint64_t mask) {
+    if (InputFailure failed = post_mouse(MouseEventType::moved, 0, mask, 0, path.front())) return failed;
     platform::sleep_milliseconds(50);
-    post_mouse(MouseEventType::left_down, 0, mask, 1, path.front());
+    if (InputFailure failed = post_mouse(MouseEventType::left_down, 0, mask, 1, path.front())) return failed;
     platform::sleep_milliseconds(50);
     for (size_t i = 1; i < path.size(); ++i) {
         platform::Point from = path[i - 1];
         platform::Point to = path[i];
         for (int k = 1; k <= steps_per_segment; ++k) {
             platform::Point step{from.x + (to.x - from.x) * k * 0.125, from.y + (to.y - from.y) * k * 0.125};
-            post_mouse(MouseEventType::left_dragged, 0, mask, 1, step);
+            if (InputFailure failed = post_mouse(MouseEventType::left_dragged, 0, mask, 1, step)) return failed;
             platform::sleep_milliseconds(20);
         }
     }
     platform::sleep_milliseconds(50);
-    post_mouse(MouseEventType::left_up, 0, mask, 1, path.back());
+    return post_mouse(MouseEventType::left_up, 0, mask, 1, path.back());
 }
 
 WheelDeltas deltas_for_direction(const char* direction) {
@@ -52,16 +53,17 @@ WheelDeltas deltas_for_direction(const char* direction) {
     return {0, 0};
 }
 
-void scroll(std::optional<platform::Point> over, WheelDeltas deltas, int32_t notches, uint64_t mask) {
+InputFailure scroll(std::optional<platform::Point> over, WheelDeltas deltas, int32_t notches, uint64_t mask) {
     if (over) {
-        post_mouse(MouseEventType::moved, 0, mask, 0, *over);
+        if (InputFailure failed = post_mouse(MouseEventType::moved, 0, mask, 0, *over)) return failed;
         platform::sleep_milliseconds(50);
     }
     int32_t count = notches >= 2 ? notches : 1;
     for (int32_t i = 0; i < count; ++i) {
         platform::EventRef event = platform::create_scroll_event(source(), deltas.vertical, deltas.horizontal);
         if (mask != 0) platform::set_event_flags(*event, mask);
-        post_or_throw(*event);
+        if (InputFailure failed = platform::post_event(*event)) return failed;
         platform::sleep_milliseconds(25);
     }
+    return std::nullopt;
 }

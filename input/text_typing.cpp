@@ -14,44 +14,49 @@ constexpr int pause_after_pair_ms = 8;
 // prepare keys that long before they are pressed: four chunks.
 constexpr size_t text_ahead_units = 64;
 
-void press_key(int32_t code) {
+InputFailure press_key(int32_t code) {
     for (bool down : {true, false}) {
         platform::EventRef event = platform::create_key_event(source(), static_cast<uint16_t>(code), down);
         platform::set_event_flags(*event, 0);
-        post_or_throw(*event);
+        if (InputFailure failed = platform::post_event(*event)) return failed;
     }
+    return std::nullopt;
 }
 
 // ahead: the text after the chunk, as much as the desktop is told of.
-void post_chunk(const char16_t* units, size_t count, size_t ahead) {
+InputFailure post_chunk(const char16_t* units, size_t count, size_t ahead) {
     for (bool down : {true, false}) {
         platform::EventRef event = platform::create_key_event(source(), 0, down);
         platform::set_unicode_string(*event, units, count);
         if (down) platform::set_text_ahead(*event, units + count, ahead);
-        post_or_throw(*event);
+        if (InputFailure failed = platform::post_event(*event)) return failed;
     }
+    return std::nullopt;
 }
 
 }  // namespace
 
-void type_text(const std::u16string& units) {
+InputFailure type_text(const std::u16string& units) {
     size_t i = 0;
     while (i < units.size()) {
         char16_t unit = units[i];
+        InputFailure failed;
         if (unit == 9) {
-            press_key(key_tab);
+            failed = press_key(key_tab);
             i += 1;
         } else if (unit == 10) {
-            press_key(key_return);
+            failed = press_key(key_return);
             i += 1;
         } else if (unit == 13) {
             i += (i + 1 < units.size() && units[i + 1] == 10) ? 2 : 1;
-            press_key(key_return);
+            failed = press_key(key_return);
         } else {
             size_t end = chunk_end(units, i);
-            post_chunk(units.data() + i, end - i, std::min(units.size() - end, text_ahead_units));
+            failed = post_chunk(units.data() + i, end - i, std::min(units.size() - end, text_ahead_units));
             i = end;
         }
+        if (failed) return failed;
         platform::sleep_milliseconds(pause_after_pair_ms);
     }
+    return std::nullopt;
 }

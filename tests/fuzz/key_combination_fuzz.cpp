@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "input/input_failure.h"
 #include "input/key_combination.h"
 #include "platform/events.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -29,11 +28,9 @@ struct Outcome {
 };
 
 Outcome parse(const std::string& text) {
-    try {
-        return {parse_combination(text.c_str()), ""};
-    } catch (const input_failure& failure) {
-        return {std::nullopt, failure.what()};
-    }
+    Outcome outcome;
+    outcome.combination = parse_combination(text.c_str(), outcome.message);
+    return outcome;
 }
 
 std::vector<std::string> parts_of(std::string_view text) {
