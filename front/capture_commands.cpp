@@ -4,7 +4,10 @@
 
 #include "front/report.h"
 #include "front/screen_capture.h"
-#include "input/arguments.h"
+#include "front/words.h"
+
+using front::read_double;
+using front::read_int;
 
 namespace {
 

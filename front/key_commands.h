@@ -1,6 +1,6 @@
 // key, keydown and keyup: a combination such as cmd+shift+z, optionally repeated.
 #pragma once
 
-#include "input/key_presses.h"
+#include "input/keys.h"
 
-void cmd_key(int argc, char** argv, press_mode mode);
+void cmd_key(int argc, char** argv, input::PressMode mode);

@@ -92,7 +92,7 @@ void fail(failure_kind kind, const char* message) {
 
 void fail(const char* message) { fail(failure_kind::error, message); }
 
-void fail_on(const InputFailure& failure) {
+void fail_on(const input::Failure& failure) {
     if (failure) fail(failure->c_str());
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "input/event_source.h"
+#include "input/events.h"
 
 // True from the first serve request on; false for the whole of a one-shot run.
 extern bool serving;
@@ -36,7 +36,7 @@ struct request_failure {
 // A failure of the command itself.
 [[noreturn]] void fail(const char* message);
 // What input/ could not do, when anything, as the command's failure.
-void fail_on(const InputFailure& failure);
+void fail_on(const input::Failure& failure);
 
 // The reply to a serve request that failed: "<id> err|perm|unsupported
 // <serve_error>".

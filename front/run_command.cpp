@@ -20,9 +20,9 @@ struct InputCommand {
     input_handler run;
 };
 
-void cmd_key_press(int argc, char** argv) { cmd_key(argc, argv, press_mode::press_and_release); }
-void cmd_key_down(int argc, char** argv) { cmd_key(argc, argv, press_mode::press_only); }
-void cmd_key_up(int argc, char** argv) { cmd_key(argc, argv, press_mode::release_only); }
+void cmd_key_press(int argc, char** argv) { cmd_key(argc, argv, input::PressMode::press_and_release); }
+void cmd_key_down(int argc, char** argv) { cmd_key(argc, argv, input::PressMode::press_only); }
+void cmd_key_up(int argc, char** argv) { cmd_key(argc, argv, input::PressMode::release_only); }
 
 // The commands behind the accessibility gate, in the order they are matched.
 constexpr InputCommand input_commands[] = {

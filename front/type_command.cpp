@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "front/report.h"
-#include "input/base64_decode.h"
-#include "input/text_typing.h"
-#include "input/utf16_text.h"
+#include "front/words.h"
+#include "input/text.h"
 
 namespace {
 
@@ -32,9 +31,9 @@ std::string standard_input_text() {
 
 void cmd_type(int argc, char** argv) {
     if (serving && argc < 3) return;
-    std::string bytes = serving ? base64_decode(argv[2]) : standard_input_text();
+    std::string bytes = serving ? front::base64_decode(argv[2]) : standard_input_text();
     // Checked whole before the first key, so that bad text types nothing.
-    std::optional<std::u16string> units = utf8_to_utf16(bytes.data(), bytes.size());
+    std::optional<std::u16string> units = input::utf8_to_utf16(bytes.data(), bytes.size());
     if (!units) fail("Texte UTF-8 invalide.");
-    fail_on(type_text(*units));
+    fail_on(input::type_text(*units));
 }

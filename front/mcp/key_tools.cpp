@@ -34,9 +34,9 @@ json hold_key_tool(const json& arguments, const ImageLimits& limits) {
         // One command from press to release: cut short, by a failure or the
         // process ending, it lets go of what it pressed.
         run_input_command([&] {
-            cmd_key(3, words.data(), press_mode::press_only);
+            cmd_key(3, words.data(), input::PressMode::press_only);
             wait_unless_cancelled(held_ms);
-            cmd_key(3, words.data(), press_mode::release_only);
+            cmd_key(3, words.data(), input::PressMode::release_only);
         });
     });
 }

@@ -10,11 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "input/key_combination.h"
+#include "input/keys.h"
 #include "platform/events.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
+
+using input::Combination;
+using input::parse_combination;
 
 constexpr uint64_t all_flags =
     platform::flag_shift | platform::flag_control | platform::flag_option | platform::flag_command;

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "input/key_combination.h"
-#include "input/key_names.h"
+#include "input/keys.h"
 
 namespace {
+
+using namespace input;
 
 struct LookupCase {
     const char* token;

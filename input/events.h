@@ -1,4 +1,5 @@
-// The one event source of the process, made on first use and never released.
+// What every input algorithm shares: the one event source of the process, and
+// how an algorithm says that it could not do its part.
 #pragma once
 
 #include <optional>
@@ -6,11 +7,16 @@
 
 #include "platform/events.h"
 
+namespace input {
+
 // Why an input action could not be done, in French for the host (a key that
 // is not known, an event that the desktop did not take: platform::post_event's
 // own message); none when it was done. What was posted before a failure stays
 // posted.
-using InputFailure = std::optional<std::string>;
+using Failure = std::optional<std::string>;
 
-// May be null while the desktop refuses a source; the next call tries again.
+// Made on first use and never released. May be null while the desktop refuses
+// a source; the next call tries again.
 platform::EventSource* source();
+
+}  // namespace input

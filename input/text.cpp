@@ -1,11 +1,42 @@
-#include "input/utf16_text.h"
+#include "input/text.h"
 
+#include <algorithm>
 #include <cstdint>
+
+#include "input/keys.h"
+#include "platform/clock.h"
+
+namespace input {
 
 namespace {
 
+constexpr int pause_after_pair_ms = 8;
+// How much of the text after a chunk goes with it, for a desktop that needs to
+// prepare keys that long before they are pressed: four chunks.
+constexpr size_t text_ahead_units = 64;
+
 bool is_line_control(char16_t unit) { return unit == 9 || unit == 10 || unit == 13; }
 bool is_high_surrogate(char16_t unit) { return (unit & 0xFC00) == 0xD800; }
+
+Failure press_key(int32_t code) {
+    for (bool down : {true, false}) {
+        platform::EventRef event = platform::create_key_event(source(), static_cast<uint16_t>(code), down);
+        platform::set_event_flags(*event, 0);
+        if (Failure failed = platform::post_event(*event)) return failed;
+    }
+    return std::nullopt;
+}
+
+// ahead: the text after the chunk, as much as the desktop is told of.
+Failure post_chunk(const char16_t* units, size_t count, size_t ahead) {
+    for (bool down : {true, false}) {
+        platform::EventRef event = platform::create_key_event(source(), 0, down);
+        platform::set_unicode_string(*event, units, count);
+        if (down) platform::set_text_ahead(*event, units + count, ahead);
+        if (Failure failed = platform::post_event(*event)) return failed;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -58,3 +89,30 @@ size_t chunk_end(const std::u16string& units, size_t i) {
     if (e == i) e = i + 1;
     return e;
 }
+
+Failure type_text(const std::u16string& units) {
+    size_t i = 0;
+    while (i < units.size()) {
+        char16_t unit = units[i];
+        Failure failed;
+        if (unit == 9) {
+            failed = press_key(key_tab);
+            i += 1;
+        } else if (unit == 10) {
+            failed = press_key(key_return);
+            i += 1;
+        } else if (unit == 13) {
+            i += (i + 1 < units.size() && units[i + 1] == 10) ? 2 : 1;
+            failed = press_key(key_return);
+        } else {
+            size_t end = chunk_end(units, i);
+            failed = post_chunk(units.data() + i, end - i, std::min(units.size() - end, text_ahead_units));
+            i = end;
+        }
+        if (failed) return failed;
+        platform::sleep_milliseconds(pause_after_pair_ms);
+    }
+    return std::nullopt;
+}
+
+}  // namespace input
