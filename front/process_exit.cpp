@@ -1,5 +1,6 @@
 #include "front/process_exit.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <pthread.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -91,6 +93,20 @@ sigset_t termination_signals() {
     std::_Exit(128 + received);
 }
 
+// A pipe's write end tells POLLERR once its reader is gone, a socket POLLHUP
+// once its peer has closed it, a terminal POLLHUP once hung up (with a
+// SIGHUP), whatever events are asked for: asking for none sleeps until then.
+// A file never tells either; a descriptor that is not open tells POLLNVAL.
+void wait_for_hang_up(int fd) {
+    pollfd output{fd, 0, 0};
+    for (;;) {
+        int ready = poll(&output, 1, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 || (output.revents & POLLNVAL) != 0) return;
+        if ((output.revents & (POLLERR | POLLHUP)) != 0) end_process(1);
+    }
+}
+
 }  // namespace
 
 void end_process(int status) {
@@ -99,6 +115,17 @@ void end_process(int status) {
     std::optional<bool> at_once = flushed_at_once();
     bool written = at_once ? *at_once : outputs_flushed();
     std::_Exit(status == 0 && !written ? 1 : status);
+}
+
+void end_when_host_hangs_up(int output_fd) {
+    // Not open, it has no host behind it, and a connection opened later may
+    // take its number.
+    if (fcntl(output_fd, F_GETFD) < 0) return;
+    try {
+        std::thread(wait_for_hang_up, output_fd).detach();
+    } catch (const std::system_error&) {
+        // Without the watch, a reply that cannot be written still ends the process.
+    }
 }
 
 void watch_signals() {

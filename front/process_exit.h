@@ -8,6 +8,13 @@
 // turns a status of 0 into 1.
 [[noreturn]] void end_process(int status);
 
+// Starts a thread that ends the process with status 1, after the same
+// clean-ups, once the host has closed its end of output_fd, as a host that is
+// gone does: the command that runs is cut short as by a signal, and nothing
+// is run any more for a host that will read none of it. Until then the thread
+// sleeps in poll, so that writing the replies costs nothing more.
+void end_when_host_hangs_up(int output_fd);
+
 // Blocks SIGINT, SIGTERM and SIGHUP in the calling thread (and so in every
 // thread started after it) and starts a thread that, on any of them, runs the
 // same clean-ups and then ends the process by that signal. Ignores SIGPIPE, so

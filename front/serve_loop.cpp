@@ -1,5 +1,7 @@
 #include "front/serve_loop.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -14,6 +16,7 @@
 
 void serve_start() {
     open_screen_capture();
+    end_when_host_hangs_up(STDOUT_FILENO);
     std::thread(serve_loop).detach();
     platform::run_main_loop();
 }

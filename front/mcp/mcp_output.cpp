@@ -15,17 +15,18 @@ std::FILE* messages = stdout;
 
 }  // namespace
 
-void reserve_output_for_messages() {
+int reserve_output_for_messages() {
     int kept = dup(STDOUT_FILENO);
-    if (kept < 0) return;
+    if (kept < 0) return STDOUT_FILENO;
     std::FILE* stream = fdopen(kept, "w");
     if (stream == nullptr) {
         close(kept);
-        return;
+        return STDOUT_FILENO;
     }
     std::fflush(stdout);
     dup2(STDERR_FILENO, STDOUT_FILENO);
     messages = stream;
+    return kept;
 }
 
 void send_message(const json& message) {

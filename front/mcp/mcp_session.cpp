@@ -10,9 +10,6 @@
 
 namespace {
 
-// The version agreed by initialize; none before it.
-std::optional<std::string> agreed_version;
-
 // From this version on, arguments that break a tool's schema are the tool's
 // failure, which the model sees, rather than an error of the protocol.
 constexpr const char* argument_failures_as_results = "2025-11-25";
@@ -24,7 +21,9 @@ const char* server_instructions =
     "a pixel of the screenshots, whatever the screen's real size. Input tools accept look: true to get a "
     "screenshot of the result once the screen is calm, in the same call.";
 
-bool valid_id(const json& id) { return id.is_string() || id.is_number(); }
+// JSON-RPC as MCP uses it: a string or an integer, which JSON may also write
+// as 1e3 or 2.0 (as JSON Schema's integer takes them); a fraction is no id.
+bool valid_id(const json& id) { return id.is_string() || is_whole_number(id); }
 
 json initialize_result(const std::string& version) {
     return {{"protocolVersion", version},
@@ -33,15 +32,23 @@ json initialize_result(const std::string& version) {
             {"instructions", server_instructions}};
 }
 
-void take_initialize(const json& id, const json& params, const BatchRef& batch) {
-    if (agreed_version) return answer(batch, rpc_error(id, invalid_request, "session déjà initialisée"));
-    if (!params.contains("protocolVersion") || !params["protocolVersion"].is_string())
-        return answer(batch, rpc_error(id, invalid_params, "protocolVersion : un texte attendu"));
-    agreed_version = negotiated_version(params["protocolVersion"].get<std::string>());
-    answer(batch, rpc_result(id, initialize_result(*agreed_version)));
+void take_notification(const std::string& method, const json& params) {
+    // notifications/initialized asks nothing of us; others are none of ours.
+    if (method == "notifications/cancelled" && params.contains("requestId"))
+        cancel_tool_call(params["requestId"]);
 }
 
-void take_tool_call(const json& id, const json& params, const BatchRef& batch) {
+}  // namespace
+
+void McpSession::take_initialize(const json& id, const json& params, const BatchRef& batch) {
+    if (agreed_version_) return answer(batch, rpc_error(id, invalid_request, "session déjà initialisée"));
+    if (!params.contains("protocolVersion") || !params["protocolVersion"].is_string())
+        return answer(batch, rpc_error(id, invalid_params, "protocolVersion : un texte attendu"));
+    agreed_version_ = negotiated_version(params["protocolVersion"].get<std::string>());
+    answer(batch, rpc_result(id, initialize_result(*agreed_version_)));
+}
+
+void McpSession::take_tool_call(const json& id, const json& params, const BatchRef& batch) {
     if (!params.contains("name") || !params["name"].is_string())
         return answer(batch, rpc_error(id, invalid_params, "name : un texte attendu"));
     const std::string& name = params["name"].get_ref<const std::string&>();
@@ -50,7 +57,7 @@ void take_tool_call(const json& id, const json& params, const BatchRef& batch) {
     const Tool* tool = find_tool(name);
     if (tool == nullptr) return answer(batch, rpc_error(id, invalid_params, "outil inconnu : " + name));
     if (std::optional<std::string> violation = schema_violation(tool->input_schema, arguments)) {
-        if (*agreed_version < argument_failures_as_results)
+        if (*agreed_version_ < argument_failures_as_results)
             return answer(batch, rpc_error(id, invalid_params, *violation));
         return answer(batch, rpc_result(id, {{"content", json::array({{{"type", "text"}, {"text", *violation}}})},
                                              {"isError", true}}));
@@ -58,23 +65,18 @@ void take_tool_call(const json& id, const json& params, const BatchRef& batch) {
     queue_tool_call({id, tool, std::move(arguments), batch});
 }
 
-void take_request(const json& id, const std::string& method, const json& params, const BatchRef& batch) {
+void McpSession::take_request(const json& id, const std::string& method, const json& params,
+                              const BatchRef& batch) {
     if (method == "initialize") return take_initialize(id, params, batch);
     if (method == "ping") return answer(batch, rpc_result(id, json::object()));
-    if (!agreed_version)
+    if (!agreed_version_)
         return answer(batch, rpc_error(id, invalid_request, "session non initialisée : initialize d'abord"));
     if (method == "tools/list") return answer(batch, rpc_result(id, {{"tools", tool_list()}}));
     if (method == "tools/call") return take_tool_call(id, params, batch);
     answer(batch, rpc_error(id, method_not_found, "méthode inconnue : " + method));
 }
 
-void take_notification(const std::string& method, const json& params) {
-    // notifications/initialized asks nothing of us; others are none of ours.
-    if (method == "notifications/cancelled" && params.contains("requestId"))
-        cancel_tool_call(params["requestId"]);
-}
-
-void take_message(const json& message, const BatchRef& batch) {
+void McpSession::take_message(const json& message, const BatchRef& batch) {
     if (!message.is_object()) return answer(batch, rpc_error(nullptr, invalid_request, "un objet JSON-RPC attendu"));
     bool has_id = message.contains("id");
     json id = has_id && valid_id(message["id"]) ? message["id"] : json(nullptr);
@@ -86,7 +88,7 @@ void take_message(const json& message, const BatchRef& batch) {
     if (message.value("jsonrpc", json()) != "2.0")
         return answer(batch, rpc_error(id, invalid_request, "jsonrpc : \"2.0\" attendu"));
     if (!message["method"].is_string()) return answer(batch, rpc_error(id, invalid_request, "method : un texte attendu"));
-    if (has_id && id.is_null()) return answer(batch, rpc_error(id, invalid_request, "id : un texte ou un nombre attendu"));
+    if (has_id && id.is_null()) return answer(batch, rpc_error(id, invalid_request, "id : un texte ou un entier attendu"));
     std::string method = message["method"].get<std::string>();
     json params = message.value("params", json::object());
     if (!has_id) {
@@ -97,27 +99,25 @@ void take_message(const json& message, const BatchRef& batch) {
     take_request(id, method, params, batch);
 }
 
-}  // namespace
-
 const char* negotiated_version(const std::string& asked) {
     for (const char* version : protocol_versions)
         if (asked == version) return version;
     return protocol_versions[0];
 }
 
-void take_line(const std::string& line) {
+void McpSession::take_line(const std::string& line) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) return;
     json message = json::parse(line, nullptr, false);
     if (message.is_discarded()) return answer(nullptr, rpc_error(nullptr, parse_error, "JSON illisible"));
     if (!message.is_array()) return take_message(message, nullptr);
-    if (agreed_version != batch_version)
+    if (agreed_version_ != batch_version)
         return answer(nullptr, rpc_error(nullptr, invalid_request, "lots de messages refusés dans cette version"));
     if (message.empty()) return answer(nullptr, rpc_error(nullptr, invalid_request, "lot vide"));
     BatchRef batch = make_batch(message.size());
     for (const json& member : message) take_message(member, batch);
 }
 
-void take_overlong_line() {
+void McpSession::take_overlong_line() {
     answer(nullptr, rpc_error(nullptr, invalid_request,
                               "message trop long (plus de " + std::to_string(message_limit >> 20) + " Mio)"));
 }

@@ -22,14 +22,15 @@ namespace {
 
 void read_messages() {
     MessageInput input{STDIN_FILENO, {}, false};
+    McpSession session;
     std::string line;
     for (;;) {
         line_status status = next_line(input, line, message_limit);
         if (status == line_status::end) break;
         if (status == line_status::too_long) {
-            take_overlong_line();
+            session.take_overlong_line();
         } else {
-            take_line(line);
+            session.take_line(line);
         }
     }
     close_tool_calls();
@@ -56,8 +57,9 @@ void mcp_start(int count, char** arguments) {
     std::optional<ImageLimits> limits = read_image_limits(count, arguments, std::getenv("MORVIK_MCP_MAX_IMAGE"),
                                                           std::getenv("MORVIK_MCP_MAX_PIXELS"), error);
     if (!limits) fail(error.c_str());
-    reserve_output_for_messages();
+    int messages = reserve_output_for_messages();
     open_screen_capture();
+    end_when_host_hangs_up(messages);
     std::thread(run_tool_calls, *limits).detach();
     std::thread(read_messages).detach();
     platform::run_main_loop();

@@ -22,6 +22,7 @@ Desktop read_desktop() {
     if (const char* screen = setting("MORVIK_SIM_SCREEN")) d.screen_allowed = screen[0] == '1';
     if (const char* refusals = setting("MORVIK_SIM_SOURCE_REFUSALS")) d.source_refusals = std::atoi(refusals);
     if (const char* limit = setting("MORVIK_SIM_POST_LIMIT")) d.post_limit = std::atol(limit);
+    if (const char* sleeps = setting("MORVIK_SIM_SLEEP")) d.sleeps = sleeps[0] == '1';
     return d;
 }
 

@@ -10,6 +10,9 @@
 //   MORVIK_SIM_SOURCE_REFUSALS  how many event-source creations fail first (default 0)
 //   MORVIK_SIM_POST_LIMIT  how many events are posted before every later post
 //                       fails, as with a desktop gone away (default: no limit)
+//   MORVIK_SIM_SLEEP    1 or 0: pauses are slept, as the tool's own are (default
+//                       1); with 0 they are only recorded, for runs that must
+//                       be quick (the fuzz targets)
 //   MORVIK_SIM_LAYOUT   keyboard layout: "none", or a file of lines "CODE TEXT"
 //                       (what virtual key CODE types with no modifier; TEXT is
 //                       one ASCII character or U+XXXX units); default US
@@ -33,6 +36,7 @@ struct Desktop {
     bool screen_allowed = true;
     int source_refusals = 0;
     long post_limit = -1;  // -1: no limit
+    bool sleeps = true;
     long posted = 0;
     bool command_posted = false;  // since the last finished or abandoned command
 };

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -28,6 +29,18 @@ std::string kind_text(const morvik_event& event) {
     return "?";
 }
 
+// The end of the process comes from another thread than the command's (a
+// signal's, or the watch on the host's output), as on the real desktops,
+// which take every event under a lock and none once their clean-up is done.
+std::mutex events_lock;
+bool ended = false;  // under events_lock
+
+// Under events_lock.
+void abandon_unlocked() {
+    if (!std::exchange(desktop().command_posted, false)) return;
+    log_line("abandon");
+}
+
 }  // namespace
 
 bool open_event_source() {
@@ -42,6 +55,8 @@ bool open_event_source() {
 }
 
 platform::PostFailure post_event(const morvik_event& event) {
+    std::lock_guard<std::mutex> hold(events_lock);
+    if (ended) return "sim : bureau fermé";
     Desktop& d = desktop();
     std::string kind = kind_text(event);
     if (d.post_limit >= 0 && d.posted >= d.post_limit) {
@@ -68,18 +83,27 @@ platform::PostFailure post_event(const morvik_event& event) {
     return std::nullopt;
 }
 
-void finish_command_events() { desktop().command_posted = false; }
+void finish_command_events() {
+    std::lock_guard<std::mutex> hold(events_lock);
+    desktop().command_posted = false;
+}
 
 // Logged only where there is something to let go of: a command that fails
 // before its first event has nothing to abandon.
 void abandon_command_events() {
-    if (!std::exchange(desktop().command_posted, false)) return;
-    log_line("abandon");
+    std::lock_guard<std::mutex> hold(events_lock);
+    abandon_unlocked();
 }
 
 // The end of the process abandons the running command, if any; the simulated
-// desktop has nothing else to put back.
-void prepare_exit() { abandon_command_events(); }
+// desktop has nothing else to put back. From then on it takes nothing, and
+// the log ends there: no event and no pause of the command that goes on
+// until the process is gone.
+void prepare_exit() {
+    std::lock_guard<std::mutex> hold(events_lock);
+    abandon_unlocked();
+    ended = true;
+}
 
 bool accessibility_trusted() {
     Desktop& d = desktop();
@@ -101,8 +125,11 @@ bool screen_capture_allowed() {
 void request_screen_capture() { log_line("request screen"); }
 
 void sleep_milliseconds(int milliseconds) {
-    log_line("pause " + std::to_string(milliseconds));
-    platform::sleep_for(milliseconds);
+    {
+        std::lock_guard<std::mutex> hold(events_lock);
+        if (!ended) log_line("pause " + std::to_string(milliseconds));
+    }
+    if (desktop().sleeps) platform::sleep_for(milliseconds);
 }
 
 }  // namespace sim

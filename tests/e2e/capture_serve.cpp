@@ -13,8 +13,8 @@ std::vector<std::string> environment_of(const SimSetup& setup, const std::option
 
 }  // namespace
 
-CaptureServe::CaptureServe(const SimSetup& setup, std::optional<std::string> trace)
-    : child_({MORVIK_SIM_PROGRAM, "serve"}, environment_of(setup, trace)) {}
+CaptureServe::CaptureServe(const SimSetup& setup, std::optional<std::string> trace, OutputKind output)
+    : child_({MORVIK_SIM_PROGRAM, "serve"}, environment_of(setup, trace), ProcessGroup::ours, output) {}
 
 std::string CaptureServe::request(const std::string& line, std::chrono::milliseconds limit) {
     // A child that stopped reading may still have the reply on its way.

@@ -226,11 +226,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The picture goes out in one write of its own, past the standard output's
 // buffer; a host that no longer reads still ends the session with status 1.
+// (A host that closes its end is seen gone at once, before any reply.)
 TEST(Shot, AReplyToAHostThatStoppedReadingEndsTheSession) {
     SimSetup setup;
-    CaptureServe serve(setup);
+    CaptureServe serve(setup, std::nullopt, OutputKind::socket);
     ASSERT_TRUE(shot_bytes(serve.request("1 shot 320 200"), "1"));
-    serve.close_output();
+    serve.shut_output_for_reading();
     serve.send("2 shot 320 200");
     EXPECT_EQ(serve.end(), 1);
 }

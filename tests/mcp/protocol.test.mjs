@@ -3,6 +3,7 @@
 // answered as JSON-RPC says while the server goes on.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { once } from 'node:events';
 import { programs, startRawSession } from './support/desktop.mjs';
 
 const simulated = { PATH: process.env.PATH, MORVIK_SIM_DISPLAY: '1920x1080' };
@@ -104,6 +105,36 @@ test('bad messages get the standard errors and the server goes on', async () => 
   for (const [bytes, id, code] of cases) {
     await raw.send(Buffer.concat([Buffer.from(bytes), Buffer.from('\n')]));
     assertError(await raw.message(), id, code);
+  }
+  await stillAnswers(raw);
+  assert.deepEqual(await raw.end(), { code: 0, signal: null });
+});
+
+test('request ids are strings and integers: others are refused with a null id', async () => {
+  const raw = await initialized(session());
+  const refused = 'id : un texte ou un entier attendu';
+  for (const [written, echoed] of [
+    ['7', 7],
+    ['-12', -12],
+    ['"abc"', 'abc'],
+    ['1e3', 1000],  // an integer, written as a float
+    ['1.5', null],
+    ['true', null],
+    ['null', null],
+    ['{"a":1}', null],
+    ['[1]', null],
+  ]) {
+    for (const method of ['ping', 'tools/list']) {
+      await raw.send(`{"jsonrpc":"2.0","id":${written},"method":"${method}"}\n`);
+      const answer = await raw.message();
+      assert.deepEqual(answer.id, echoed, written);
+      if (echoed === null) {
+        assertError(answer, null, -32600);
+        assert.equal(answer.error.message, refused, written);
+      } else {
+        assert.ok('result' in answer, `${written}: ${JSON.stringify(answer)}`);
+      }
+    }
   }
   await stillAnswers(raw);
   assert.deepEqual(await raw.end(), { code: 0, signal: null });
@@ -246,15 +277,9 @@ test('bad options stop it before it starts', async () => {
   }
 });
 
-test('a host that stopped reading ends the process with status 1 at its next answer', async () => {
+test('a host that closes its end of the output ends the process with status 1, unasked', async () => {
   const raw = await initialized(session());
-  let ended = null;
-  raw.child.once('exit', (code, signal) => { ended = [code, signal]; });
+  const exited = once(raw.child, 'exit', { signal: AbortSignal.timeout(10000) });
   raw.child.stdout.destroy();
-  // Asked until an answer finds the pipe closed.
-  for (let id = 1; ended === null && id < 200; id += 1) {
-    await raw.send(request(id, 'ping'));
-    await new Promise((resolve) => { setTimeout(resolve, 20); });
-  }
-  assert.deepEqual(ended, [1, null]);
+  assert.deepEqual(await exited, [1, null]);
 });

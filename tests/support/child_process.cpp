@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +80,13 @@ void Fd::reset() {
 Pipe make_pipe() {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe2: ") + std::strerror(errno));
+    return {Fd(ends[0]), Fd(ends[1])};
+}
+
+Pipe make_socket_pair() {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        throw std::runtime_error(std::string("socketpair: ") + std::strerror(errno));
     return {Fd(ends[0]), Fd(ends[1])};
 }
 
@@ -158,12 +166,12 @@ Outcome run(const std::vector<std::string>& command, const std::vector<std::stri
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& command, const std::vector<std::string>& environment,
-                           ProcessGroup group)
+                           ProcessGroup group, OutputKind output)
     : group_(group) {
     // Writing to a child that has ended must fail the write, not end this process.
     std::signal(SIGPIPE, SIG_IGN);
     Pipe in = make_pipe();
-    Pipe out = make_pipe();
+    Pipe out = output == OutputKind::socket ? make_socket_pair() : make_pipe();
     Pipe err = make_pipe();
     pid_ = start_process(command, environment,
                          {{in.read.get(), STDIN_FILENO},
@@ -239,6 +247,14 @@ std::optional<std::string> ChildProcess::read_line(std::chrono::milliseconds wai
     }
 }
 
+void ChildProcess::shut_output_for_reading() {
+    if (!output_) return;
+    if (shutdown(output_.get(), SHUT_RD) != 0)
+        throw std::runtime_error(std::string("shutdown: ") + std::strerror(errno));
+    // Closed, it would tell the child; read, it would only give its end.
+    shut_output_ = std::move(output_);
+}
+
 void ChildProcess::send_signal(int signal_number) {
     if (!reaped_) kill(pid_, signal_number);
 }
@@ -280,6 +296,7 @@ int ChildProcess::finish(std::chrono::milliseconds limit) {
 int ChildProcess::reap(bool kill_first) {
     input_.reset();
     output_.reset();
+    shut_output_.reset();
     error_.reset();
     if (reaped_) return status_;
     if (kill_first) kill(pid_, SIGKILL);

@@ -38,6 +38,9 @@ struct Pipe {
     Fd write;
 };
 Pipe make_pipe();
+// A connected pair of stream sockets, both ends close on exec: read is ours,
+// write the child's.
+Pipe make_socket_pair();
 
 struct FdMapping {
     int ours;
@@ -55,6 +58,10 @@ inline constexpr int overstayed = -2;  // killed because it ran past its time li
 // whole group (SIGHUP, then SIGCONT), and a hung-up tool ends. Alone in its
 // group, with us as its parent in another one, it is never hung up so.
 enum class ProcessGroup { ours, own };
+
+// What a child's standard output is: a pipe, or a stream socket, as some hosts
+// give it (node's child processes, for one).
+enum class OutputKind { pipe, socket };
 
 // Starts command (command[0] looked up in our PATH unless it holds a slash) in
 // exactly that environment, with the default handling of SIGPIPE and no
@@ -84,11 +91,12 @@ struct Outcome {
 Outcome run(const std::vector<std::string>& command, const std::vector<std::string>& environment,
             std::string_view stdin_bytes = {}, std::chrono::milliseconds limit = std::chrono::seconds(60));
 
-// A child whose standard input, output and error are pipes to us.
+// A child whose standard input and error are pipes to us, and its standard
+// output a pipe or a socket.
 class ChildProcess {
 public:
     ChildProcess(const std::vector<std::string>& command, const std::vector<std::string>& environment,
-                 ProcessGroup group = ProcessGroup::ours);
+                 ProcessGroup group = ProcessGroup::ours, OutputKind output = OutputKind::pipe);
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
     // Kills the child if it has not been reaped, so a failed test leaves nothing behind.
@@ -108,6 +116,10 @@ public:
     // Stops reading its standard output, as a host that went away: its next
     // write there fails.
     void close_output() { output_.reset(); }
+    // A socket only: stops reading it without closing it, as a host that shuts
+    // it down for reading: the child's writes fail, and until one does nothing
+    // tells it so.
+    void shut_output_for_reading();
 
     void send_signal(int signal_number);
     // Stops it (SIGSTOP) and waits until it has stopped: from then on it runs
@@ -138,6 +150,7 @@ private:
     int status_ = ended_by_signal;
     Fd input_;
     Fd output_;
+    Fd shut_output_;  // shut down for reading: read no more, kept open until the child is reaped
     Fd error_;
     std::string out_;
     size_t searched_ = 0;  // of out_, found without a line feed

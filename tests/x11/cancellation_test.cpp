@@ -1,6 +1,7 @@
 // A termination signal is how a host cancels a long command: whatever the
 // command pressed is let go of, on the XTEST devices themselves, while what
-// keydown and mouse down held on purpose stays down.
+// keydown and mouse down held on purpose stays down. A host that goes away
+// (closes its end of the output) cuts the running command short the same way.
 #include <algorithm>
 #include <csignal>
 #include <chrono>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "tests/case_name.h"
+#include "tests/support/host_modes.h"
+#include "tests/x11/keyboard_harness.h"
 #include "tests/x11/x11_desktop_fixture.h"
 
 namespace x11_test {
@@ -112,6 +115,60 @@ TEST_F(Cancellation, WhatKeydownAndMouseDownHeldStaysDownThroughASignalAndAfterT
     EXPECT_EQ(probe.device_state(xtest_keyboard).keys, std::vector<int>{left_shift});
     EXPECT_EQ(probe.device_state(xtest_pointer).buttons, std::vector<int>{3});
 }
+
+// Letters of the layout with a character off it after every fifteen, so that
+// spare keys are bound all along: seconds of typing.
+std::string long_mixed_text() {
+    std::string text;
+    for (char32_t i = 0; i < 250; ++i) text += "abcdefghijklmno" + code_point_run(0x4e00 + i, 1);
+    return text;
+}
+
+class HostGone : public Cancellation, public ::testing::WithParamInterface<HangUpCase> {
+protected:
+    RecorderSession recorder{server.display(), 0, 0, 640, 480};
+
+    // Waits until the recorder has had a key: the typing is under way.
+    bool keys_arrive() {
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!only(recorder.events_so_far(probe), "key-press").empty()) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+};
+
+TEST_P(HostGone, NoKeyArrivesHalfASecondAfterTheHangUpAndNoneStaysDown) {
+    const HangUpCase& c = GetParam();
+    const std::string before = keymaps(server.display());
+    ChildProcess host({morvik_input, c.mode.word}, environment(), ProcessGroup::ours, c.output);
+    ASSERT_TRUE(start_typing(host, c.mode, long_mixed_text()));
+    ASSERT_TRUE(keys_arrive());
+
+    if (c.input_too) host.close_input();
+    host.close_output();
+    std::this_thread::sleep_for(500ms);
+    // The keys on their way at the hang-up, and the releases of the clean-up.
+    recorder.events_so_far(probe);
+
+    EXPECT_EQ(host.finish(10s), 1);
+    std::this_thread::sleep_for(200ms);
+    std::vector<Recorded> later = recorder.events_so_far(probe);
+    EXPECT_TRUE(only(later, "key-press").empty());
+    EXPECT_TRUE(only(later, "key-release").empty());
+    EXPECT_FALSE(probe.any_key_down());
+    EXPECT_EQ(probe.device_state(xtest_keyboard).keys, std::vector<int>{});
+    EXPECT_EQ(keymaps(server.display()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, HostGone,
+                         ::testing::Values(
+                             HangUpCase{"serve_pipe_output", serve_mode(), OutputKind::pipe, false},
+                             HangUpCase{"serve_socket_input_and_output", serve_mode(), OutputKind::socket, true},
+                             HangUpCase{"mcp_pipe_input_and_output", mcp_mode(), OutputKind::pipe, true},
+                             HangUpCase{"mcp_socket_output", mcp_mode(), OutputKind::socket, false}),
+                         case_name<HangUpCase>);
 
 }  // namespace
 }  // namespace x11_test
