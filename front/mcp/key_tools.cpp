@@ -1,12 +1,9 @@
 #include <string>
 #include <vector>
 
-#include "front/accessibility_gate.h"
-#include "front/key_commands.h"
 #include "front/mcp/tool_actions.h"
 #include "front/mcp/tool_queue.h"
 #include "front/mcp/tool_support.h"
-#include "front/run_command.h"
 #include "image/base64_encode.h"
 
 json type_tool(const json& arguments, const ImageLimits& limits) {
@@ -28,15 +25,8 @@ json hold_key_tool(const json& arguments, const ImageLimits& limits) {
     std::string keys = arguments["keys"].get<std::string>();
     int held_ms = milliseconds_of(arguments["duration"]);
     return act(arguments, space, [&] {
-        std::string command = "mcp";
-        std::vector<char*> words{command.data(), command.data(), keys.data(), nullptr};
-        need_accessibility();
-        // One command from press to release: cut short, by a failure or the
-        // process ending, it lets go of what it pressed.
-        run_input_command([&] {
-            cmd_key(3, words.data(), input::PressMode::press_only);
-            wait_unless_cancelled(held_ms);
-            cmd_key(3, words.data(), input::PressMode::release_only);
-        });
+        front::Outcome held =
+            front::run(front::KeyHold{keys, [held_ms] { wait_unless_cancelled(held_ms); }}, tool_gate());
+        if (!held) fail(held.failure().message);
     });
 }

@@ -34,5 +34,5 @@ void send_message(const json& message) {
     line.push_back('\n');
     std::lock_guard<std::mutex> hold(output_lock);
     bool written = std::fwrite(line.data(), 1, line.size(), messages) == line.size() && std::fflush(messages) == 0;
-    if (!written) end_process(1);
+    if (!written) front::end_process(1);
 }

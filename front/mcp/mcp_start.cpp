@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -15,7 +16,6 @@
 #include "front/mcp/tool_queue.h"
 #include "front/mcp/tools.h"
 #include "front/process_exit.h"
-#include "front/report.h"
 #include "front/screen_capture.h"
 
 namespace {
@@ -37,8 +37,6 @@ void read_messages() {
 }
 
 void run_tool_calls(ImageLimits limits) {
-    // Failures of the commands come back as exceptions, as in serve mode.
-    serving = true;
     while (std::optional<ToolCall> call = next_tool_call()) {
         json result = run_tool(*call->tool, call->arguments, limits);
         if (running_call_cancelled()) {
@@ -47,7 +45,7 @@ void run_tool_calls(ImageLimits limits) {
             answer(call->batch, rpc_result(call->id, std::move(result)));
         }
     }
-    end_process(0);
+    front::end_process(0);
 }
 
 }  // namespace
@@ -56,10 +54,13 @@ void mcp_start(int count, char** arguments) {
     std::string error;
     std::optional<ImageLimits> limits = read_image_limits(count, arguments, std::getenv("MORVIK_MCP_MAX_IMAGE"),
                                                           std::getenv("MORVIK_MCP_MAX_PIXELS"), error);
-    if (!limits) fail(error.c_str());
+    if (!limits) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        front::end_process(1);
+    }
     int messages = reserve_output_for_messages();
-    open_screen_capture();
-    end_when_host_hangs_up(messages);
+    front::open_screen_capture();
+    front::end_when_host_hangs_up(messages);
     std::thread(run_tool_calls, *limits).detach();
     std::thread(read_messages).detach();
     platform::run_main_loop();

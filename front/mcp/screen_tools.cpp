@@ -5,7 +5,6 @@
 #include "front/mcp/tool_actions.h"
 #include "front/mcp/tool_queue.h"
 #include "front/mcp/tool_support.h"
-#include "front/report.h"
 #include "front/screen_capture.h"
 
 namespace {
@@ -46,14 +45,13 @@ json zoom_tool(const json& arguments, const ImageLimits& limits) {
     size.width = std::max(size.width, smallest_zoom);
     size.height = std::max(size.height, smallest_zoom);
 
-    ShotPicture jpeg;
-    char error[capture_error_size] = {};
-    if (screen_shot(shot, size.width, size.height, jpeg_quality, jpeg, error, sizeof error) != capture_ok) fail(error);
+    front::Expected<front::ShotPicture> jpeg = front::screen_shot(shot, size.width, size.height, jpeg_quality);
+    if (!jpeg) fail(jpeg.failure().message);
     std::string text = "zoom de (" + std::to_string(x1) + "," + std::to_string(y1) + ")-(" + std::to_string(x2) +
                        "," + std::to_string(y2) + ") de la capture : image " + size_text(size) + " de " +
                        size_text({right - left, bottom - top}) +
                        " pixels de l'écran ; les outils prennent toujours les coordonnées de la capture d'écran";
-    return tool_result(json::array({image_content(std::string(jpeg.text())), text_content(text)}));
+    return tool_result(json::array({image_content(std::string(jpeg->text())), text_content(text)}));
 }
 
 json cursor_position_tool(const json&, const ImageLimits& limits) {
@@ -79,7 +77,9 @@ json settle_tool(const json& arguments, const ImageLimits& limits) {
     int32_t min = arguments.value("min_ms", settle_min_ms);
     // A longest wait shorter than the first one would read as a screen that never calmed.
     int32_t max = std::max(min, arguments.value("max_ms", settle_max_ms));
-    int32_t waited = screen_settle(min, arguments.value("calm_ms", settle_calm_ms), max);
+    front::Expected<int32_t> settled = front::screen_settle(min, arguments.value("calm_ms", settle_calm_ms), max);
+    if (!settled) fail(settled.failure().message);
+    int32_t waited = *settled;
     if (waited < 0) fail("aucune image de l'écran");  // the stream stopped meanwhile
     std::string text = waited >= max ? "l'écran change encore après " + std::to_string(waited) + " ms"
                                      : "écran calme après " + std::to_string(waited) + " ms";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "front/mcp/agent_space.h"
+#include "front/commands.h"
 #include "front/mcp/json_rpc.h"
 
 // The main display and the screenshots' size, read afresh for each call.
@@ -17,13 +18,22 @@ struct AgentSpace {
 };
 AgentSpace current_agent_space(const ImageLimits& limits);
 
+// What a tool could not do, thrown by fail and caught where the call's
+// result is made.
+struct tool_failure {
+    std::string message;
+};
+[[noreturn]] void fail(const std::string& message);
+
+// The permission gate of the session's tool calls.
+front::PermissionGate& tool_gate();
+
 // Runs one command of the line protocol with these words (command word
 // first), as serve mode runs it, and returns its output; a failure goes on
 // as the request's failure.
 std::string run_words(const std::vector<std::string>& words);
 
 // How large the capture messages may be, and the JPEG quality of every picture.
-inline constexpr size_t capture_error_size = 300;
 inline constexpr double jpeg_quality = 0.75;
 
 // How long settling waits by default, before a look and in the settle tool:

@@ -1,7 +1,6 @@
 #include "front/mcp/tools.h"
 
 #include "front/mcp/tool_support.h"
-#include "front/report.h"
 
 namespace {
 
@@ -209,7 +208,7 @@ json tool_list() {
 json run_tool(const Tool& tool, const json& arguments, const ImageLimits& limits) {
     try {
         return tool.action(arguments, limits);
-    } catch (const request_failure&) {
-        return {{"content", json::array({text_content(serve_error)})}, {"isError", true}};
+    } catch (const tool_failure& failure) {
+        return {{"content", json::array({text_content(failure.message)})}, {"isError", true}};
     }
 }

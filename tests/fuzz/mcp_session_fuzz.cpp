@@ -32,7 +32,6 @@
 #include "front/mcp/schema_check.h"
 #include "front/mcp/tool_queue.h"
 #include "front/mcp/tools.h"
-#include "front/report.h"
 #include "platform/sim/sim_desktop.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -134,8 +133,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (output < 0 || dup2(output, STDOUT_FILENO) < 0) std::abort();
     // Written at the end whatever was emptied meanwhile.
     if (fcntl(STDOUT_FILENO, F_SETFL, O_APPEND) != 0) std::abort();
-    // As the tool thread of the server: failures come back as exceptions.
-    serving = true;
     // Closed, the queue hands out what waits in it and never waits itself.
     close_tool_calls();
     return 0;

@@ -66,6 +66,16 @@ TEST_P(WithoutDisplay, InputCommandsGetThePermissionFailure) {
     EXPECT_EQ(moved.err, "permission:accessibilite\n");
 }
 
+// Help is never gated: it answers, status 0, where nothing can be driven.
+TEST_P(WithoutDisplay, HelpStillAnswers) {
+    for (const char* word : {"--help", "help"}) {
+        Outcome help = tool({word});
+        EXPECT_EQ(help.exit_status, 0) << word;
+        EXPECT_EQ(help.out.rfind("Usage : morvik-input ", 0), 0u) << word << ": " << help.out;
+        EXPECT_EQ(help.err, "") << word;
+    }
+}
+
 // Far above the numbers that servers of parallel tests pick (from 0 up); no
 // server listens there.
 constexpr int dead_display = 7391;
