@@ -9,7 +9,7 @@
 
 #include "front/command_table.h"
 #include "front/commands.h"
-#include "front/mcp/mcp_start.h"
+#include "front/mcp/server.h"
 #include "front/process_exit.h"
 #include "front/serve.h"
 
@@ -35,7 +35,7 @@ struct ModeWord {
 constexpr ModeWord modes[] = {
     {"serve", "", "le protocole en lignes, sur l'entrée et la sortie standard", start_serve},
     {"mcp", "[--max-image LARGEURxHAUTEUR] [--max-pixels NOMBRE]",
-     "serveur Model Context Protocol sur l'entrée et la sortie standard", mcp_start},
+     "serveur Model Context Protocol sur l'entrée et la sortie standard", mcp::start},
     {"--version", "", "la version", print_version},
     {"--help", "", "cette aide", print_help},
     {"help", "", "cette aide", print_help},

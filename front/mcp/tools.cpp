@@ -1,6 +1,10 @@
 #include "front/mcp/tools.h"
 
-#include "front/mcp/tool_support.h"
+#include <utility>
+
+#include "front/failure.h"
+
+namespace mcp {
 
 namespace {
 
@@ -205,10 +209,14 @@ json tool_list() {
     return list;
 }
 
-json run_tool(const Tool& tool, const json& arguments, const ImageLimits& limits) {
-    try {
-        return tool.action(arguments, limits);
-    } catch (const tool_failure& failure) {
-        return {{"content", json::array({text_content(failure.message)})}, {"isError", true}};
-    }
+json failed_tool_result(const std::string& text) {
+    return {{"content", json::array({text_content(text)})}, {"isError", true}};
 }
+
+json run_tool(const Tool& tool, const json& arguments, ToolContext& context) {
+    front::Expected<json> result = tool.action(arguments, context);
+    if (!result) return failed_tool_result(front::one_line_message(result.failure().message));
+    return std::move(*result);
+}
+
+}  // namespace mcp

@@ -1,8 +1,13 @@
-#include "front/mcp/message_lines.h"
+#include "front/mcp/stdio.h"
 
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
+
+#include "front/process_exit.h"
+
+namespace mcp {
 
 namespace {
 
@@ -56,3 +61,52 @@ line_status next_line(MessageInput& input, std::string& line, size_t limit) {
         }
     }
 }
+
+BatchRef make_batch(size_t members) {
+    auto batch = std::make_shared<BatchAnswers>();
+    batch->unsettled = members;
+    return batch;
+}
+
+std::FILE* reserve_output_for_messages() {
+    int kept = dup(STDOUT_FILENO);
+    if (kept < 0) return stdout;
+    std::FILE* stream = fdopen(kept, "w");
+    if (stream == nullptr) {
+        close(kept);
+        return stdout;
+    }
+    std::fflush(stdout);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    return stream;
+}
+
+void Output::send(const json& message) {
+    std::string line = one_line(message);
+    line.push_back('\n');
+    std::lock_guard<std::mutex> hold(lock_);
+    bool written = std::fwrite(line.data(), 1, line.size(), messages_) == line.size() && std::fflush(messages_) == 0;
+    if (!written) front::end_process(1);
+}
+
+void Output::answer(const BatchRef& batch, json message) {
+    if (!batch) return send(message);
+    std::unique_lock<std::mutex> held(batch->lock);
+    batch->answers.push_back(std::move(message));
+    settle_member(*batch, held);
+}
+
+void Output::answer_none(const BatchRef& batch) {
+    if (!batch) return;
+    std::unique_lock<std::mutex> held(batch->lock);
+    settle_member(*batch, held);
+}
+
+void Output::settle_member(BatchAnswers& batch, std::unique_lock<std::mutex>& held) {
+    if (--batch.unsettled != 0 || batch.answers.empty()) return;
+    json all = std::move(batch.answers);
+    held.unlock();
+    send(all);
+}
+
+}  // namespace mcp
