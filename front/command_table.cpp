@@ -109,7 +109,7 @@ Expected<KeyPress> read_keyup(Arguments a) { return KeyPress{a[0], input::PressM
 
 // No quality: the default one.
 Expected<Shot> read_shot(Arguments a) {
-    return Shot{read_int(a[0]), read_int(a[1]), a.size() > 2 ? read_double(a[2]) : 0, ShotRegion{}};
+    return Shot{read_int(a[0]), read_int(a[1]), a.size() > 2 ? read_double(a[2]) : 0, capture::ShotRegion{}};
 }
 
 Expected<Settle> read_settle(Arguments a) { return Settle{read_int(a[0]), read_int(a[1]), read_int(a[2])}; }
@@ -120,12 +120,10 @@ constexpr Command commands[] = {
                                       "taille de l'écran principal et état des permissions, en JSON"),
     command<Permissions, read_nothing<Permissions>>("permissions", "", nullptr, 0, Where::everywhere,
                                                     "demande les permissions, puis répond comme info"),
-    command<Cursor, read_nothing<Cursor>>("cursor", "", nullptr, 0, Where::everywhere,
-                                          "position du pointeur : X Y"),
+    command<Cursor, read_nothing<Cursor>>("cursor", "", nullptr, 0, Where::everywhere, "position du pointeur : X Y"),
     command<Move, read_move>("move", "X Y", "move : X Y", 2, Where::everywhere, "déplace le pointeur"),
     command<Click, read_click>("click", "X Y BOUTON NOMBRE MODS", "click : X Y BOUTON NOMBRE MODS", 5,
-                               Where::everywhere,
-                               "clique NOMBRE fois ; - pour X ou Y : là où est le pointeur"),
+                               Where::everywhere, "clique NOMBRE fois ; - pour X ou Y : là où est le pointeur"),
     command<MouseButton, read_mouse>("mouse", "down|up BOUTON", "mouse : down|up BOUTON", 2, Where::everywhere,
                                      "appuie sur le bouton ou le relâche, là où est le pointeur"),
     command<Drag, read_drag>("drag", "MODS x,y x,y …", "drag : MODS x,y x,y …", 3, Where::everywhere,
@@ -143,8 +141,8 @@ constexpr Command commands[] = {
                                     "appuie sur la combinaison sans la relâcher"),
     command<KeyPress, read_keyup>("keyup", "COMBINAISON", "key : COMBINAISON", 1, Where::everywhere,
                                   "relâche la combinaison"),
-    command<Shot, read_shot>("shot", "LARGEUR HAUTEUR [QUALITÉ]", "shot : LARGEUR HAUTEUR [QUALITÉ]", 2,
-                             Where::serve, "capture de l'écran principal, en JPEG de cette taille, en base64"),
+    command<Shot, read_shot>("shot", "LARGEUR HAUTEUR [QUALITÉ]", "shot : LARGEUR HAUTEUR [QUALITÉ]", 2, Where::serve,
+                             "capture de l'écran principal, en JPEG de cette taille, en base64"),
     command<Settle, read_settle>("settle", "MIN CALME MAX", "settle : MIN CALME MAX", 3, Where::serve,
                                  "attend que l'écran soit calme ; répond les millisecondes attendues"),
 };
@@ -203,8 +201,7 @@ std::string help_line(const std::string& words, const char* summary) {
     std::string line = "  " + words;
     size_t width = columns(line);
     // Words too long for the column leave the summary to a line of its own.
-    line += width < summary_column ? std::string(summary_column - width, ' ')
-                                   : "\n" + std::string(summary_column, ' ');
+    line += width < summary_column ? std::string(summary_column - width, ' ') : "\n" + std::string(summary_column, ' ');
     return line + summary + "\n";
 }
 
@@ -215,7 +212,8 @@ std::string commands_help() {
     text += "En mode serve, une requête par ligne (ID COMMANDE ARGUMENTS…), les mêmes et :\n";
     for (const Command& row : commands)
         if (row.serve && !row.one_shot) text += help_of(row);
-    return text + "BOUTON : left, right, middle, back ; MODS : shift, ctrl, alt, super… joints par +, ou - pour aucun\n";
+    return text +
+           "BOUTON : left, right, middle, back ; MODS : shift, ctrl, alt, super… joints par +, ou - pour aucun\n";
 }
 
 }  // namespace front

@@ -28,8 +28,9 @@ Expected<platform::Point> known_pointer_location() {
     std::optional<platform::Point> at = platform::pointer_location();
     // A desktop that lets no client ask knows only where this process put it.
     if (!at)
-        return Failure{FailureKind::desktop,
-                       "position du pointeur inconnue : ce bureau ne la donne pas, déplacez d'abord le pointeur (move)"};
+        return Failure{
+            FailureKind::desktop,
+            "position du pointeur inconnue : ce bureau ne la donne pas, déplacez d'abord le pointeur (move)"};
     return *at;
 }
 
@@ -147,7 +148,7 @@ Outcome as_outcome(Expected<T> done) {
 
 template <class T>
 Outcome as_outcome(T done) {
-    return std::move(done);
+    return done;
 }
 
 }  // namespace

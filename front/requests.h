@@ -92,7 +92,7 @@ struct Shot {
     int32_t width = 0;
     int32_t height = 0;
     double quality = 0;  // 0 < quality <= 1, else the default
-    ShotRegion region;
+    capture::ShotRegion region;
 };
 // Makes sure the capture stream that shots of width x height need runs, so
 // that settling sees the screen from now on.

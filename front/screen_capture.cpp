@@ -32,8 +32,8 @@ Failure missing_side() { return {FailureKind::desktop, capture_side().missing}; 
 
 Failure failure_of(int capture_status, const char* message) {
     FailureKind kind = FailureKind::desktop;
-    if (capture_status == capture_no_permission) kind = FailureKind::permission;
-    if (capture_status == capture_unavailable) kind = FailureKind::unsupported;
+    if (capture_status == capture::capture_no_permission) kind = FailureKind::permission;
+    if (capture_status == capture::capture_unavailable) kind = FailureKind::unsupported;
     return {kind, message};
 }
 
@@ -56,14 +56,14 @@ morvik_shot_text& ShotPicture::to_fill() {
 
 void open_screen_capture() { capture_side(); }
 
-Expected<ShotPicture> screen_shot(const ShotRegion& region, int32_t width, int32_t height, double quality) {
+Expected<ShotPicture> screen_shot(const capture::ShotRegion& region, int32_t width, int32_t height, double quality) {
     const morvik_capture_entries* entries = capture_side().entries;
     if (entries == nullptr) return missing_side();
     morvik_shot_region part{region.left, region.top, region.right, region.bottom};
     ShotPicture picture;
     char error[capture_error_size] = {};
     int status = entries->shot(&part, width, height, quality, &picture.to_fill(), error, sizeof error);
-    if (status != capture_ok) return failure_of(status, error);
+    if (status != capture::capture_ok) return failure_of(status, error);
     return picture;
 }
 
@@ -72,7 +72,7 @@ std::optional<Failure> screen_watch(int32_t width, int32_t height) {
     if (entries == nullptr) return missing_side();
     char error[capture_error_size] = {};
     int status = entries->watch(width, height, error, sizeof error);
-    if (status != capture_ok) return failure_of(status, error);
+    if (status != capture::capture_ok) return failure_of(status, error);
     return std::nullopt;
 }
 

@@ -39,7 +39,7 @@ void open_screen_capture();
 // As capture_shot, capture_watch and capture_settle (capture.h), with the
 // capture's statuses as failures: its permission, capture that this system
 // does not have, or any other error of the desktop's.
-Expected<ShotPicture> screen_shot(const ShotRegion& region, int32_t width, int32_t height, double quality);
+Expected<ShotPicture> screen_shot(const capture::ShotRegion& region, int32_t width, int32_t height, double quality);
 std::optional<Failure> screen_watch(int32_t width, int32_t height);
 Expected<int32_t> screen_settle(int32_t min, int32_t calm, int32_t max);
 

@@ -51,7 +51,9 @@ bool read_size(const char* text, ImageLimits& limits) {
     if (cross == nullptr) return false;
     std::optional<int64_t> width = whole_number(text, cross);
     std::optional<int64_t> height = whole_number(cross + 1, cross + std::strlen(cross));
-    auto fits = [](std::optional<int64_t> side) { return side && *side >= shot_size_min && *side <= shot_size_max; };
+    auto fits = [](std::optional<int64_t> side) {
+        return side && *side >= capture::shot_size_min && *side <= capture::shot_size_max;
+    };
     if (!fits(width) || !fits(height)) return false;
     limits.max_width = static_cast<int32_t>(*width);
     limits.max_height = static_cast<int32_t>(*height);

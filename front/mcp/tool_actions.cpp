@@ -82,7 +82,8 @@ int milliseconds_of(const json& seconds) { return static_cast<int>(seconds.get<d
 // A screenshot of all the screen at the agent's size: an image part and a
 // text part that gives both sizes.
 Expected<json> screenshot_content(const AgentSpace& space, ToolContext& context) {
-    front::Outcome shot = front::run(front::Shot{space.image.width, space.image.height, jpeg_quality, {}}, context.gate);
+    front::Outcome shot =
+        front::run(front::Shot{space.image.width, space.image.height, jpeg_quality, {}}, context.gate);
     if (!shot) return shot.failure();
     std::string sizes = "capture " + size_text(space.image) + " de l'écran " + size_text(space.screen) +
                         " ; les coordonnées des outils sont des pixels de cette capture";
@@ -185,17 +186,17 @@ Expected<json> zoom_tool(const json& arguments, ToolContext& context) {
     int32_t top = screen_edge(y1, space->image.height, space->screen.height);
     int32_t right = screen_edge(x2 + 1, space->image.width, space->screen.width);
     int32_t bottom = screen_edge(y2 + 1, space->image.height, space->screen.height);
-    ShotRegion shot{static_cast<double>(left) / space->screen.width, static_cast<double>(top) / space->screen.height,
-                    static_cast<double>(right) / space->screen.width,
-                    static_cast<double>(bottom) / space->screen.height};
+    capture::ShotRegion shot{
+        static_cast<double>(left) / space->screen.width, static_cast<double>(top) / space->screen.height,
+        static_cast<double>(right) / space->screen.width, static_cast<double>(bottom) / space->screen.height};
     PixelSize size = fit_within({right - left, bottom - top}, context.limits);
     size.width = std::max(size.width, smallest_zoom);
     size.height = std::max(size.height, smallest_zoom);
 
     front::Outcome jpeg = front::run(front::Shot{size.width, size.height, jpeg_quality, shot}, context.gate);
     if (!jpeg) return jpeg.failure();
-    std::string text = "zoom de (" + std::to_string(x1) + "," + std::to_string(y1) + ")-(" + std::to_string(x2) +
-                       "," + std::to_string(y2) + ") de la capture : image " + size_text(size) + " de " +
+    std::string text = "zoom de (" + std::to_string(x1) + "," + std::to_string(y1) + ")-(" + std::to_string(x2) + "," +
+                       std::to_string(y2) + ") de la capture : image " + size_text(size) + " de " +
                        size_text({right - left, bottom - top}) +
                        " pixels de l'écran ; les outils prennent toujours les coordonnées de la capture d'écran";
     return tool_result(json::array({image_content(std::get<front::ShotPicture>(*jpeg).text()), text_content(text)}));
@@ -230,7 +231,8 @@ Expected<json> settle_tool(const json& arguments, ToolContext& context) {
     int32_t min = arguments.value("min_ms", settle_min_ms);
     // A longest wait shorter than the first one would read as a screen that never calmed.
     int32_t max = std::max(min, arguments.value("max_ms", settle_max_ms));
-    front::Outcome settled = front::run(front::Settle{min, arguments.value("calm_ms", settle_calm_ms), max}, context.gate);
+    front::Outcome settled =
+        front::run(front::Settle{min, arguments.value("calm_ms", settle_calm_ms), max}, context.gate);
     if (!settled) return settled.failure();
     int32_t waited = std::get<front::SettleTime>(*settled).waited_ms;
     if (waited < 0) return Failure{FailureKind::desktop, "aucune image de l'écran"};  // the stream stopped meanwhile
@@ -314,10 +316,9 @@ Expected<json> hold_key_tool(const json& arguments, ToolContext& context) {
     if (!space) return space.failure();
     int held_ms = milliseconds_of(arguments["duration"]);
     ToolQueue& calls = context.calls;
-    return act(arguments, *space, context,
-               {front::KeyHold{arguments["keys"].get<std::string>(), [&calls, held_ms] {
-                                   calls.wait_unless_cancelled(held_ms);
-                               }}});
+    return act(arguments, *space, context, {front::KeyHold{arguments["keys"].get<std::string>(), [&calls, held_ms] {
+                                                               calls.wait_unless_cancelled(held_ms);
+                                                           }}});
 }
 
 }  // namespace mcp

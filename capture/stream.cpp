@@ -1,4 +1,4 @@
-#include "capture/capture_stream.h"
+#include "capture/stream.h"
 
 #include <chrono>
 #include <memory>
@@ -9,10 +9,11 @@
 
 #include "capture/capture.h"
 #include "capture/capture_state.h"
-#include "capture/frame_arrival.h"
+#include "capture/frame_intake.h"
 #include "capture/set_error.h"
-#include "capture/stream_output.h"
 #include "platform/desktop.h"
+
+namespace capture {
 
 namespace {
 
@@ -174,3 +175,23 @@ int ensure_stream(int32_t width, int32_t height, char* error, size_t error_size)
     if (running) return reconfigure(*running, configuration, record, error, error_size);
     return start_new_stream(configuration, record, error, error_size);
 }
+
+void MorvikStreamOutput::stream_did_output(const platform::Sample& sample, platform::OutputType type) {
+    take_in_frame(sample, type);
+    announce_frame();
+}
+
+void MorvikStreamOutput::stream_did_stop(const platform::CaptureError&) {
+    platform::StreamRef stopped;
+    std::shared_ptr<platform::StreamOutput> its_output;
+    {
+        std::lock_guard<std::mutex> hold(*gate);
+        stream_running = false;
+        stopped = std::move(stream_ref);
+        its_output = std::move(output_ref);
+    }
+    // Released outside the lock: taking a stream down waits for its queue,
+    // which may itself be waiting for the lock.
+}
+
+}  // namespace capture
