@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -13,6 +14,19 @@
 namespace front {
 
 namespace {
+
+struct Command {
+    const char* word;
+    const char* synopsis;  // its arguments, as --help shows them
+    const char* summary;   // what it does, for --help
+    const char* usage;     // the failure when fewer than least_arguments are given
+    size_t least_arguments;
+    bool one_shot;  // whether each mode knows the word
+    bool serve;
+    // Needs the input permission: the gate comes before its words are read.
+    bool gated;
+    Expected<Request> (*parse)(Arguments arguments);
+};
 
 // Words to a request of type R; called with at least the command's
 // least_arguments, and after the gate for a gated command.
@@ -171,8 +185,6 @@ std::string help_of(const Command& row) {
 }
 
 }  // namespace
-
-std::span<const Command> command_table() { return commands; }
 
 Outcome run_words(Arguments words, Mode mode, PermissionGate& gate) {
     const Command* command = find_command(words[0], mode);

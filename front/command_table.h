@@ -1,10 +1,9 @@
-// The commands of the command line and of the line protocol: one table gives
-// each word its arguments, its usage, where it runs, whether it meets the
-// permission gate, and how its words become a typed request. Dispatch, the
-// usage line and --help are read from it.
+// The commands of the command line and of the line protocol: one table
+// (command_table.cpp) gives each word its arguments, its usage, where it runs,
+// whether it meets the permission gate, and how its words become a typed
+// request. Dispatch, the usage line and --help are read from it.
 #pragma once
 
-#include <cstddef>
 #include <span>
 #include <string>
 
@@ -20,21 +19,6 @@ using Arguments = std::span<char* const>;
 
 // Which front end reads the words.
 enum class Mode { one_shot, serve };
-
-struct Command {
-    const char* word;
-    const char* synopsis;  // its arguments, as --help shows them
-    const char* summary;   // what it does, for --help
-    const char* usage;     // the failure when fewer than least_arguments are given
-    size_t least_arguments;
-    bool one_shot;  // whether each mode knows the word
-    bool serve;
-    // Needs the input permission: the gate comes before its words are read.
-    bool gated;
-    Expected<Request> (*parse)(Arguments arguments);
-};
-
-std::span<const Command> command_table();
 
 // Runs a command given as words (the command word, then its arguments), as the
 // mode reads them. Every word that is not an ungated command of the mode,
