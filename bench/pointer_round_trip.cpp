@@ -15,53 +15,23 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/serve_turns.h"
 #include "bench/timing.h"
 #include "tests/support/child_process.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // The next pointer position: a walk over the screen, never twice the same spot in a row.
 std::pair<int, int> point(int i) { return {100 + (i * 37) % 1000, 100 + (i * 53) % 800}; }
-
-// How long one call of work takes, in microseconds.
-double time_us(const std::function<void()>& work) {
-    Clock::time_point started = Clock::now();
-    work();
-    return std::chrono::duration<double, std::micro>(Clock::now() - started).count();
-}
-
-struct Pair {
-    std::vector<double> ours;
-    std::vector<double> other;
-    double ratio() const { return median(ours) / median(other); }
-};
-
-// Runs ours and other in turns, count times each after a few rounds that warm
-// up and are not counted.
-Pair in_turns(int count, int warm_up, const std::function<void(int)>& ours, const std::function<void(int)>& other) {
-    Pair pair;
-    for (int i = -warm_up; i < count; ++i) {
-        double a = time_us([&] { ours(i + warm_up); });
-        double b = time_us([&] { other(i + warm_up); });
-        if (i < 0) continue;
-        pair.ours.push_back(a);
-        pair.other.push_back(b);
-    }
-    return pair;
-}
 
 struct ConnectionDeleter {
     void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
@@ -86,46 +56,6 @@ public:
 private:
     std::unique_ptr<xcb_connection_t, ConnectionDeleter> connection_;
     xcb_window_t root_ = 0;
-};
-
-// A host at its leanest: one write per request line, and a buffered blocking
-// read of the reply, so that the host's side adds as little as the floor's.
-class ServeHost {
-public:
-    explicit ServeHost(const std::vector<std::string>& environment) {
-        Pipe input = make_pipe();
-        Pipe output = make_pipe();
-        pid_ = start_process({MORVIK_INPUT, "serve"}, environment,
-                             {{input.read.get(), STDIN_FILENO}, {output.write.get(), STDOUT_FILENO}});
-        to_child_ = std::move(input.write);
-        from_child_ = fdopen(output.read.release(), "r");
-        if (from_child_ == nullptr) throw std::runtime_error("fdopen failed");
-    }
-    ~ServeHost() {
-        to_child_.reset();
-        wait_status(pid_);
-        std::fclose(from_child_);
-        std::free(line_);
-    }
-    ServeHost(const ServeHost&) = delete;
-    ServeHost& operator=(const ServeHost&) = delete;
-
-    // The reply line, without its line feed.
-    std::string request(const std::string& line) {
-        std::string bytes = line + "\n";
-        if (write(to_child_.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-            throw std::runtime_error("serve stopped reading");
-        ssize_t length = getline(&line_, &capacity_, from_child_);
-        if (length <= 0) throw std::runtime_error("serve stopped answering");
-        return std::string(line_, static_cast<size_t>(length - 1));
-    }
-
-private:
-    pid_t pid_ = -1;
-    Fd to_child_;
-    std::FILE* from_child_ = nullptr;
-    char* line_ = nullptr;
-    size_t capacity_ = 0;
 };
 
 // Its output (the position, for cursor) goes nowhere: a pipe to read would
@@ -162,7 +92,7 @@ int main(int argc, char** argv) {
         Pair serve_moves;
         Pair no_x_work;
         {
-            ServeHost serve(env);
+            ServeHost serve(MORVIK_INPUT, env);
             serve_moves = in_turns(
                 serve_count, 100,
                 [&](int i) {

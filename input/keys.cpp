@@ -86,7 +86,7 @@ Failure post_combination_key(const Combination& combination, bool down) {
     // agent's ctrl+z would become ctrl+y or ctrl+w.
     if (down && combination.layout_generation &&
         platform::keyboard_layout_generation() != *combination.layout_generation)
-        return "La disposition du clavier a changé pendant la commande";
+        return platform::layout_changed_message;
     if (combination.key_name.empty()) return post_key(combination.code, down, combination.mask);
     return post_event_with_flags(platform::create_named_key_event(source(), combination.key_name.c_str(), down),
                                  combination.mask);

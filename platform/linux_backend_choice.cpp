@@ -2,7 +2,11 @@
 // desktop: MORVIK_INPUT_BACKEND=x11 or wayland forces one; otherwise Wayland
 // when WAYLAND_DISPLAY is set, the Wayland module loads and its compositor
 // has the protocols of input, else X11. The Wayland backend is a module, so
-// that a process on X11 loads no Wayland library.
+// that a process on X11 loads no Wayland library. When X11 is chosen and its
+// server does not answer either, one line on standard error says which
+// variable is missing or names what did not answer, once per process: the
+// commands' own answers (a zero size, the permission refused) do not.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -13,6 +17,7 @@
 #include "platform/unusable_backend.h"
 #include "platform/wayland/wayland_module.h"
 #include "platform/x11/x11_backend.h"
+#include "platform/x11/x11_desktop.h"
 
 namespace {
 
@@ -36,11 +41,40 @@ const morvik_desktop_backend* load_wayland_backend(std::string& why) {
     return table;
 }
 
+// The variable's value; null when it is unset or empty, as both desktops read it.
+const char* variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// The Wayland module's sentence as a clause of the hint: no capital, no full stop.
+std::string as_clause(std::string sentence) {
+    if (!sentence.empty() && sentence.back() == '.') sentence.pop_back();
+    // A capitalised word, not a name in capitals (XDG_RUNTIME_DIR).
+    if (sentence.size() > 1 && sentence[0] >= 'A' && sentence[0] <= 'Z' && sentence[1] >= 'a' && sentence[1] <= 'z')
+        sentence[0] = static_cast<char>(sentence[0] - 'A' + 'a');
+    return sentence;
+}
+
+// What the hint says of X11: the variable unset, or the server it names silent.
+std::string x11_missing() {
+    const char* display = variable("DISPLAY");
+    return display != nullptr ? std::string("DISPLAY=") + display + " injoignable" : "DISPLAY absent";
+}
+
+// The X11 backend, after a look at its server: the connection opened for it
+// is the one that the command then uses, so the look costs nothing more.
+const morvik_desktop_backend& x11_told_if_unreachable(const std::string& hint) {
+    if (!x11::with_desktop([](x11::Desktop&) {})) std::fprintf(stderr, "morvik-input : %s\n", hint.c_str());
+    return x11::desktop_backend();
+}
+
 const morvik_desktop_backend& choose() {
     const char* forced = std::getenv("MORVIK_INPUT_BACKEND");
     std::string why;
     if (forced != nullptr && *forced != '\0') {
-        if (std::strcmp(forced, "x11") == 0) return x11::desktop_backend();
+        if (std::strcmp(forced, "x11") == 0)
+            return x11_told_if_unreachable("bureau X11 demandé (MORVIK_INPUT_BACKEND=x11) : " + x11_missing());
         if (std::strcmp(forced, "wayland") != 0)
             return platform::unusable_backend(std::string("MORVIK_INPUT_BACKEND : x11 ou wayland attendu, pas « ") +
                                               forced + " »");
@@ -48,10 +82,14 @@ const morvik_desktop_backend& choose() {
         return platform::unusable_backend("bureau Wayland demandé (MORVIK_INPUT_BACKEND=wayland) et inutilisable : " +
                                           why);
     }
-    const char* display = std::getenv("WAYLAND_DISPLAY");
-    if (display != nullptr && *display != '\0')
-        if (const morvik_desktop_backend* wayland = load_wayland_backend(why)) return *wayland;
-    return x11::desktop_backend();
+    const char* wayland_display = variable("WAYLAND_DISPLAY");
+    if (wayland_display == nullptr)
+        return x11_told_if_unreachable(variable("DISPLAY") == nullptr
+                                           ? "aucun bureau joignable : DISPLAY et WAYLAND_DISPLAY absents"
+                                           : "aucun bureau joignable : " + x11_missing() + ", WAYLAND_DISPLAY absent");
+    if (const morvik_desktop_backend* wayland = load_wayland_backend(why)) return *wayland;
+    return x11_told_if_unreachable("aucun bureau joignable : " + x11_missing() + ", WAYLAND_DISPLAY=" +
+                                   wayland_display + " inutilisable (" + as_clause(why) + ")");
 }
 
 }  // namespace

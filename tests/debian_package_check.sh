@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # cpack makes a Debian package of the program, its capture, keyboard and
-# Wayland modules and its man page, with the shared libraries they need as
-# dependencies, and the program in it runs, presses a key and takes a shot
-# through its modules; so does the program that `cmake --install` puts in a
-# prefix.
+# Wayland modules, its man page, its documents and its licence, with the
+# shared libraries they need as dependencies, and the program in it runs,
+# presses a key and takes a shot through its modules; so does the program that
+# `cmake --install` puts in a prefix.
 set -eu
 build="$1"
+source=$(cd "$(dirname "$0")/.." && pwd)
 cxx_runtime="${2:-linked}"  # linked: in the program; shared: a dependency
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvik-deb-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -31,7 +32,33 @@ grep -q libwayland-client0 <<<"$depends" || { echo "Depends lacks libwayland-cli
 for file in ./usr/bin/morvik-input ./usr/share/man/man1/morvik-input.1.gz; do
   grep -qx -- "$file" <<<"$contents" || { echo "the package lacks $file"; exit 1; }
 done
+# Every document, and the licence where Debian looks for it.
+docs=./usr/share/doc/morvik-input
+for document in "$source"/docs/*.md copyright; do
+  grep -qx -- "$docs/${document##*/}" <<<"$contents" || { echo "the package lacks $docs/${document##*/}"; exit 1; }
+done
 dpkg-deb -x "$package" "$work/root"
+# The documents that the man page names are those in the package.
+named=$(zcat "$work/root/usr/share/man/man1/morvik-input.1.gz" | grep -oE '[a-z0-9]+\.md' | sort -u)
+[ -n "$named" ] || { echo "the man page names no document"; exit 1; }
+for document in $named; do
+  [ -f "$work/root/$docs/$document" ] || { echo "the man page names $document, which the package lacks"; exit 1; }
+done
+# The copyright file is in Debian's machine-readable format, and its MIT text
+# is the licence's, word for word.
+copyright="$work/root/$docs/copyright"
+[ "$(head -1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  { echo "the copyright file is not in the machine-readable format: $(head -1 "$copyright")"; exit 1; }
+stated=$(awk '/^License: MIT$/ { text = 1; next } text && /^ / { sub(/^ /, ""); print ($0 == "." ? "" : $0); next } { text = 0 }' \
+         "$copyright")
+licence=$(sed -n '/^Permission/,$p' "$source/LICENSE")
+[ "$stated" = "$licence" ] || { echo "the copyright file's MIT text is not that of LICENSE"; exit 1; }
+# Each files paragraph names its holders and a licence whose text is given.
+awk -v RS= '/^Files:/ { if ($0 !~ /\nCopyright: / || $0 !~ /\nLicense: /) { print "a files paragraph lacks its copyright or licence:\n" $0; bad = 1 }
+                        match($0, /\nLicense: [^\n]+/); used[substr($0, RSTART + 10, RLENGTH - 10)] = 1 }
+            /^License: / { if (split($0, lines, "\n") > 1) given[substr(lines[1], 10)] = 1 }
+            END { for (name in used) if (!(name in given)) { print "no text of the licence " name; bad = 1 }; exit bad }' "$copyright" ||
+  exit 1
 exported=$(nm -D --defined-only "$work/root/$wayland_module" | awk '{print $3}')
 [ "$exported" = morvik_wayland_backend ] || { echo "the Wayland module exports: $exported"; exit 1; }
 version=$("$work/root/usr/bin/morvik-input" --version)

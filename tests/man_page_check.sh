@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The man page renders with man -l without a single warning, and names every
-# command, mode and option of the program: those that its --help lists, read
-# from the program itself, and the MCP server's tools and variables.
+# The man page renders with man -l without a single warning, names every
+# command, mode and option of the program (those that its --help lists, read
+# from the program itself) and the MCP server's tools and variables, and in
+# SEE ALSO the tools it works beside and the documents that the package installs.
 set -u
 page="$1"
 program="$2"
@@ -23,6 +24,11 @@ for word in $listed MORVIK_MCP_MAX_IMAGE MORVIK_MCP_MAX_PIXELS \
             screenshot zoom click mouse_move mouse_down mouse_up drag scroll type key hold_key cursor_position \
             wait settle; do
   grep -qw -- "$word" <<<"$text" || { echo "the man page does not name $word"; status=1; }
+done
+see_also=$(sed -n '/^SEE ALSO/,/^[A-Z]/p' <<<"$text")
+for peer in 'xdotool(1)' 'wtype(1)' 'grim(1)' 'scrot(1)' 'import(1)' 'Xvfb(1)' 'sway(1)' \
+            /usr/share/doc/morvik-input/; do
+  grep -qF -- "$peer" <<<"$see_also" || { echo "SEE ALSO does not name $peer"; status=1; }
 done
 [ $status -eq 0 ] && echo "man page renders and names everything"
 exit $status

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <cctype>
+#include <cstddef>
+#include <cstdlib>
 #include <stdexcept>
 
 std::vector<uint8_t> decode_base64(const std::string& text) {
@@ -58,6 +61,36 @@ std::optional<Picture> decode_jpeg(const std::vector<uint8_t>& jpeg) {
     return picture;
 }
 
+std::optional<Picture> decode_ppm(const std::string& ppm) {
+    // The header: P6, width, height and the largest value, each after blanks
+    // (and comments); then one blank and the pixels.
+    size_t at = 0;
+    auto next_word = [&]() -> std::string {
+        for (;;) {
+            while (at < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
+            if (at < ppm.size() && ppm[at] == '#') {
+                while (at < ppm.size() && ppm[at] != '\n') ++at;
+                continue;
+            }
+            break;
+        }
+        size_t start = at;
+        while (at < ppm.size() && !std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
+        return ppm.substr(start, at - start);
+    };
+    if (next_word() != "P6") return std::nullopt;
+    Picture picture;
+    picture.width = std::atoi(next_word().c_str());
+    picture.height = std::atoi(next_word().c_str());
+    if (next_word() != "255" || picture.width <= 0 || picture.height <= 0) return std::nullopt;
+    ++at;
+    size_t bytes = static_cast<size_t>(picture.width) * picture.height * 3;
+    if (ppm.size() < at + bytes) return std::nullopt;
+    picture.rgb.assign(ppm.begin() + static_cast<std::ptrdiff_t>(at),
+                       ppm.begin() + static_cast<std::ptrdiff_t>(at + bytes));
+    return picture;
+}
+
 std::optional<std::vector<uint8_t>> shot_bytes(const std::string& reply, const std::string& id) {
     std::string head = id + " ok ";
     if (reply.rfind(head, 0) != 0) return std::nullopt;
@@ -83,4 +116,36 @@ void expect_colour(const Picture& picture, int x, int y, int red, int green, int
     EXPECT_NEAR(rgb[0], red, tolerance) << "red at " << x << "," << y << " of " << picture.width << "x" << picture.height;
     EXPECT_NEAR(rgb[1], green, tolerance) << "green at " << x << "," << y << " of " << picture.width << "x" << picture.height;
     EXPECT_NEAR(rgb[2], blue, tolerance) << "blue at " << x << "," << y << " of " << picture.width << "x" << picture.height;
+}
+
+Rgb colour_at(const Picture& picture, Place place) {
+    const uint8_t* p = picture.at(static_cast<int>(place.first * picture.width),
+                                  static_cast<int>(place.second * picture.height));
+    return {p[0], p[1], p[2]};
+}
+
+Rgb quads_at(Place place) {
+    if (place.second < 0.5) return place.first < 0.5 ? Rgb{255, 0, 0} : Rgb{0, 255, 0};
+    return place.first < 0.5 ? Rgb{0, 0, 255} : Rgb{255, 255, 255};
+}
+
+std::vector<Place> grid_places(int cells, int corner) {
+    std::vector<Place> places;
+    for (int i = 0; i < cells; ++i)
+        for (int j = 0; j < cells; ++j)
+            if (i >= corner || j >= corner) places.emplace_back((i + 0.5) / cells, (j + 0.5) / cells);
+    return places;
+}
+
+std::string differences(const Picture& picture, const std::vector<Place>& places,
+                        const std::function<Rgb(Place)>& expected, int tolerance) {
+    std::string off;
+    for (Place place : places) {
+        Rgb seen = colour_at(picture, place), wanted = expected(place);
+        if (std::abs(seen.red - wanted.red) > tolerance || std::abs(seen.green - wanted.green) > tolerance ||
+            std::abs(seen.blue - wanted.blue) > tolerance)
+            off += "at " + std::to_string(place.first) + ", " + std::to_string(place.second) + ": " +
+                   std::to_string(seen.red) + " " + std::to_string(seen.green) + " " + std::to_string(seen.blue) + "\n";
+    }
+    return off;
 }

@@ -43,14 +43,13 @@ Expected<int32_t> agent_coordinate(const json& value, const std::string& name, i
 }
 
 // The screen pixel under the agent's point (x, y) given as these two values.
-// The row is looked at first: where both are off the screenshot, the message
-// names it, as it always has.
+// Where both are off the screenshot, the failure names x.
 Expected<platform::Point> screen_point(const json& x, const json& y, const std::string& x_name,
                                        const std::string& y_name, const AgentSpace& space) {
-    Expected<int32_t> row = agent_coordinate(y, y_name, space.image.height);
-    if (!row) return row.failure();
     Expected<int32_t> column = agent_coordinate(x, x_name, space.image.width);
     if (!column) return column.failure();
+    Expected<int32_t> row = agent_coordinate(y, y_name, space.image.height);
+    if (!row) return row.failure();
     return platform::Point{static_cast<double>(agent_to_screen(*column, space.image.width, space.screen.width)),
                            static_cast<double>(agent_to_screen(*row, space.image.height, space.screen.height))};
 }

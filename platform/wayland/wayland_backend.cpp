@@ -21,6 +21,8 @@ namespace {
 int pointer_location(double* x, double* y) {
     bool known = false;
     with_desktop([&](Desktop& desktop) {
+        std::string why;
+        if (!read_layout(*desktop.connection, desktop.places, desktop.pointer, why)) return;
         if (!desktop.pointer.last_position) return;
         *x = desktop.pointer.last_position->x;
         *y = desktop.pointer.last_position->y;
@@ -34,7 +36,7 @@ void main_display_size(double* width, double* height) {
     *height = 0;
     with_desktop([&](Desktop& desktop) {
         std::string why;
-        std::optional<MainOutput> main = main_output(*desktop.connection, desktop.places, why);
+        std::optional<MainOutput> main = read_layout(*desktop.connection, desktop.places, desktop.pointer, why);
         if (!main) return;
         *width = main->area.width;
         *height = main->area.height;
@@ -72,6 +74,18 @@ int copy_keyboard_layout(morvik_keyboard_layout* layout) {
         copied = true;
     });
     return copied ? 1 : 0;
+}
+
+// Every change of layout that the compositor made before the call is seen,
+// and our keymap follows it. While no compositor answers, the layout is the
+// one last told of: the command's first event finds it gone.
+uint64_t keyboard_layout_generation() {
+    static uint64_t told = 0;
+    with_desktop([](Desktop& desktop) {
+        if (desktop.keyboard) (void)look_at_user_layout(*desktop.connection, *desktop.keyboard);
+        told = layout_generation(desktop);
+    });
+    return told;
 }
 
 int screen_unreachable(morvik_message reason) {
@@ -124,7 +138,7 @@ constexpr morvik_desktop_backend wayland_backend{
     abandon_command_events,
     prepare_exit,
     copy_keyboard_layout,
-    [] { return uint64_t{0}; },
+    keyboard_layout_generation,
     platform::sleep_for,
     [](morvik_message) { return 0; },  // capture is always there
     screen_unreachable,

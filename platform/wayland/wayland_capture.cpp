@@ -37,6 +37,7 @@ struct CapturePump::Loop {
     std::unique_ptr<ShmBuffer> buffers[2];
     int newest = -1;  // the buffer that holds the newest picture
     bool newest_y_inverted = false;
+    uint32_t newest_transform = WL_OUTPUT_TRANSFORM_NORMAL;
     bool delivered_any = false;
     int refused_in_a_row = 0;
     Clock::time_point next_request = Clock::now();
@@ -56,8 +57,9 @@ struct CapturePump::Loop {
     void rescale_newest() {
         if (newest < 0) return;
         const ShmBuffer& buffer = *buffers[newest];
-        platform::FrameRef frame = frame_from_picture({buffer.pixels(), buffer.layout(), newest_y_inverted},
-                                                      configuration.width, configuration.height);
+        platform::FrameRef frame =
+            frame_from_picture({buffer.pixels(), buffer.layout(), newest_y_inverted, newest_transform},
+                               configuration.width, configuration.height);
         if (frame) deliver(frame);
     }
 
@@ -110,6 +112,9 @@ struct CapturePump::Loop {
         ++pump.pictures_copied_;
         int filled = newest == 0 ? 1 : 0;
         bool y_inverted = request->y_inverted();
+        // The output's events before the copy's are read by now: a turn that
+        // the copy shows has been told.
+        uint32_t transform = connection.output_transform();
         request.reset();
         refused_in_a_row = 0;
         Clock::time_point now = Clock::now();
@@ -118,13 +123,15 @@ struct CapturePump::Loop {
         // A compositor that shows a fullscreen window's own buffer reports the
         // whole output as changed on every frame, still or not: an unchanged
         // picture is no new frame.
-        if (newest >= 0 && newest_y_inverted == y_inverted && same_pixels(buffer, *buffers[newest]))
+        if (newest >= 0 && newest_y_inverted == y_inverted && newest_transform == transform &&
+            same_pixels(buffer, *buffers[newest]))
             return std::nullopt;
-        platform::FrameRef frame = frame_from_picture({buffer.pixels(), buffer.layout(), y_inverted},
+        platform::FrameRef frame = frame_from_picture({buffer.pixels(), buffer.layout(), y_inverted, transform},
                                                       configuration.width, configuration.height);
         if (!frame) return capture_error(CaptureFailure::picture_unreadable);
         newest = filled;
         newest_y_inverted = y_inverted;
+        newest_transform = transform;
         deliver(frame);
         return std::nullopt;
     }

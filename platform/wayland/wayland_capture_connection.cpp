@@ -32,12 +32,20 @@ uint32_t CaptureConnection::screencopy_version() const {
     return zwlr_screencopy_manager_v1_get_version(connection_->screencopy_manager.get());
 }
 
+const OutputGlobal* CaptureConnection::output_global() const {
+    for (const std::unique_ptr<OutputGlobal>& global : connection_->outputs)
+        if (global->global == output_global_) return global.get();
+    return nullptr;
+}
+
+uint32_t CaptureConnection::output_transform() const {
+    const OutputGlobal* global = output_global();
+    if (global == nullptr) return WL_OUTPUT_TRANSFORM_NORMAL;
+    return global->transform;
+}
+
 platform::CaptureResult CaptureConnection::still_there() const {
-    const std::vector<std::unique_ptr<OutputGlobal>>& outputs = connection_->outputs;
-    bool present = std::any_of(outputs.begin(), outputs.end(), [this](const std::unique_ptr<OutputGlobal>& global) {
-        return global->global == output_global_;
-    });
-    if (!present) return capture_error(CaptureFailure::output_gone);
+    if (output_global() == nullptr) return capture_error(CaptureFailure::output_gone);
     return std::nullopt;
 }
 

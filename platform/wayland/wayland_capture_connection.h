@@ -24,6 +24,9 @@ public:
     zwlr_screencopy_manager_v1* screencopy() const { return connection_->screencopy_manager.get(); }
     // The version the manager was bound with.
     uint32_t screencopy_version() const;
+    // The output's transform (WL_OUTPUT_TRANSFORM_*) as last told: how its
+    // copies are turned from what clients see.
+    uint32_t output_transform() const;
 
     // The error once the output has gone from the compositor.
     platform::CaptureResult still_there() const;
@@ -34,6 +37,8 @@ public:
 private:
     ConnectionRef connection_;
     OutputPlaces places_;  // destroyed before the connection
+    const OutputGlobal* output_global() const;
+
     wl_output* output_ = nullptr;  // owned by the connection while it lasts
     uint32_t output_global_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "platform/wayland/wayland_connection.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -13,7 +15,7 @@ constexpr uint32_t seat_version = 5;
 constexpr uint32_t output_version = 4;
 constexpr uint32_t shm_version = 1;
 constexpr uint32_t xdg_output_version = 3;
-constexpr uint32_t virtual_pointer_version = 2;  // a pointer bound to one output
+constexpr uint32_t virtual_pointer_version = 1;
 constexpr uint32_t virtual_keyboard_version = 1;
 constexpr uint32_t screencopy_version = 3;  // damage and linux-dmabuf events
 
@@ -30,6 +32,31 @@ void on_seat_name(void*, wl_seat*, const char*) {}
 
 constexpr wl_seat_listener seat_listener{on_seat_capabilities, on_seat_name};
 
+// Of an output's own events only its transform matters here (where it lies
+// and how large it is, in the desktop's points, xdg-output tells); from
+// version 2 on the changes of one update hold from its done event.
+void on_output_done(void* data, wl_output*) {
+    auto& global = *static_cast<OutputGlobal*>(data);
+    if (global.transform != global.transform_coming) ++*global.layout_changes;
+    global.transform = global.transform_coming;
+}
+
+void on_output_geometry(void* data, wl_output* output, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
+                        const char*, int32_t transform) {
+    auto& global = *static_cast<OutputGlobal*>(data);
+    global.transform_coming = static_cast<uint32_t>(transform);
+    if (wl_output_get_version(output) < WL_OUTPUT_DONE_SINCE_VERSION) on_output_done(data, output);
+}
+
+void on_output_mode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
+
+void on_output_scale(void*, wl_output*, int32_t) {}
+void on_output_name(void*, wl_output*, const char*) {}
+void on_output_description(void*, wl_output*, const char*) {}
+
+constexpr wl_output_listener output_listener{on_output_geometry, on_output_mode,  on_output_done,
+                                             on_output_scale,    on_output_name, on_output_description};
+
 void on_global(void* data, wl_registry* registry, uint32_t global, const char* interface, uint32_t version) {
     auto& connection = *static_cast<Connection*>(data);
     std::string name = interface;
@@ -39,9 +66,12 @@ void on_global(void* data, wl_registry* registry, uint32_t global, const char* i
     } else if (name == wl_output_interface.name) {
         auto output = std::make_unique<OutputGlobal>();
         output->global = global;
+        output->layout_changes = &connection.layout_changes;
         output->output.reset(bind<wl_output>(registry, global, &wl_output_interface, version, output_version));
+        wl_output_add_listener(output->output.get(), &output_listener, output.get());
         connection.outputs.push_back(std::move(output));
         ++connection.outputs_changed;
+        ++connection.layout_changes;
     } else if (name == wl_shm_interface.name && !connection.shm) {
         connection.shm.reset(bind<wl_shm>(registry, global, &wl_shm_interface, version, shm_version));
     } else if (name == zxdg_output_manager_v1_interface.name && !connection.xdg_output_manager) {
@@ -66,6 +96,7 @@ void on_global_remove(void* data, wl_registry*, uint32_t global) {
     if (gone == connection.outputs.end()) return;
     connection.outputs.erase(gone, connection.outputs.end());
     ++connection.outputs_changed;
+    ++connection.layout_changes;
 }
 
 constexpr wl_registry_listener registry_listener{on_global, on_global_remove};
@@ -149,6 +180,47 @@ bool round_trip(Connection& connection, std::string& why) {
     if (wl_display_roundtrip(connection.display.get()) >= 0) return true;
     why = broken_message(connection);
     return false;
+}
+
+bool round_trip(Connection& connection, std::string& why, const std::function<void()>& at_answer) {
+    struct Waiting {
+        const std::function<void()>& at_answer;
+        bool answered = false;
+    } waiting{at_answer};
+    static constexpr wl_callback_listener listener{[](void* data, wl_callback* callback, uint32_t) {
+        auto& state = *static_cast<Waiting*>(data);
+        state.answered = true;
+        wl_callback_destroy(callback);
+        state.at_answer();
+    }};
+    wl_callback* callback = wl_display_sync(connection.display.get());
+    wl_callback_add_listener(callback, &listener, &waiting);
+    while (!waiting.answered) {
+        if (wl_display_dispatch(connection.display.get()) < 0) {
+            wl_callback_destroy(callback);
+            why = broken_message(connection);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool dispatch_arrived(Connection& connection, std::string& why) {
+    wl_display* display = connection.display.get();
+    bool working = true;
+    while (working && wl_display_prepare_read(display) != 0) working = wl_display_dispatch_pending(display) >= 0;
+    if (working) {
+        // A compositor that hung up is left to the next round trip, whose
+        // request then fails with it, as it would have without this look.
+        pollfd socket{wl_display_get_fd(display), POLLIN, 0};
+        if (poll(&socket, 1, 0) > 0 && socket.revents == POLLIN)
+            working = wl_display_read_events(display) >= 0;
+        else
+            wl_display_cancel_read(display);
+    }
+    working = working && wl_display_dispatch_pending(display) >= 0;
+    if (!working) why = broken_message(connection);
+    return working;
 }
 
 std::string broken_message(const Connection& connection) {

@@ -7,6 +7,7 @@
 #include <wayland-client.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -58,6 +59,12 @@ const char* interface_name(Protocol protocol);
 struct OutputGlobal {
     uint32_t global = 0;
     Owned<wl_output> output;
+    // WL_OUTPUT_TRANSFORM_*: how the output's own pixels (what screen copies
+    // hold) are turned from the picture that its clients see, as of its last
+    // done event.
+    uint32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
+    uint32_t transform_coming = WL_OUTPUT_TRANSFORM_NORMAL;  // told, not yet done
+    uint64_t* layout_changes = nullptr;  // the connection's, bumped when the transform changes
 };
 
 struct Connection {
@@ -75,6 +82,10 @@ struct Connection {
     std::vector<std::unique_ptr<OutputGlobal>> outputs;
     // Bumped whenever an output comes or goes, so users of the list see it.
     uint64_t outputs_changed = 0;
+    // Bumped whenever the outputs' layout changes as far as this connection
+    // has read: an output came or went, was turned, moved or took another
+    // size (wayland_main_output.h follows the last two).
+    uint64_t layout_changes = 0;
 };
 using ConnectionRef = std::unique_ptr<Connection>;
 
@@ -93,6 +104,15 @@ std::vector<Protocol> missing_protocols(const Connection& connection, std::initi
 // and dispatches the events it sent back. False, with a French message in why,
 // when the connection is broken.
 bool round_trip(Connection& connection, std::string& why);
+// The same, with at_answer run when the compositor's answer comes: after the
+// events that it sent before, before those that it sent after.
+bool round_trip(Connection& connection, std::string& why, const std::function<void()>& at_answer);
+
+// Dispatches the events that the compositor has sent by now (a change of the
+// outputs made while nobody was reading), without waiting for more. False,
+// with a French message in why, when the connection is broken (a compositor
+// that hung up is found by the next round trip).
+bool dispatch_arrived(Connection& connection, std::string& why);
 
 // Why the connection broke, in French.
 std::string broken_message(const Connection& connection);

@@ -10,6 +10,7 @@ namespace {
 void forget(Desktop& desktop) {
     desktop.command_presses.clear();
     desktop.kept_presses.clear();
+    if (desktop.keyboard) desktop.layouts_of_gone_keyboards += desktop.keyboard->layouts_followed + 1;
     desktop.keyboard.reset();
     desktop.pointer = PointerDevice{};
     desktop.places = OutputPlaces{};
@@ -48,6 +49,10 @@ bool with_desktop(const std::function<void(Desktop&)>& use) {
 
 void close_desktop(const std::function<void(Desktop&)>& last_use) {
     platform::process_desktop<Desktop>().close([](const Desktop& desktop) { return !broken(desktop); }, last_use);
+}
+
+uint64_t layout_generation(const Desktop& desktop) {
+    return desktop.layouts_of_gone_keyboards + (desktop.keyboard ? desktop.keyboard->layouts_followed : 0);
 }
 
 KeyboardDevice* keyboard(Desktop& desktop, std::string& why) {

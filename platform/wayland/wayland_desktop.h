@@ -33,7 +33,15 @@ struct Desktop {
     // Left down by commands that ended as they should (keydown, mouse down).
     // The virtual devices end with the process, so these go up at its end.
     std::vector<CommandPress> kept_presses;
+    // The generations that keyboards gone with their connection went
+    // through, so that the next keyboard's never repeat one.
+    uint64_t layouts_of_gone_keyboards = 0;
 };
+
+// Changes whenever the layout that our keyboard holds may have changed: it
+// followed the user to another (follow_user_layout), or a new connection made
+// a new keyboard.
+uint64_t layout_generation(const Desktop& desktop);
 
 // The protocols without which the backend posts no input.
 inline constexpr std::initializer_list<Protocol> input_protocols{

@@ -100,6 +100,14 @@ PostFailure post_key(Desktop& desktop, const morvik_event& event, uint64_t flags
     KeyboardDevice* device = keyboard(desktop, why);
     if (device == nullptr) return why;
     Connection& connection = *desktop.connection;
+    // Text and keysyms are looked up on the layout as the compositor has it
+    // now; a key of the layout was found by the core, which looked at the
+    // layout just before (keyboard_layout_generation), so that its layout is
+    // the one we hold.
+    bool looks_up = event.down != 0 && (event.has_text || named);
+    if (PostFailure failure =
+            looks_up ? look_at_user_layout(connection, *device) : follow_user_layout(connection, *device))
+        return failure;
     if (event.has_text) {
         // The text is typed by the press; the release adds nothing.
         if (event.down == 0) return std::nullopt;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/keyboard_layout.h"
 #include "platform/wayland/wayland_delivery.h"
 #include "platform/wayland/wayland_flag_keys.h"
 
@@ -59,8 +60,10 @@ void renew_state(KeyboardDevice& keyboard) {
     keyboard.index_locked = 0;
 }
 
-// One key event and the modifier state it leaves.
+// One key event and the modifier state it leaves. A key goes down in our
+// state, also where the compositor switched our keyboard to another group.
 void key_event(KeyboardDevice& keyboard, xkb_keycode_t keycode, bool down) {
+    if (down) send_modifiers_if_changed(keyboard, true);
     zwp_virtual_keyboard_v1_key(keyboard.device.get(), event_time(), evdev_code(keycode),
                                 down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
     xkb_state_update_key(keyboard.state.get(), keycode, down ? XKB_KEY_DOWN : XKB_KEY_UP);
@@ -73,7 +76,75 @@ void note(std::vector<xkb_keycode_t>& keys, xkb_keycode_t keycode, bool down) {
     if (!down && at != keys.end()) keys.erase(at);
 }
 
+// The keymap as it now is goes to the compositor, with a state for it and the
+// modifiers that this makes (the compositor's state starts afresh with a
+// keymap); clients have it before any key that follows. From the
+// compositor's answer on, until it announces another, keys are read with it.
+platform::PostFailure send_new_keymap(Connection& connection, KeyboardDevice& keyboard) {
+    renew_state(keyboard);
+    if (!send_keymap(keyboard))
+        return std::string("Impossible de transmettre la disposition du clavier au compositeur Wayland.");
+    send_modifiers_if_changed(keyboard, true);
+    std::string why;
+    if (!round_trip(connection, why, [&keyboard] { keyboard.seat.ours_in_place = true; })) return why;
+    return std::nullopt;
+}
+
+// Waits until the compositor has handled the keys sent, which went down on
+// another keymap than ours when that was the last one it announced by then.
+platform::PostFailure presses_delivered(Connection& connection, KeyboardDevice& keyboard) {
+    bool read_with_ours = true;
+    std::string why;
+    if (!round_trip(connection, why, [&] { read_with_ours = keyboard.seat.ours_in_place; })) return why;
+    if (!read_with_ours) return std::string(platform::layout_changed_message);
+    return std::nullopt;
+}
+
+// Lets go of a key pressed for a keysym, and of the Shift pressed for it.
+platform::PostFailure release_keysym(Connection& connection, KeyboardDevice& keyboard,
+                                     std::vector<KeyboardDevice::KeysymDown>::iterator held) {
+    KeyboardDevice::KeysymDown released = *held;
+    keyboard.keysyms_down.erase(held);
+    key_event(keyboard, released.keycode, false);
+    if (released.shift != 0) key_event(keyboard, released.shift, false);
+    return delivered(connection);
+}
+
+// The keys of our own of old whose keysym the layout of next lacks, bound in
+// next too: text typed across a switch of layouts keeps its keys. Those that
+// do not fit are bound again when needed.
+void keep_extra_keys(xkb_context* context, const OwnKeymap& old, OwnKeymap& next) {
+    KeyIndex index = index_keys(next.keymap.get(), 0);
+    std::vector<xkb_keysym_t> missing;
+    for (const auto& [keycode, keysym] : old.extras)
+        if (index.find(keysym) == index.end()) missing.push_back(keysym);
+    (void)add_extra_keys(context, next, missing);
+}
+
 }  // namespace
+
+platform::PostFailure look_at_user_layout(Connection& connection, KeyboardDevice& keyboard) {
+    if (platform::PostFailure failure = delivered(connection)) return failure;
+    return follow_user_layout(connection, keyboard);
+}
+
+platform::PostFailure follow_user_layout(Connection& connection, KeyboardDevice& keyboard) {
+    SeatKeymaps& seat = keyboard.seat;
+    if (seat.ours_in_place && !seat.announced.keymap) return std::nullopt;
+    if (seat.announced.keymap) {
+        UserKeymap layout = std::move(seat.announced);
+        seat.announced = {};
+        OwnKeymap next = own_keymap(keyboard.context.get(), layout.keymap.get());
+        if (next.keymap) {
+            keep_extra_keys(keyboard.context.get(), keyboard.keymap, next);
+            keyboard.keymap = std::move(next);
+            keyboard.layout_source = layout.source;
+            seat.layout_text = std::move(layout.text);
+            ++keyboard.layouts_followed;
+        }
+    }
+    return send_new_keymap(connection, keyboard);
+}
 
 const KeyIndex& current_index(KeyboardDevice& keyboard) {
     xkb_mod_mask_t locked = xkb_state_serialize_mods(keyboard.state.get(), XKB_STATE_MODS_LOCKED);
@@ -99,16 +170,22 @@ KeyboardRef open_keyboard(Connection& connection, std::string& why) {
         why = "Impossible de reprendre la disposition du clavier.";
         return nullptr;
     }
-    renew_state(*keyboard);
     bool seat_had_keyboard = (connection.seat_capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
     keyboard->device.reset(zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(
         connection.virtual_keyboard_manager.get(), connection.seat.get()));
-    if (!send_keymap(*keyboard)) {
-        why = "Impossible de transmettre la disposition du clavier au compositeur Wayland.";
+    if (platform::PostFailure failure = send_new_keymap(connection, *keyboard)) {
+        why = *failure;
         return nullptr;
     }
-    send_modifiers_if_changed(*keyboard, true);
-    if (!round_trip(connection, why)) return nullptr;
+    // The seat has a keyboard now, ours at least. A new wl_keyboard gets the
+    // keymap of the seat's keyboard at once: ours, unless another keyboard
+    // was used since.
+    if ((connection.seat_capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0) {
+        keyboard->seat.context = keyboard->context.get();
+        keyboard->seat.layout_text = std::move(user.text);
+        listen_to_seat_keymaps(connection, keyboard->seat);
+        if (!round_trip(connection, why)) return nullptr;
+    }
     // A seat without a keyboard until ours came (no device of the user's):
     // clients learn of the new capability now and only then ask for their
     // keyboard; keys sent before that would be lost to them. Nothing tells us
@@ -118,12 +195,21 @@ KeyboardRef open_keyboard(Connection& connection, std::string& why) {
 }
 
 platform::PostFailure press_key(Connection& connection, KeyboardDevice& keyboard, xkb_keycode_t keycode, bool down) {
-    note(keyboard.pressed, keycode, down);
-    key_event(keyboard, keycode, down);
-    return delivered(connection);
+    if (!down) {
+        note(keyboard.pressed, keycode, false);
+        key_event(keyboard, keycode, false);
+        return delivered(connection);
+    }
+    if (platform::PostFailure failure = follow_user_layout(connection, keyboard)) return failure;
+    note(keyboard.pressed, keycode, true);
+    key_event(keyboard, keycode, true);
+    return presses_delivered(connection, keyboard);
 }
 
 platform::PostFailure hold_flags(Connection& connection, KeyboardDevice& keyboard, uint64_t mask) {
+    // Only keys that go down need our keymap; no flag wanted only lets go.
+    if (mask != 0)
+        if (platform::PostFailure failure = follow_user_layout(connection, keyboard)) return failure;
     std::vector<xkb_keycode_t> wanted = flag_keycodes(current_index(keyboard), mask);
     // A modifier key that is down as a key in its own right (keydown shift)
     // already holds its modifier, and stays down when the flags change.
@@ -131,21 +217,23 @@ platform::PostFailure hold_flags(Connection& connection, KeyboardDevice& keyboar
         return std::find(keyboard.pressed.begin(), keyboard.pressed.end(), keycode) != keyboard.pressed.end();
     });
     std::vector<xkb_keycode_t> held = keyboard.flag_keys;
-    bool changed = false;
+    bool released = false;
+    bool pressed = false;
     for (xkb_keycode_t keycode : held)
         if (std::find(wanted.begin(), wanted.end(), keycode) == wanted.end()) {
             note(keyboard.flag_keys, keycode, false);
             key_event(keyboard, keycode, false);
-            changed = true;
+            released = true;
         }
     for (xkb_keycode_t keycode : wanted)
         if (std::find(keyboard.flag_keys.begin(), keyboard.flag_keys.end(), keycode) == keyboard.flag_keys.end()) {
             note(keyboard.flag_keys, keycode, true);
             key_event(keyboard, keycode, true);
-            changed = true;
+            pressed = true;
         }
     // Flags as they were cost no round trip: most events change none.
-    return changed ? delivered(connection) : std::nullopt;
+    if (pressed) return presses_delivered(connection, keyboard);
+    return released ? delivered(connection) : std::nullopt;
 }
 
 platform::PostFailure release_everything(Connection& connection, KeyboardDevice& keyboard) {
@@ -165,6 +253,7 @@ xkb_keysym_t keysym_from_name(const char* name) { return xkb_keysym_from_name(na
 
 platform::PostFailure make_keys_for(Connection& connection, KeyboardDevice& keyboard,
                                     const std::vector<xkb_keysym_t>& wanted, const std::vector<xkb_keysym_t>& also) {
+    if (platform::PostFailure failure = follow_user_layout(connection, keyboard)) return failure;
     const KeyIndex& index = current_index(keyboard);
     std::vector<xkb_keysym_t> missing;
     for (xkb_keysym_t keysym : wanted)
@@ -175,11 +264,7 @@ platform::PostFailure make_keys_for(Connection& connection, KeyboardDevice& keyb
             missing.push_back(keysym);
     if (!add_extra_keys(keyboard.context.get(), keyboard.keymap, missing))
         return std::string("Impossible d'ajouter des touches à la disposition du clavier.");
-    renew_state(keyboard);
-    // Clients get the new keymap before any key that follows it.
-    if (!send_keymap(keyboard)) return std::string("Impossible de transmettre la disposition du clavier au compositeur Wayland.");
-    send_modifiers_if_changed(keyboard, true);
-    return delivered(connection);
+    return send_new_keymap(connection, keyboard);
 }
 
 KeyChoice key_for_keysym(Connection& connection, KeyboardDevice& keyboard, xkb_keysym_t keysym, std::string& why) {
@@ -199,13 +284,7 @@ KeyChoice key_for_keysym(Connection& connection, KeyboardDevice& keyboard, xkb_k
 platform::PostFailure press_keysym(Connection& connection, KeyboardDevice& keyboard, xkb_keysym_t keysym, bool down) {
     auto held = std::find_if(keyboard.keysyms_down.begin(), keyboard.keysyms_down.end(),
                              [keysym](const KeyboardDevice::KeysymDown& entry) { return entry.keysym == keysym; });
-    if (!down && held != keyboard.keysyms_down.end()) {
-        KeyboardDevice::KeysymDown released = *held;
-        keyboard.keysyms_down.erase(held);
-        key_event(keyboard, released.keycode, false);
-        if (released.shift != 0) key_event(keyboard, released.shift, false);
-        return delivered(connection);
-    }
+    if (!down && held != keyboard.keysyms_down.end()) return release_keysym(connection, keyboard, held);
     std::string why;
     KeyChoice choice = key_for_keysym(connection, keyboard, keysym, why);
     if (choice.keycode == 0) return why;
@@ -221,7 +300,12 @@ platform::PostFailure press_keysym(Connection& connection, KeyboardDevice& keybo
     }
     keyboard.keysyms_down.push_back({keysym, choice.keycode, shift});
     key_event(keyboard, choice.keycode, true);
-    return delivered(connection);
+    platform::PostFailure failure = presses_delivered(connection, keyboard);
+    // A key read with another keymap goes back up at once: no command that
+    // failed keeps it.
+    if (failure && *failure == platform::layout_changed_message)
+        (void)release_keysym(connection, keyboard, keyboard.keysyms_down.end() - 1);
+    return failure;
 }
 
 std::u32string key_characters(const KeyboardDevice& keyboard, xkb_keycode_t keycode) {

@@ -1,7 +1,15 @@
 // The virtual keyboard: it carries our keymap (the user's layout plus keys of
 // our own) from its creation on, so the first key of the process arrives, and
 // holds modifiers as real modifier state: the modifier keys go down and up,
-// and the compositor is told the state that they make.
+// and the compositor is told the state that they make. When the user switches
+// layouts, the compositor puts a keymap of its own on our keyboard: a keymap
+// of ours with the new layout goes back before the next key
+// (follow_user_layout). A key that goes down (press_key, press_keysym, the
+// keys of flags) fails with platform::layout_changed_message when the
+// compositor had put another keymap on ours before the key came, since it was
+// read with that one; it goes with our modifier state, group included: the
+// compositor tells a group that the user switched to only to the focused
+// client, so our keys stay on the first group, which our index is of.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +41,8 @@ struct KeyboardDevice {
     };
     std::vector<KeysymDown> keysyms_down;  // keys pressed for a keysym
     uint32_t sent_modifiers[4] = {0, 0, 0, 0};  // depressed, latched, locked, group
+    SeatKeymaps seat;               // what the compositor announces, from our first keymap on
+    uint64_t layouts_followed = 0;  // how many layouts of the user's ours took after the first
 };
 using KeyboardRef = std::unique_ptr<KeyboardDevice>;
 
@@ -41,6 +51,18 @@ using KeyboardRef = std::unique_ptr<KeyboardDevice>;
 // the seat and virtual_keyboard among the protocols it needs. Null, with a
 // French message in why, when the compositor refuses.
 KeyboardRef open_keyboard(Connection& connection, std::string& why);
+
+// Puts our keymap back on the keyboard where the compositor may have put
+// another (follow_user_layout), after a look at what it announced: every
+// change that it made before the call is seen.
+platform::PostFailure look_at_user_layout(Connection& connection, KeyboardDevice& keyboard);
+
+// Our keymap back on the keyboard, before any key, when the compositor
+// announced another since ours went out: with the layout that it announced
+// last when that was a keyboard's layout other than ours (layouts_followed
+// counts it; keys of our own that it lacks are kept), else ours as it was.
+// What has been announced is what the round trips so far brought.
+platform::PostFailure follow_user_layout(Connection& connection, KeyboardDevice& keyboard);
 
 // The index of the keymap under the modifiers now locked, made again when they changed.
 const KeyIndex& current_index(KeyboardDevice& keyboard);

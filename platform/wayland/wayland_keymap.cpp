@@ -1,5 +1,7 @@
 #include "platform/wayland/wayland_keymap.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -24,6 +26,34 @@ std::vector<xkb_keycode_t> empty_keycodes(xkb_keymap* keymap) {
     for (xkb_keycode_t keycode = std::max<xkb_keycode_t>(9, xkb_keymap_min_keycode(keymap)); keycode <= last; ++keycode)
         if (!has_symbols(keymap, keycode)) empty.push_back(keycode);
     return empty;
+}
+
+constexpr std::string_view keycodes_heading = "xkb_keycodes \"";
+constexpr std::string_view name_of_ours = "morvik-input-";
+
+// This process's keymaps' name: another process of ours has its own.
+const std::string& own_name() {
+    static const std::string name = std::string(name_of_ours) + std::to_string(getpid());
+    return name;
+}
+
+// The name that the keycodes section of text carries; empty when it has none.
+std::string_view keycodes_name(std::string_view text) {
+    size_t start = text.find(keycodes_heading);
+    if (start == std::string_view::npos) return {};
+    start += keycodes_heading.size();
+    size_t end = text.find('"', start);
+    return end == std::string_view::npos ? std::string_view{} : text.substr(start, end - start);
+}
+
+// The text with our name in place of its keycodes section's.
+std::string named_as_ours(std::string text) {
+    size_t start = text.find(keycodes_heading);
+    if (start == std::string::npos) return text;
+    start += keycodes_heading.size();
+    size_t end = text.find('"', start);
+    if (end != std::string::npos) text.replace(start, end - start, own_name());
+    return text;
 }
 
 std::string key_name(xkb_keycode_t keycode) { return "<MV" + std::to_string(keycode) + ">"; }
@@ -76,13 +106,20 @@ OwnKeymap own_keymap(xkb_context* context, xkb_keymap* user) {
     std::unique_ptr<char, decltype(&free)> text(xkb_keymap_get_as_string(user, XKB_KEYMAP_FORMAT_TEXT_V1), &free);
     if (!text) return own;
     own.user.reset(xkb_keymap_ref(user));
-    own.user_text = text.get();
+    own.user_text = named_as_ours(text.get());
     own.spare = empty_keycodes(user);
     own.first_beyond = std::max<xkb_keycode_t>(xkb_keymap_max_keycode(user), 255) + 1;
     own.text = own.user_text;
     own.keymap.reset(
         xkb_keymap_new_from_string(context, own.text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
     return own;
+}
+
+KeymapOwner keymap_owner(std::string_view text) {
+    std::string_view name = keycodes_name(text);
+    if (name == own_name()) return KeymapOwner::this_process;
+    if (name.substr(0, name_of_ours.size()) == name_of_ours) return KeymapOwner::another_process_of_ours;
+    return KeymapOwner::other;
 }
 
 bool add_extra_keys(xkb_context* context, OwnKeymap& own, const std::vector<xkb_keysym_t>& wanted) {

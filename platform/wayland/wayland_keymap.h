@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,7 +21,7 @@ using platform::XkbStateRef;
 
 struct OwnKeymap {
     XkbKeymapRef user;                    // the user's keymap
-    std::string user_text;                // as xkbcommon writes it
+    std::string user_text;                // as xkbcommon writes it, under our name (keymap_owner)
     std::vector<xkb_keycode_t> spare;     // keycodes the layout leaves empty, in the order we take them
     xkb_keycode_t first_beyond = 0;       // and those after the layout's last keycode
     std::vector<std::pair<xkb_keycode_t, xkb_keysym_t>> extras;  // bound so far
@@ -30,6 +31,12 @@ struct OwnKeymap {
 
 // The user's keymap with no extra key yet. Empty keymap when it cannot be compiled.
 OwnKeymap own_keymap(xkb_context* context, xkb_keymap* user);
+
+// Whose keymap a keymap's text is. Ours carry the process's own name in their
+// keycodes section, which xkbcommon keeps when it compiles a keymap and
+// writes it again: the copy that the compositor gives its clients tells itself.
+enum class KeymapOwner { this_process, another_process_of_ours, other };
+KeymapOwner keymap_owner(std::string_view text);
 
 // Binds a key to each keysym of wanted that no extra key has yet. When the
 // keymap would pass its limit of extra keys it starts again with those of

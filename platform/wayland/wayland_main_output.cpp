@@ -7,16 +7,20 @@ namespace wayland {
 namespace {
 
 // Position and size are taken as they come: a round trip later they are whole.
+void set_area(OutputPlace& place, const OutputArea& area) {
+    if (place.area == area) return;
+    place.area = area;
+    ++*place.layout_changes;
+}
+
 void on_position(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
     auto& place = *static_cast<OutputPlace*>(data);
-    place.area.x = x;
-    place.area.y = y;
+    set_area(place, {x, y, place.area.width, place.area.height});
 }
 
 void on_size(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
     auto& place = *static_cast<OutputPlace*>(data);
-    place.area.width = width;
-    place.area.height = height;
+    set_area(place, {place.area.x, place.area.y, width, height});
 }
 
 void on_done(void*, zxdg_output_v1*) {}
@@ -47,6 +51,7 @@ bool follow_outputs(Connection& connection, OutputPlaces& places) {
         auto place = std::make_unique<OutputPlace>();
         place->output = global->output.get();
         place->global = global->global;
+        place->layout_changes = &connection.layout_changes;
         place->xdg.reset(zxdg_output_manager_v1_get_xdg_output(connection.xdg_output_manager.get(), place->output));
         zxdg_output_v1_add_listener(place->xdg.get(), &place_listener, place.get());
         places.places.push_back(std::move(place));

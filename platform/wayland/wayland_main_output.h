@@ -18,6 +18,9 @@ struct OutputArea {
     int32_t y = 0;
     int32_t width = 0;
     int32_t height = 0;
+
+    bool operator==(const OutputArea&) const = default;
+    bool contains(double px, double py) const { return px >= x && py >= y && px < x + width && py < y + height; }
 };
 
 struct OutputPlace {
@@ -26,6 +29,7 @@ struct OutputPlace {
     Owned<zxdg_output_v1> xdg;
     OutputArea area;
     std::string name;  // "HEADLESS-1", "DP-2", ...
+    uint64_t* layout_changes = nullptr;  // the connection's, bumped when the area changes
 };
 
 // One xdg-output per output of the connection, each kept up to date as its

@@ -1,6 +1,6 @@
-// The virtual pointer: absolute moves on the main output, buttons, the wheel,
-// on a connection made with the seat, xdg_output and virtual_pointer among the
-// protocols it needs.
+// The virtual pointer: absolute moves to points of the main output, buttons,
+// the wheel, on a connection made with the seat, xdg_output and
+// virtual_pointer among the protocols it needs.
 #pragma once
 
 #include <cstdint>
@@ -25,16 +25,32 @@ enum class WheelAxis { vertical, horizontal };
 
 struct PointerDevice {
     Owned<zwlr_virtual_pointer_v1> device;
-    wl_output* bound_to = nullptr;  // the output its absolute moves span; null: the whole layout
     // Where it last put the pointer, in the main output's coordinates: no
     // client may ask the compositor where the pointer is.
     std::optional<platform::Point> last_position;
+    OutputArea main_when_placed;  // the main output's area then
+    uint64_t placed_in = 0;       // the connection's layout_changes then
+    // The connection's layout_changes when the running command read the
+    // layout that its points are in (read_layout); none before the first read.
+    std::optional<uint64_t> layout_read;
 };
+
+// The main output as the compositor has it now, for a command about to take
+// its size or the pointer's place: what the compositor sent meanwhile (an
+// output turned, moved, resized) is read first, the pointer's known place
+// follows it as the compositor keeps it (where an output still holds it,
+// else it is no longer known), and the command's points count as points of
+// this layout. None, with a French message in why, as main_output says.
+std::optional<MainOutput> read_layout(Connection& connection, OutputPlaces& places, PointerDevice& pointer,
+                                      std::string& why);
 
 // Moves the pointer to a point of the main output (0,0 its top left corner,
 // fractions kept to 1/256 point), taken as it is (the caller clamps).
-// Creates the virtual pointer at first use, and again for a new main output.
-// Returns why the move did not happen; it has when the compositor has handled it.
+// Creates the virtual pointer at first use. Fails, posting nothing, when the
+// layout changed since the command read it, and after the move when it
+// changed while the compositor took it (the point may have meant another
+// place by then). Returns why the move did not happen; it has when the
+// compositor has handled it.
 platform::PostFailure move_pointer(Connection& connection, OutputPlaces& places, PointerDevice& pointer,
                                    platform::Point to);
 

@@ -23,9 +23,12 @@ namespace {
 
 // Where the pointer is, read afresh each time, as the desktop connection's
 // monitor layout places the main display; the origin when there is no display.
+// Unknown while it is on another screen of the display: its coordinates
+// there are not of ours.
 int pointer_location(double* x, double* y) {
     *x = 0;
     *y = 0;
+    bool elsewhere = false;
     with_desktop([&](Desktop& desktop) {
         xcb_connection_t* connection = desktop.connection();
         xcb_window_t root = desktop.display.screen->root;
@@ -34,10 +37,12 @@ int pointer_location(double* x, double* y) {
         MonitorArea main = desktop.main_monitor();
         Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection, pointer_cookie, nullptr));
         if (!pointer) return;
+        elsewhere = !pointer->same_screen;
+        if (elsewhere) return;
         *x = static_cast<double>(pointer->root_x - main.x);
         *y = static_cast<double>(pointer->root_y - main.y);
     });
-    return 1;
+    return elsewhere ? 0 : 1;
 }
 
 void main_display_size(double* width, double* height) {

@@ -22,7 +22,8 @@ bool extension_present(xcb_connection_t* connection, xcb_extension_t* extension)
 
 // Damage on the root reports drawing anywhere; XFixes reports a new cursor
 // shape and XInput raw motion a moved pointer, which the server draws without
-// damage.
+// damage; XInput's crossings of the root a pointer that came from another
+// screen of the display or went to one (a warp, with no raw motion).
 bool watch_for_changes(xcb_connection_t* connection, const xcb_screen_t* screen, ChangeNotices& notices) {
     for (xcb_extension_t* extension : {&xcb_damage_id, &xcb_xfixes_id, &xcb_input_id})
         xcb_prefetch_extension_data(connection, extension);
@@ -54,7 +55,9 @@ bool watch_for_changes(xcb_connection_t* connection, const xcb_screen_t* screen,
             struct {
                 xcb_input_event_mask_t head;
                 uint32_t mask;
-            } motion = {{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
+            } motion = {{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                        XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_ENTER |
+                            XCB_INPUT_XI_EVENT_MASK_LEAVE};
             xcb_input_xi_select_events(connection, screen->root, 1, &motion.head);
         }
     }

@@ -71,17 +71,25 @@ platform::CaptureResult open_capture(uint32_t display_id, CaptureConnection& cap
 }
 
 // The pointer's picture is asked for before the damage is taken, so that both
-// answers come in one round trip.
+// answers come in one round trip. On a display of several screens the
+// pointer may be on another, where the picture's place is not on ours: it is
+// drawn only when the pointer is here (asked in the same round trip).
 MadeFrame next_frame(CaptureConnection& capture, const platform::StreamConfiguration& configuration) {
     SigpipeBlocked quiet;
     xcb_connection_t* connection = capture.connection();
     bool with_cursor = configuration.shows_cursor && capture.notices.xfixes_event != 0;
+    bool ask_screen = with_cursor && has_several_screens(connection);
     xcb_xfixes_get_cursor_image_cookie_t asked{};
+    xcb_query_pointer_cookie_t pointer_asked{};
     if (with_cursor) asked = xcb_xfixes_get_cursor_image(connection);
+    if (ask_screen) pointer_asked = xcb_query_pointer(connection, capture.display.screen->root);
     // Changes from here on raise a new notice, so none is missed.
     std::optional<std::vector<image::PixelBox>> damaged = take_damage(connection, capture.notices, capture.area);
     Reply<xcb_xfixes_get_cursor_image_reply_t> cursor(
         with_cursor ? xcb_xfixes_get_cursor_image_reply(connection, asked, nullptr) : nullptr);
+    Reply<xcb_query_pointer_reply_t> pointer(
+        ask_screen ? xcb_query_pointer_reply(connection, pointer_asked, nullptr) : nullptr);
+    if (ask_screen && (!pointer || !pointer->same_screen)) cursor.reset();
     std::optional<CursorPicture> picture;
     if (cursor)
         picture = CursorPicture{xcb_xfixes_get_cursor_image_cursor_image(cursor.get()), cursor->width, cursor->height,

@@ -22,6 +22,8 @@ constexpr ErrorRow error_rows[] = {
     {X11Error::xtest_missing, "X : extension XTEST absente"},
     {X11Error::xkb_missing, "X : clavier XKB absent"},
     {X11Error::no_spare_key, "X : aucune touche libre pour le texte"},
+    {X11Error::pointer_on_another_screen,
+     "X : le pointeur est sur un autre écran que celui de DISPLAY, déplacez-le d'abord (move)"},
 };
 
 // Row i holds code i + 1, so a code finds its row at once.
@@ -69,6 +71,10 @@ Display connect_display() {
 void round_trip(xcb_connection_t* connection) {
     Reply<xcb_get_input_focus_reply_t> answer(
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+bool has_several_screens(xcb_connection_t* connection) {
+    return xcb_setup_roots_length(xcb_get_setup(connection)) > 1;
 }
 
 void grab_server(xcb_connection_t* connection) {

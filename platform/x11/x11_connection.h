@@ -51,6 +51,10 @@ Display connect_display();
 // Flushes and waits for the server to have handled everything sent so far.
 void round_trip(xcb_connection_t* connection);
 
+// Whether the display has more than one screen (DISPLAY=:N.1 names the
+// second): the pointer may then be on another screen than the connection's.
+bool has_several_screens(xcb_connection_t* connection);
+
 // XCB writes to its socket with plain writev, so a server that dies between two
 // of our writes raises SIGPIPE: it is held off around every use of a connection.
 using platform::SigpipeBlocked;
@@ -85,6 +89,7 @@ enum class X11Error : int64_t {
     xtest_missing = 8,
     xkb_missing = 9,
     no_spare_key = 10,
+    pointer_on_another_screen = 11,
 };
 
 // The message for people that tells of error.

@@ -138,6 +138,11 @@ platform::PostFailure post_event(const morvik_event& event) {
             failure = error_text(X11Error::xtest_missing);
             return;
         }
+        // The wheel turns where the pointer is, which must be on our screen.
+        if (std::holds_alternative<WheelAction>(input->action) && !pointer_on_our_screen(desktop)) {
+            failure = error_text(X11Error::pointer_on_another_screen);
+            return;
+        }
         // An event whose flags were never set asks for no modifier either.
         uint64_t asked = input->flags.value_or(0);
         auto* key = std::get_if<KeyAction>(&input->action);

@@ -19,10 +19,15 @@ namespace x11 {
 std::optional<uint8_t> x_button_for(platform::MouseEventType type, int32_t button);
 
 // A move is a motion to the point (global coordinates, of the main monitor
-// that the display size came from), always. A press or a release first puts
-// the pointer at the event's point, with a motion only when it is elsewhere (a
-// click must not show one), then works the button. Sent, not flushed.
+// that the display size came from), always, onto the connection's screen
+// from another one. A press or a release first puts the pointer at the
+// event's point, with a motion only when it is elsewhere (a click must not
+// show one), then works the button. Sent, not flushed.
 void send_pointer(Desktop& desktop, const PointerAction& action);
+
+// Whether the pointer is on the desktop connection's screen: always on a
+// display of one screen, where nothing is asked.
+bool pointer_on_our_screen(Desktop& desktop);
 
 // The release of an X button where the pointer is. Sent, not flushed.
 void release_button(xcb_connection_t* connection, uint8_t button);

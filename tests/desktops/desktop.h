@@ -15,7 +15,8 @@ enum class Backend { x11, wayland };
 std::string name_of(Backend backend);
 
 // Both desktops are started at this size, so a case's coordinates and sizes
-// mean the same on each.
+// mean the same on each (their sides trade places on a screen turned by a
+// quarter).
 inline constexpr int screen_width = 1280;
 inline constexpr int screen_height = 720;
 
@@ -67,8 +68,19 @@ public:
     // The keyboard layout (xkbcommon's names: us, fr, de) that the tool finds
     // from now on, as a user would have set it on that desktop.
     virtual void use_layout(const std::string& layout) = 0;
+    // The user switches to that layout while the tool may be running, as on
+    // that desktop one does: a process that runs sees it from its next key
+    // on, and those that start after find it. The next use_layout puts the
+    // desktop back.
+    virtual void switch_layout(const std::string& layout) = 0;
+    // The screen that the tool and the clients use from now on, with the
+    // layout last chosen: the display's screen of that number (0 the first;
+    // only X11 has others), its main output turned by transform, as sway
+    // names the turns (normal, 90, 180, 270, clockwise, and flipped,
+    // flipped-90, ...: mirrored left to right first).
+    virtual void use_screen(int screen, const std::string& transform) = 0;
 
-    // At most one client at a time: each covers the screen and has the focus.
+    // At most one client at a time: each covers the screen in use and has the focus.
     virtual std::unique_ptr<EventClient> event_client() = 0;
     virtual std::unique_ptr<TextClient> text_client() = 0;
     virtual std::unique_ptr<PainterClient> painter() = 0;

@@ -1,5 +1,7 @@
 #include "tests/desktops/desktop_cases.h"
 
+#include <algorithm>
+
 #include "tests/x11/keyboard_harness.h"
 
 namespace desktops {
@@ -23,6 +25,12 @@ OneShot types(std::string text) {
 
 Request asks(std::string line, std::string reply) {
     return {.line = std::move(line), .reply = std::move(reply), .paint = "", .shown = std::nullopt, .waited = std::nullopt};
+}
+
+// The user switches to layout between two requests of a session.
+Request switches_to(std::string layout) {
+    return {.line = "", .reply = "", .paint = "", .switch_layout = std::move(layout), .shown = std::nullopt,
+            .waited = std::nullopt};
 }
 
 // COUNT clicks of BUTTON with MODS held.
@@ -79,9 +87,17 @@ Lines held(const std::vector<Modifier>& mods, const Lines& inside) {
 // kind of line break: on each layout some of it is on keys and some is not.
 const std::string mixed_text = "Ça déjà vu — Ωμέγα λόγος 中文字符 😀👍🏽\tTab\nligne 2 €½ ß@#~\r\nfin\rz";
 
+const std::string layout_switch_on_x11 =
+    "the X11 backend tells no change of its layout's generation yet: a process keeps the layout that it read first";
+
 const std::string fresh_process_cursor =
     "a fresh process cannot know where the pointer is: Wayland lets no client read it, and the backend knows only "
     "the positions it set itself (serve cases cover the cursor)";
+
+std::string info_of(int width, int height) {
+    return R"({"width":)" + std::to_string(width) + R"(,"height":)" + std::to_string(height) +
+           R"(,"accessibility":true,"screen":true,"serve":true})" + "\n";
+}
 
 const std::string unknown_position =
     "position du pointeur inconnue : ce bureau ne la donne pas, déplacez d'abord le pointeur (move)";
@@ -219,19 +235,34 @@ std::vector<DesktopCase> make_cases() {
          .events = held({ctrl}, key("29", "z", "ctrl"))});
     add({.name = "ctrl_y_on_de", .layout = "de", .one_shots = {succeeds({"key", "ctrl+y"})},
          .events = held({ctrl}, key("52", "y", "ctrl"))});
+    // The user switches layouts while a serve session lives: each key after a
+    // switch is the one of the new layout.
+    add({.name = "keys_after_layout_switches_in_serve",
+         .serve = {asks("1 key ctrl+z", "1 ok "), switches_to("de"), asks("2 key ctrl+z", "2 ok "),
+                   asks("3 key ctrl+y", "3 ok "), switches_to("fr"), asks("4 key ctrl+a", "4 ok "),
+                   asks("5 key ampersand", "5 ok ")},
+         .events = join({held({ctrl}, key("52", "z", "ctrl")), held({ctrl}, key("29", "z", "ctrl")),
+                         held({ctrl}, key("52", "y", "ctrl")), held({ctrl}, key("24", "a", "ctrl")),
+                         key("10", "ampersand")}),
+         .not_on = {{Backend::x11, layout_switch_on_x11}}});
 
     // Text, from the first key of a fresh process.
     for (const char* layout : {"us", "fr", "de"})
         add({.name = std::string("mixed_text_on_") + layout, .layout = layout, .one_shots = {types(mixed_text)},
              .receiver = Receiver::text, .text = mixed_text});
+    // Text after a switch of layouts, with characters that the layout before
+    // it lacked typed first.
+    add({.name = "text_after_layout_switches_in_serve",
+         .serve = {asks("1 type " + base64_of("ä€ "), "1 ok "), switches_to("de"),
+                   asks("2 type " + base64_of("zyäq "), "2 ok "), switches_to("fr"),
+                   asks("3 type " + base64_of("zy@€ ça"), "3 ok ")},
+         .receiver = Receiver::text, .text = "ä€ zyäq zy@€ ça", .not_on = {{Backend::x11, layout_switch_on_x11}}});
     add({.name = "mixed_text_in_serve",
          .serve = {asks("1 type " + base64_of(mixed_text), "1 ok "), asks("2 type " + base64_of("«ok» ✓"), "2 ok ")},
          .receiver = Receiver::text, .text = mixed_text + "«ok» ✓"});
 
     // What the desktop is, and bad input, which posts nothing.
-    add({.name = "info",
-         .one_shots = {succeeds({"info"}, R"({"width":1280,"height":720,"accessibility":true,"screen":true,"serve":true})"
-                                          "\n")}});
+    add({.name = "info", .one_shots = {succeeds({"info"}, info_of(screen_width, screen_height))}});
     add({.name = "bad_input_one_shot",
          .one_shots = {fails({"key", "NoSuchKey"}, "Touche inconnue : NoSuchKey"),
                        fails({"key", "ctrl+return"}, "Touche inconnue : return"),
@@ -264,6 +295,35 @@ std::vector<DesktopCase> make_cases() {
                     .waited = std::pair{100, 1000}},
                    asks("8 shot 8 8", "8 err taille de capture invalide")},
          .receiver = Receiver::painter});
+
+    // A turned screen, and the second screen of an X display: its size, a
+    // click and shots in its own coordinates, as its clients see them.
+    struct Screen {
+        std::string name;
+        int screen;
+        std::string transform;
+        bool quarter;  // turned by a quarter: the sides trade places
+    };
+    std::vector<Screen> screens{{"second_screen", 1, "normal", false}};
+    for (const char* transform : {"90", "180", "270", "flipped", "flipped-90", "flipped-180", "flipped-270"}) {
+        std::string name = std::string("turned_") + transform;
+        std::replace(name.begin(), name.end(), '-', '_');
+        screens.push_back({name, 0, transform, name.find("90") != std::string::npos || name.find("270") != std::string::npos});
+    }
+    for (const Screen& on : screens) {
+        int w = on.quarter ? screen_height : screen_width, h = on.quarter ? screen_width : screen_height;
+        // Off the middle on both axes and off every diagonal: a point that no turn maps onto itself.
+        std::string x = std::to_string(w / 4 + 17), y = std::to_string(h * 3 / 4 + 11);
+        std::map<Backend, std::string> not_on;
+        if (on.screen != 0) not_on[Backend::wayland] = "a Wayland desktop has no screens of a display for DISPLAY to name";
+        add({.name = on.name + "_info_and_click", .screen = on.screen, .transform = on.transform,
+             .one_shots = {succeeds({"info"}, info_of(w, h)), succeeds({"click", x, y, "left", "1", "-"})},
+             .events = join({{"motion " + x + " " + y}, clicks("left", 1)}), .not_on = not_on});
+        add({.name = on.name + "_shots", .screen = on.screen, .transform = on.transform,
+             .serve = {shows("1 shot " + std::to_string(w) + " " + std::to_string(h) + " 0.9", {w, h, "quads"}),
+                       shows("2 shot " + std::to_string(w / 2) + " " + std::to_string(h / 3), {w / 2, h / 3, "quads"})},
+             .receiver = Receiver::painter, .not_on = not_on});
+    }
     return cases;
 }
 

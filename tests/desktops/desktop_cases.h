@@ -31,11 +31,13 @@ struct Shown {
 };
 
 // One step of a serve session: the painter shows a picture first (when
-// paint is given), then the request line gets its reply.
+// paint is given), or the user switches layouts (switch_layout), then the
+// request line gets its reply.
 struct Request {
-    std::string line;   // empty: only paint
+    std::string line;   // empty: only paint or switch
     std::string reply;  // the exact reply, unless shown or waited says what it is
     std::string paint;
+    std::string switch_layout;  // the layout that the user switches to (Desktop::switch_layout)
     std::optional<Shown> shown;              // "ID ok BASE64" of a JPEG showing this
     std::optional<std::pair<int, int>> waited;  // "ID ok MS" with first <= MS < second
 };
@@ -45,6 +47,8 @@ enum class Receiver { events, text, painter };
 struct DesktopCase {
     std::string name;
     std::string layout = "us";
+    int screen = 0;                     // of the display (see Desktop::use_screen)
+    std::string transform = "normal";  // of that screen's main output
     std::vector<OneShot> one_shots;  // in order, each a fresh process
     std::vector<Request> serve;      // then one serve session, when there are requests
     Receiver receiver = Receiver::events;

@@ -106,6 +106,7 @@ void expect_shown(const std::string& reply, const std::string& id, const Shown& 
 TEST_P(DesktopCases, RepliesAndWhatTheClientReceived) {
     const DesktopCase& c = std::get<1>(GetParam());
     desktop_->use_layout(c.layout);
+    desktop_->use_screen(c.screen, c.transform);
     std::unique_ptr<EventClient> events;
     std::unique_ptr<TextClient> text;
     std::unique_ptr<PainterClient> painter;
@@ -131,6 +132,7 @@ TEST_P(DesktopCases, RepliesAndWhatTheClientReceived) {
         ChildProcess session({morvik_input, "serve"}, desktop_->tool_environment());
         for (const Request& request : c.serve) {
             if (!request.paint.empty()) painter->paint(request.paint);
+            if (!request.switch_layout.empty()) desktop_->switch_layout(request.switch_layout);
             if (request.line.empty()) continue;
             SCOPED_TRACE(request.line.substr(0, 80));
             session.write_line(request.line);

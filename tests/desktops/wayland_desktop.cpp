@@ -1,6 +1,6 @@
-// The Wayland desktop: a private headless sway of the screen's size, our
-// Wayland recorder for events, foot for text, our Wayland painter; the
-// recorder's log turned into the normalized lines.
+// The Wayland desktop: a private headless sway of the screen's size, its
+// output turned with swaymsg, our Wayland recorder for events, foot for text,
+// our Wayland painter; the recorder's log turned into the normalized lines.
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -119,13 +119,29 @@ private:
 class WaylandDesktop : public Desktop {
 public:
     // The seat has no keyboard of its own (no input devices): the layout
-    // comes to the tool from the XKB environment, as on a session that sets it there.
+    // comes to a new process of the tool from the XKB environment, as on a
+    // session that sets it there, and sway's input configuration says the same.
     std::vector<std::string> tool_environment() const override {
         std::vector<std::string> environment = server_->client_environment(layout_);
         environment.push_back("MORVIK_INPUT_BACKEND=wayland");
         return environment;
     }
-    void use_layout(const std::string& layout) override { layout_ = layout; }
+    void use_layout(const std::string& layout) override {
+        layout_ = layout;
+        if (compositor_layout_ == layout) return;
+        // Quoted: a comma of a list of layouts would separate sway's commands.
+        server_->message({"input type:keyboard xkb_layout \"" + layout + "\""});
+        compositor_layout_ = layout;
+    }
+    // Sway puts a keymap of the layout on every keyboard, the tool's too.
+    void switch_layout(const std::string& layout) override { use_layout(layout); }
+    // One output, turned as asked; an X display's other screens have no counterpart.
+    void use_screen(int screen, const std::string& transform) override {
+        if (screen != 0) throw std::runtime_error("a Wayland desktop has no screen " + std::to_string(screen));
+        if (transform == transform_) return;
+        server_->message({"output", "HEADLESS-1", "transform", transform});
+        transform_ = transform;
+    }
 
     std::unique_ptr<EventClient> event_client() override {
         server_->wait_until_no_window();
@@ -150,6 +166,8 @@ private:
         }
     }();
     std::string layout_ = "us";
+    std::string compositor_layout_ = "us";
+    std::string transform_ = "normal";
     int text_clients_ = 0;
 };
 

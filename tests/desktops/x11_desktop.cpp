@@ -1,9 +1,12 @@
-// The X11 desktop: a private Xvfb of the screen's size, the X recorder for
-// events and text, the X capture painter; the recorder's log turned into the
-// normalized lines.
+// The X11 desktop: a private Xvfb of the screen's size (and, when a case asks
+// for them, a display of two screens and a Xephyr that xrandr turns), the X
+// recorder for events and text, the X capture painter; the recorder's log
+// turned into the normalized lines.
 #include <xkbcommon/xkbcommon.h>
 
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "tests/desktops/desktop.h"
 #include "tests/support/child_process.h"
@@ -82,8 +85,9 @@ std::optional<std::string> normalized(const Recorded& event, std::string& last_m
 
 class X11Recorder : public EventClient, public TextClient {
 public:
-    X11Recorder(const std::string& display, x11_test::XProbe& probe)
-        : probe_(probe), recorder_(display, 0, 0, screen_width, screen_height) {}
+    // Its window covers that screen, width x height.
+    X11Recorder(const std::string& display, x11_test::XProbe& probe, std::pair<int, int> size)
+        : probe_(probe), recorder_(display, 0, 0, size.first, size.second) {}
 
     std::vector<std::string> events_so_far() override {
         std::vector<std::string> lines;
@@ -114,32 +118,94 @@ private:
     x11_test::CapturePainter painter_;
 };
 
+// xrandr's arguments for a turn as sway names it: sway turns clockwise, as
+// xrandr's right does, and mirrors left to right before the turn.
+std::vector<std::string> xrandr_turn(const std::string& transform) {
+    bool flipped = transform.rfind("flipped", 0) == 0;
+    std::string turn = flipped ? (transform == "flipped" ? "normal" : transform.substr(8)) : transform;
+    std::string orientation = turn == "90" ? "right" : turn == "180" ? "inverted" : turn == "270" ? "left" : "normal";
+    std::vector<std::string> arguments{"xrandr", "-o", orientation};
+    if (flipped) arguments.push_back("-x");
+    return arguments;
+}
+
+// One X server of the desktop: its display (with the screen in use) and a
+// probe of that screen.
+struct XDisplay {
+    std::string display;
+    std::unique_ptr<x11_test::XProbe> probe;
+    std::string layout = "us";     // as last set there
+    std::string transform = "normal";
+
+    explicit XDisplay(std::string name) : display(std::move(name)), probe(std::make_unique<x11_test::XProbe>(display)) {}
+};
+
 class X11Desktop : public Desktop {
 public:
     std::vector<std::string> tool_environment() const override {
-        std::vector<std::string> environment = environment_with_display(server_.display());
+        std::vector<std::string> environment = environment_with_display(current_->display);
         environment.push_back("MORVIK_INPUT_BACKEND=x11");
         return environment;
     }
 
-    void use_layout(const std::string& layout) override {
-        if (layout == layout_) return;
-        Outcome set = run({"setxkbmap", "-layout", layout}, environment_with_display(server_.display()));
-        if (set.exit_status != 0) throw std::runtime_error("setxkbmap -layout " + layout + ": " + set.err);
-        layout_ = layout;
+    void use_layout(const std::string& layout) override { layout_ = layout; }
+
+    // Xvfb for the first screen as it is; a display of two screens for the
+    // second; Xephyr, whose screen RandR can turn (Xvfb's cannot), for a
+    // turned one. Each is started at its first use.
+    void use_screen(int screen, const std::string& transform) override {
+        if (screen == 1) {
+            if (!two_screens_) {
+                two_screens_server_.emplace(-1, std::vector<std::string>{
+                                                    "-screen", "0", "1024x768x24", "-screen", "1",
+                                                    std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24"});
+                two_screens_.emplace(two_screens_server_->display() + ".1");
+            }
+            current_ = &*two_screens_;
+        } else if (screen != 0) {
+            throw std::runtime_error("no X screen " + std::to_string(screen) + " here");
+        } else if (transform != "normal") {
+            if (!turnable_) {
+                turnable_server_.emplace(screen_width, screen_height);
+                turnable_.emplace(turnable_server_->display());
+            }
+            current_ = &*turnable_;
+        } else {
+            current_ = &base_;
+        }
+        set(current_->layout, layout_, {"setxkbmap", "-layout", layout_});
+        set(current_->transform, transform, xrandr_turn(transform));
+    }
+    // setxkbmap changes the keymap of the server's keyboards, which running clients see.
+    void switch_layout(const std::string& layout) override {
+        use_layout(layout);
+        set(current_->layout, layout_, {"setxkbmap", "-layout", layout_});
     }
 
     std::unique_ptr<EventClient> event_client() override {
-        return std::make_unique<X11Recorder>(server_.display(), probe_);
+        return std::make_unique<X11Recorder>(current_->display, *current_->probe, current_->probe->screen_size());
     }
     std::unique_ptr<TextClient> text_client() override {
-        return std::make_unique<X11Recorder>(server_.display(), probe_);
+        return std::make_unique<X11Recorder>(current_->display, *current_->probe, current_->probe->screen_size());
     }
-    std::unique_ptr<PainterClient> painter() override { return std::make_unique<X11Painter>(server_.display()); }
+    std::unique_ptr<PainterClient> painter() override { return std::make_unique<X11Painter>(current_->display); }
 
 private:
+    // Runs command on the display in use unless what it sets is so already.
+    void set(std::string& now, const std::string& wanted, const std::vector<std::string>& command) {
+        if (now == wanted) return;
+        Outcome set = run(command, environment_with_display(current_->display));
+        if (set.exit_status != 0) throw std::runtime_error(command.front() + " " + wanted + ": " + set.err);
+        now = wanted;
+    }
+
     XvfbServer server_{-1, {"-screen", "0", std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24"}};
-    x11_test::XProbe probe_{server_.display()};
+    XDisplay base_{server_.display()};
+    std::optional<XvfbServer> two_screens_server_;
+    std::optional<XDisplay> two_screens_;
+    std::optional<XephyrServer> turnable_server_;
+    std::optional<XDisplay> turnable_;
+    XDisplay* current_ = &base_;
     std::string layout_ = "us";
 };
 

@@ -123,6 +123,9 @@ test('a point off the screenshot is the tool\'s failure and posts nothing', asyn
       ['mouse_move', { x: 0, y: 720 }, 'y : hors de la capture d\'écran (0 à 719)'],
       ['drag', { path: [[0, 0], [5, 5], [3, 9999]] }, 'path[2][1] : hors de la capture d\'écran (0 à 719)'],
       ['scroll', { x: 2000, y: 1, direction: 'up', amount: 1 }, 'x : hors de la capture d\'écran (0 à 1279)'],
+      // Off both ways: x is named, whichever compiler built the program.
+      ['click', { x: 1280, y: 720 }, 'x : hors de la capture d\'écran (0 à 1279)'],
+      ['drag', { path: [[0, 0], [9999, 9999]] }, 'path[1][0] : hors de la capture d\'écran (0 à 1279)'],
     ]) {
       const result = await d.call(name, args);
       assert.deepEqual(result, { content: [{ type: 'text', text: message }], isError: true });

@@ -50,6 +50,9 @@ test('without a desktop every tool says why, and the session goes on', async () 
   await raw.send(request(5, 'tools/list'));
   assert.equal((await raw.message()).result.tools.length, 14);
   assert.deepEqual(await raw.end(), { code: 0, signal: null });
+  // Said once for the process, on standard error, not with every tool.
+  assert.equal(raw.stderr(),
+    'morvik-input : aucun bureau joignable : DISPLAY=:65000 injoignable, WAYLAND_DISPLAY absent\n');
 });
 
 test('a signal during hold_key lets go of the key, and the process ends by that signal', async () => {

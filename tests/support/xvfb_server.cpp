@@ -41,10 +41,10 @@ std::string read_display_number(int fd) {
     std::string text;
     while (text.find('\n') == std::string::npos) {
         pollfd readable{fd, POLLIN, 0};
-        if (poll(&readable, 1, startup_wait_ms) <= 0) throw std::runtime_error("Xvfb did not become ready");
+        if (poll(&readable, 1, startup_wait_ms) <= 0) throw std::runtime_error("the X server did not become ready");
         char buffer[32];
         ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got <= 0) throw std::runtime_error("Xvfb ended before it was ready");
+        if (got <= 0) throw std::runtime_error("the X server ended before it was ready");
         text.append(buffer, static_cast<size_t>(got));
     }
     return text;
@@ -52,20 +52,29 @@ std::string read_display_number(int fd) {
 
 }  // namespace
 
-XvfbServer::XvfbServer(int display_number, const std::vector<std::string>& more_arguments,
-                       const std::vector<std::string>& launcher) {
+StartedServer start_x_server(const std::vector<std::string>& command, const std::vector<std::string>& environment) {
     Pipe ready = make_pipe();
     Fd quiet(open("/dev/null", O_WRONLY | O_CLOEXEC));
-    pid_ = start_process(server_command(display_number, more_arguments, launcher), environment_with_display(""),
-                         {{ready.write.get(), ready_fd_in_server}, {quiet.get(), 1}, {quiet.get(), 2}});
+    StartedServer started;
+    started.pid = start_process(command, environment,
+                                {{ready.write.get(), ready_fd_in_server}, {quiet.get(), 1}, {quiet.get(), 2}});
     // Only the server may hold the write end: its end of stream tells that it died.
     ready.write.reset();
     try {
-        number_ = std::stoi(read_display_number(ready.read.get()));
+        started.number = std::stoi(read_display_number(ready.read.get()));
     } catch (...) {
-        stop();
+        end_process(started.pid, stop_wait);
         throw;
     }
+    return started;
+}
+
+XvfbServer::XvfbServer(int display_number, const std::vector<std::string>& more_arguments,
+                       const std::vector<std::string>& launcher) {
+    StartedServer started =
+        start_x_server(server_command(display_number, more_arguments, launcher), environment_with_display(""));
+    pid_ = started.pid;
+    number_ = started.number;
 }
 
 XvfbServer::~XvfbServer() { stop(); }
@@ -75,6 +84,19 @@ void XvfbServer::stop() {
     // Xvfb now and then sleeps through a SIGTERM; a test must not wait on it for good.
     end_process(pid_, stop_wait);
     pid_ = -1;
+}
+
+XephyrServer::XephyrServer(int width, int height) : host_(-1, {"-screen", "0", std::to_string(width) + "x" +
+                                                                                  std::to_string(height) + "x24"}) {
+    std::vector<std::string> command{"Xephyr", "-displayfd", std::to_string(ready_fd_in_server), "-nolisten", "tcp",
+                                     "-noreset", "-screen", std::to_string(width) + "x" + std::to_string(height)};
+    StartedServer started = start_x_server(command, environment_with_display(host_.display()));
+    pid_ = started.pid;
+    number_ = started.number;
+}
+
+XephyrServer::~XephyrServer() {
+    if (pid_ > 0) end_process(pid_, stop_wait);
 }
 
 void start_outside_picked_numbers(std::optional<XvfbServer>& server) {

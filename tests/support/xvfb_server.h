@@ -34,6 +34,33 @@ private:
     int number_ = -1;
 };
 
+// Starts an X server that takes -displayfd 3 (it writes its display number
+// there once it accepts clients), with that environment; throws when it does
+// not come up, having ended it.
+struct StartedServer {
+    pid_t pid = -1;
+    int number = -1;
+};
+StartedServer start_x_server(const std::vector<std::string>& command, const std::vector<std::string>& environment);
+
+// Xephyr, in a window of a private Xvfb of its own: a real X server whose
+// screen RandR can turn and mirror (xrandr -o left|inverted|right, -x, -y),
+// which Xvfb cannot. Its screen is width x height (24 bits) until turned.
+class XephyrServer {
+public:
+    XephyrServer(int width, int height);
+    ~XephyrServer();
+    XephyrServer(const XephyrServer&) = delete;
+    XephyrServer& operator=(const XephyrServer&) = delete;
+
+    std::string display() const { return ":" + std::to_string(number_); }
+
+private:
+    XvfbServer host_;
+    pid_t pid_ = -1;
+    int number_ = -1;
+};
+
 // Starts a server on a display number that no server started with a picked
 // number can get (those count up from 0): a test that kills its server and
 // starts another on the same number must not find some other test's server

@@ -74,6 +74,75 @@ TEST(WaylandFrameConversion, EveryChannelOrderAndRowOrderGivesTheSameUprightFram
     }
 }
 
+// A picture of width x height pixels of our channel order, as colours.
+struct Image {
+    int32_t width, height;
+    std::vector<Rgb> pixels;
+    Rgb at(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// The protocol's turns, made of plain steps: flipped ones mirror left to
+// right first, then each quarter turns the picture counter-clockwise.
+Image turned(Image image, uint32_t transform) {
+    if (transform >= WL_OUTPUT_TRANSFORM_FLIPPED) {
+        Image mirrored = image;
+        for (int32_t y = 0; y < image.height; ++y)
+            for (int32_t x = 0; x < image.width; ++x)
+                mirrored.pixels[static_cast<size_t>(y) * image.width + x] = image.at(image.width - 1 - x, y);
+        image = mirrored;
+    }
+    for (uint32_t quarter = 0; quarter < (transform & 3); ++quarter) {
+        Image next{image.height, image.width, image.pixels};
+        for (int32_t y = 0; y < next.height; ++y)
+            for (int32_t x = 0; x < next.width; ++x)
+                next.pixels[static_cast<size_t>(y) * next.width + x] = image.at(image.width - 1 - y, x);
+        image = next;
+    }
+    return image;
+}
+
+TEST(WaylandFrameConversion, ACopyOfATurnedOutputIsTurnedBackAlsoWithItsRowsBottomFirst) {
+    // Quarters of four colours, unlike any of their turns.
+    Image seen{64, 48, {}};
+    for (int32_t y = 0; y < seen.height; ++y)
+        for (int32_t x = 0; x < seen.width; ++x)
+            seen.pixels.push_back(y < 24 ? (x < 32 ? Rgb{255, 0, 0} : Rgb{0, 255, 0})
+                                         : (x < 32 ? Rgb{0, 0, 255} : Rgb{255, 255, 255}));
+    for (uint32_t transform = WL_OUTPUT_TRANSFORM_NORMAL; transform <= WL_OUTPUT_TRANSFORM_FLIPPED_270; ++transform)
+        for (bool y_inverted : {false, true})
+            for (uint32_t format : {WL_SHM_FORMAT_XRGB8888, WL_SHM_FORMAT_XBGR8888}) {
+                SCOPED_TRACE(testing::Message() << "transform " << transform << " inverted " << y_inverted << " format "
+                                                << std::hex << format);
+                Image own = turned(seen, transform);
+                int32_t stride = own.width * 4 + 16;
+                std::vector<uint8_t> bytes(static_cast<size_t>(stride) * own.height, 0x5a);
+                bool blue_first = format == WL_SHM_FORMAT_XRGB8888;
+                for (int32_t y = 0; y < own.height; ++y)
+                    for (int32_t x = 0; x < own.width; ++x) {
+                        Rgb c = own.at(x, y);
+                        int32_t row = y_inverted ? own.height - 1 - y : y;
+                        uint8_t* p = bytes.data() + static_cast<size_t>(row) * stride + static_cast<size_t>(x) * 4;
+                        p[0] = blue_first ? c.blue : c.red;
+                        p[1] = c.green;
+                        p[2] = blue_first ? c.red : c.blue;
+                    }
+                wayland::Picture picture{bytes.data(), {format, own.width, own.height, stride}, y_inverted, transform};
+                // At the size seen, and at half of it (scaled from the turned-back copy).
+                for (int32_t divisor : {1, 2}) {
+                    platform::FrameRef frame = wayland::frame_from_picture(picture, 64 / divisor, 48 / divisor);
+                    ASSERT_TRUE(frame);
+                    ASSERT_EQ(frame->width, 64 / divisor);
+                    ASSERT_EQ(frame->height, 48 / divisor);
+                    for (int32_t y = 0; y < frame->height; y += 3)
+                        for (int32_t x = 0; x < frame->width; x += 3) {
+                            if (divisor > 1 && (std::abs(x - frame->width / 2) < 2 || std::abs(y - frame->height / 2) < 2))
+                                continue;
+                            ASSERT_EQ(at(*frame, x, y), seen.at(x * divisor, y * divisor)) << "at " << x << ", " << y;
+                        }
+                }
+            }
+}
+
 TEST(WaylandFrameConversion, AFrameIsNeverLargerThanThePictureInEitherDirection) {
     std::vector<uint8_t> bytes = quarters(WL_SHM_FORMAT_XRGB8888, 64, 48, 256, false);
     struct Case {

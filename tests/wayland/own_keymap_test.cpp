@@ -2,9 +2,13 @@
 // user's layout untouched, keys of our own for the rest, and its limit.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/wayland/wayland_keymap.h"
+#include "platform/wayland/wayland_user_keymap.h"
 
 namespace {
 
@@ -92,6 +96,67 @@ TEST_F(OwnKeymapTest, LockedCapsMakesCapitalsComeWithoutShift) {
     EXPECT_EQ(index.at(XKB_KEY_A).keycode, 38u);
     EXPECT_FALSE(index.at(XKB_KEY_A).shift);
     EXPECT_TRUE(index.at(XKB_KEY_a).shift);
+}
+
+// The compositor compiles the keymap that we send and gives its clients the
+// text that xkbcommon writes of it: the copy still says that it is ours, and
+// only ours, with keys of our own or without.
+TEST_F(OwnKeymapTest, TheCompositorsCopyOfOurKeymapTellsWhoseItIs) {
+    auto as_a_compositor_writes = [this](const std::string& text) {
+        XkbKeymapRef compiled(xkb_keymap_new_from_string(context.get(), text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                         XKB_KEYMAP_COMPILE_NO_FLAGS));
+        if (!compiled) return std::string();
+        std::unique_ptr<char, decltype(&free)> written(xkb_keymap_get_as_string(compiled.get(), XKB_KEYMAP_FORMAT_TEXT_V1),
+                                                       &free);
+        return std::string(written.get());
+    };
+    XkbKeymapRef user = layout("de");
+    OwnKeymap own = own_keymap(context.get(), user.get());
+    std::string bare = own.text;
+    ASSERT_TRUE(add_extra_keys(context.get(), own, cjk_keysyms(U'中', 3)));
+    std::unique_ptr<char, decltype(&free)> user_text(xkb_keymap_get_as_string(user.get(), XKB_KEYMAP_FORMAT_TEXT_V1),
+                                                     &free);
+    std::string another = bare;
+    another.replace(another.find("morvik-input-"), 13, "morvik-input-x");
+    struct Case {
+        std::string name;
+        std::string text;
+        KeymapOwner owner;
+    };
+    const std::vector<Case> cases{
+        {"ours", as_a_compositor_writes(bare), KeymapOwner::this_process},
+        {"ours with keys of our own", as_a_compositor_writes(own.text), KeymapOwner::this_process},
+        {"another process's", as_a_compositor_writes(another), KeymapOwner::another_process_of_ours},
+        {"the user's", user_text.get(), KeymapOwner::other},
+        {"no text", "", KeymapOwner::other},
+    };
+    for (const Case& c : cases) EXPECT_EQ(keymap_owner(c.text), c.owner) << c.name;
+}
+
+// Every layout of a keyboard gives its letters' rows a symbol, Latin or not;
+// a tool that types through a virtual keyboard of its own binds a few keys
+// from the first keycode on.
+TEST_F(OwnKeymapTest, AKeyboardsLayoutIsToldFromAToolsKeymap) {
+    for (const char* name : {"us", "fr", "de", "ru", "us,de"}) {
+        XkbKeymapRef keyboard = layout(name);
+        ASSERT_TRUE(keyboard) << name;
+        EXPECT_TRUE(is_keyboard_layout(keyboard.get())) << name;
+    }
+    std::string keycodes, symbols;
+    for (int i = 0; i < 40; ++i) {
+        std::string key = "<K" + std::to_string(i) + ">";
+        char symbol[16];
+        std::snprintf(symbol, sizeof symbol, "U%X", 0x4E00 + i);
+        keycodes += key + " = " + std::to_string(9 + i) + ";";
+        symbols += "key " + key + " {[ " + symbol + " ]};";
+    }
+    std::string tool = "xkb_keymap { xkb_keycodes \"tool\" { minimum = 8; maximum = 255; " + keycodes +
+                       " }; xkb_types \"tool\" { include \"complete\" }; xkb_compatibility \"tool\" { include "
+                       "\"complete\" }; xkb_symbols \"tool\" { " + symbols + " }; };";
+    XkbKeymapRef typing(
+        xkb_keymap_new_from_string(context.get(), tool.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    ASSERT_TRUE(typing);
+    EXPECT_FALSE(is_keyboard_layout(typing.get()));
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ protected:
     }
 
     static SwayServer& server() { return *server_; }
+    // Whether the suite's server is up (else its tests skip or fail).
+    static bool started() { return server_ != nullptr; }
 
 private:
     static inline std::unique_ptr<SwayServer> server_;

@@ -271,4 +271,31 @@ TEST_F(WaylandInputTest, WhatCannotBeTypedFailsBeforeAnyKey) {
     }
 }
 
+// A key sent after the compositor put a keymap of its own on ours (the user
+// switched layouts), before the process had heard of it, was read with that
+// keymap: it fails with the layout's message instead of passing for the key
+// it was meant to be, and goes back up.
+TEST_F(WaylandInputTest, AKeyReadWithAKeymapThatTheCompositorPutOnOursFailsAndGoesUp) {
+    struct BackToUs {
+        const SwayServer& server;
+        ~BackToUs() { server.message({"input type:keyboard xkb_layout us"}); }
+    } back_to_us{server()};
+    WevSession wev(server());
+    // Nothing is dispatched while it waits: the second z goes out on what
+    // it knew before.
+    ChildProcess driver({MORVIK_WAYLAND_DRIVER, "key", "z", "", "wait", "key", "z", ""}, server().client_environment());
+    ASSERT_EQ(driver.read_line(std::chrono::seconds(10)).value_or(""), "waiting");
+    server().message({"input type:keyboard xkb_layout de"});
+    EXPECT_EQ(driver.finish(), 1);
+    EXPECT_EQ(driver.err(), "La disposition du clavier a changé pendant la commande\n");
+    Events keys = named(wev.read_until(releases("key", 2)), "wl_keyboard", "key");
+    std::vector<std::string> presses;
+    for (const WevEvent& event : keys)
+        if (field(event, "state") == "1") presses.push_back(field(event, "key") + " " + field(event, "sym"));
+    // The key of US z, as the German layout reads it.
+    const std::vector<std::string> expected{"52 z", "52 y"};
+    EXPECT_EQ(presses, expected);
+    EXPECT_EQ(count_state(keys, "key", "0"), 2u);
+}
+
 }  // namespace

@@ -28,6 +28,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/x11/x_screen.h"
+
 namespace {
 
 struct Painter {
@@ -78,12 +80,13 @@ void picture(Painter& p, const std::string& path) {
 
 Painter open_painter() {
     Painter p;
-    p.connection = xcb_connect(nullptr, nullptr);
+    int screen_number = 0;
+    p.connection = xcb_connect(nullptr, &screen_number);
     if (xcb_connection_has_error(p.connection)) {
         std::fprintf(stderr, "painter: no display\n");
         std::exit(1);
     }
-    p.screen = xcb_setup_roots_iterator(xcb_get_setup(p.connection)).data;
+    p.screen = x11_test::named_screen(p.connection, screen_number);
     p.width = p.screen->width_in_pixels;
     p.height = p.screen->height_in_pixels;
     p.window = xcb_generate_id(p.connection);

@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <thread>
+
+#include "tests/x11/x_screen.h"
 
 namespace x11_test {
 
@@ -72,6 +79,39 @@ std::optional<Picture> shot(TracedServe& serve, const std::string& id, int width
         return std::nullopt;
     }
     return decode_jpeg(*jpeg);
+}
+
+Picture root_image(const std::string& display) {
+    int number = 0;
+    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection(xcb_connect(display.c_str(), &number),
+                                                                              xcb_disconnect);
+    if (xcb_connection_has_error(connection.get())) throw std::runtime_error("cannot connect to " + display);
+    const xcb_screen_t* screen = named_screen(connection.get(), number);
+    // The root's size now, which a rotation may have changed since the connection's setup.
+    std::unique_ptr<xcb_get_geometry_reply_t, void (*)(void*)> geometry(
+        xcb_get_geometry_reply(connection.get(), xcb_get_geometry(connection.get(), screen->root), nullptr), std::free);
+    if (!geometry) throw std::runtime_error("no root geometry on " + display);
+    std::unique_ptr<xcb_get_image_reply_t, void (*)(void*)> image(
+        xcb_get_image_reply(connection.get(),
+                            xcb_get_image(connection.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
+                                          geometry->width, geometry->height, ~0u),
+                            nullptr),
+        std::free);
+    if (!image) throw std::runtime_error("GetImage of the root failed on " + display);
+    // 24-bit roots hold 4 bytes a pixel, blue first.
+    Picture picture;
+    picture.width = geometry->width;
+    picture.height = geometry->height;
+    const uint8_t* pixels = xcb_get_image_data(image.get());
+    if (xcb_get_image_data_length(image.get()) < picture.width * picture.height * 4)
+        throw std::runtime_error("a root image of another format on " + display);
+    picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+    for (size_t i = 0; i < static_cast<size_t>(picture.width) * picture.height; ++i) {
+        picture.rgb[i * 3] = pixels[i * 4 + 2];
+        picture.rgb[i * 3 + 1] = pixels[i * 4 + 1];
+        picture.rgb[i * 3 + 2] = pixels[i * 4];
+    }
+    return picture;
 }
 
 std::string settle_until_stopped(TracedServe& serve, const std::string& id) {

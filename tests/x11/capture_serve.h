@@ -54,6 +54,10 @@ private:
 // reply is not a picture.
 std::optional<Picture> shot(TracedServe& serve, const std::string& id, int width, int height);
 
+// What the screen that display names shows, as a plain GetImage of its root
+// reads it: what shots are held against. Throws when it cannot be read.
+Picture root_image(const std::string& display);
+
 // Asks settle until it finds no running stream; the last reply.
 std::string settle_until_stopped(TracedServe& serve, const std::string& id);
 

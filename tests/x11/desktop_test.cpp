@@ -37,53 +37,96 @@ TEST(ServerWithoutXtest, OpensButGrantsNoInput) {
     EXPECT_EQ(moved.err, "permission:accessibilite\n");
 }
 
+// Far above the numbers that servers of parallel tests pick (from 0 up); no
+// server listens there.
+constexpr int dead_display = 7391;
+const std::string dead = ":" + std::to_string(dead_display);
+const std::string no_compositor = "/nonexistent/wayland-9";
+
 struct NoDisplayCase {
     std::string name;
-    std::string display;  // empty: DISPLAY unset
+    std::string display;          // empty: DISPLAY unset
+    std::string wayland_display;  // empty: WAYLAND_DISPLAY unset
+    std::string forced;           // empty: MORVIK_INPUT_BACKEND unset
+    std::string hint;             // the line on standard error that says what is missing
 };
 
-void PrintTo(const NoDisplayCase& c, std::ostream* out) { *out << "DISPLAY " << c.name; }
+void PrintTo(const NoDisplayCase& c, std::ostream* out) { *out << c.name; }
 
 class WithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {
 protected:
-    Outcome tool(const std::vector<std::string>& arguments) const {
+    Outcome tool(const std::vector<std::string>& arguments, const std::string& stdin_text = "") const {
+        const NoDisplayCase& c = GetParam();
+        std::vector<std::string> env;
+        for (const std::string& entry : environment_with_display(c.display))
+            if (entry.rfind("WAYLAND_DISPLAY=", 0) != 0 && entry.rfind("MORVIK_INPUT_BACKEND=", 0) != 0)
+                env.push_back(entry);
+        if (!c.wayland_display.empty()) env.push_back("WAYLAND_DISPLAY=" + c.wayland_display);
+        if (!c.forced.empty()) env.push_back("MORVIK_INPUT_BACKEND=" + c.forced);
         std::vector<std::string> command{morvik_input};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        return run(command, environment_with_display(GetParam().display));
+        return run(command, env, stdin_text);
     }
+    std::string hint() const { return "morvik-input : " + GetParam().hint + "\n"; }
 };
 
-TEST_P(WithoutDisplay, InfoStillAnswersWithNothingGranted) {
+TEST_P(WithoutDisplay, InfoStillAnswersWithNothingGrantedAndSaysWhatIsMissing) {
     Outcome info = tool({"info"});
     EXPECT_EQ(info.exit_status, 0);
     EXPECT_EQ(info.out, std::string(no_display_info) + "\n");
+    EXPECT_EQ(info.err, hint());
 }
 
 TEST_P(WithoutDisplay, InputCommandsGetThePermissionFailure) {
     Outcome moved = tool({"move", "10", "10"});
     EXPECT_EQ(moved.exit_status, 3);
     EXPECT_EQ(moved.out, "");
-    EXPECT_EQ(moved.err, "permission:accessibilite\n");
+    EXPECT_EQ(moved.err, hint() + "permission:accessibilite\n");
 }
 
-// Help is never gated: it answers, status 0, where nothing can be driven.
-TEST_P(WithoutDisplay, HelpStillAnswers) {
+// Serve answers as it always has, and says what is missing once, not per request.
+TEST_P(WithoutDisplay, ServeRepliesAreUnchangedAndTheHintComesOnce) {
+    Outcome serve = tool({"serve"}, "1 info\n2 move 1 1\n3 cursor\n4 shot 32 20\n5 info\n");
+    EXPECT_EQ(serve.exit_status, 0);
+    EXPECT_EQ(serve.out, std::string("1 ok ") + no_display_info + "\n2 perm permission:accessibilite\n3 ok 0 0\n" +
+                             "4 err X : affichage inaccessible\n5 ok " + no_display_info + "\n");
+    EXPECT_EQ(serve.err, hint());
+}
+
+// What needs no desktop says nothing of it: help, never gated, answers with
+// status 0 where nothing can be driven, and neither it, the version nor the
+// usage line reaches for the desktop at its end.
+TEST_P(WithoutDisplay, HelpVersionAndUsageNeedNoDesktop) {
     for (const char* word : {"--help", "help"}) {
         Outcome help = tool({word});
         EXPECT_EQ(help.exit_status, 0) << word;
         EXPECT_EQ(help.out.rfind("Usage : morvik-input ", 0), 0u) << word << ": " << help.out;
         EXPECT_EQ(help.err, "") << word;
     }
+    Outcome version = tool({"--version"});
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_EQ(version.out.rfind("morvik-input ", 0), 0u) << version.out;
+    EXPECT_EQ(version.err, "");
+    Outcome usage = tool({});
+    EXPECT_EQ(usage.exit_status, 1);
+    EXPECT_EQ(usage.err,
+              "Usage : morvik-input info|permissions|cursor|move|click|mouse|drag|scroll|type|key|keydown|keyup|serve\n");
 }
 
-// Far above the numbers that servers of parallel tests pick (from 0 up); no
-// server listens there.
-constexpr int dead_display = 7391;
-
-INSTANTIATE_TEST_SUITE_P(Displays, WithoutDisplay,
-                         ::testing::Values(NoDisplayCase{"unset", ""},
-                                           NoDisplayCase{"dead", ":" + std::to_string(dead_display)}),
-                         [](const auto& test) { return test.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Displays, WithoutDisplay,
+    ::testing::Values(
+        NoDisplayCase{"unset", "", "", "", "aucun bureau joignable : DISPLAY et WAYLAND_DISPLAY absents"},
+        NoDisplayCase{"dead", dead, "", "", "aucun bureau joignable : DISPLAY=" + dead + " injoignable, WAYLAND_DISPLAY absent"},
+        NoDisplayCase{"unset_and_no_compositor", "", no_compositor, "",
+                      "aucun bureau joignable : DISPLAY absent, WAYLAND_DISPLAY=" + no_compositor +
+                          " inutilisable (impossible de joindre le compositeur Wayland « " + no_compositor + " »)"},
+        NoDisplayCase{"dead_and_no_compositor", dead, no_compositor, "",
+                      "aucun bureau joignable : DISPLAY=" + dead + " injoignable, WAYLAND_DISPLAY=" + no_compositor +
+                          " inutilisable (impossible de joindre le compositeur Wayland « " + no_compositor + " »)"},
+        NoDisplayCase{"dead_x11_forced", dead, no_compositor, "x11",
+                      "bureau X11 demandé (MORVIK_INPUT_BACKEND=x11) : DISPLAY=" + dead + " injoignable"}),
+    [](const auto& test) { return test.param.name; });
 
 TEST(DeadDisplay, HasNoServer) {
     struct stat ignored;

@@ -55,6 +55,7 @@
 
 #include "platform/x11/x11_xkb_protocol.h"
 #include "tests/x11/marker.h"
+#include "tests/x11/x_screen.h"
 
 namespace {
 
@@ -256,12 +257,13 @@ int main(int argc, char** argv) {
     // Static: the reader of standard input below may use it until the
     // process ends, and it is still held when main returns and the leak
     // checker of a sanitized build looks.
-    static xcb_connection_t* const connection = xcb_connect(nullptr, nullptr);
+    static int screen_number = 0;
+    static xcb_connection_t* const connection = xcb_connect(nullptr, &screen_number);
     if (xcb_connection_has_error(connection)) {
         std::fprintf(stderr, "no X display\n");
         return 1;
     }
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_screen_t* screen = x11_test::named_screen(connection, screen_number);
     Keyboard keyboard = open_keyboard(connection);
     std::optional<LaggedKeys> lagged;
     bool answers_pings = false;

@@ -2,6 +2,7 @@
 
 #include "platform/x11/x11_xkb_protocol.h"
 #include "tests/x11/marker.h"
+#include "tests/x11/x_screen.h"
 
 #include <sys/uio.h>
 #include <xcb/randr.h>
@@ -23,14 +24,20 @@ struct FreeDeleter {
 template <typename T>
 using Reply = std::unique_ptr<T, FreeDeleter>;
 
+// Returns once the server has handled every request sent before.
+void sync(xcb_connection_t* connection) {
+    Reply<xcb_get_input_focus_reply_t> answer(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
 }  // namespace
 
-XProbe::XProbe(const std::string& display) : connection_(xcb_connect(display.c_str(), nullptr)) {
+XProbe::XProbe(const std::string& display) : connection_(xcb_connect(display.c_str(), &screen_number_)) {
     if (xcb_connection_has_error(connection_)) {
         xcb_disconnect(connection_);
         throw std::runtime_error("cannot connect to " + display);
     }
-    screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    screen_ = named_screen(connection_, screen_number_);
 }
 
 XProbe::~XProbe() { xcb_disconnect(connection_); }
@@ -55,14 +62,12 @@ void XProbe::watch_keymap_changes() {
 
 void XProbe::focus(uint32_t window) {
     xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-    Reply<xcb_get_input_focus_reply_t> sync(
-        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    sync(connection_);
 }
 
 int XProbe::keymap_changes() {
     // A round trip: every notice that the server sent before it is in.
-    Reply<xcb_get_input_focus_reply_t> sync(
-        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    sync(connection_);
     int changes = 0;
     while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
         const auto* notice = reinterpret_cast<const xcb_xkb_map_notify_event_t*>(event.get());
@@ -76,6 +81,25 @@ std::pair<int, int> XProbe::pointer_in_root() {
         xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, screen_->root), nullptr));
     if (!pointer) throw std::runtime_error("QueryPointer failed");
     return {pointer->root_x, pointer->root_y};
+}
+
+std::pair<int, int> XProbe::screen_size() {
+    Reply<xcb_get_geometry_reply_t> root(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, screen_->root), nullptr));
+    if (!root) throw std::runtime_error("GetGeometry of the root failed");
+    return {root->width, root->height};
+}
+
+bool XProbe::pointer_on_screen() {
+    Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, screen_->root), nullptr));
+    if (!pointer) throw std::runtime_error("QueryPointer failed");
+    return pointer->same_screen != 0;
+}
+
+void XProbe::warp_pointer(int16_t x, int16_t y) {
+    xcb_warp_pointer(connection_, XCB_NONE, screen_->root, 0, 0, 0, 0, x, y);
+    sync(connection_);
 }
 
 uint16_t XProbe::input_device(const std::string& name) {

@@ -11,6 +11,7 @@
 
 namespace x11_test {
 
+// On the screen that the display's name points to (":N.1": the second).
 class XProbe {
 public:
     explicit XProbe(const std::string& display);  // throws when it cannot connect
@@ -25,8 +26,14 @@ public:
     void send_marker(uint32_t window);
     // Gives window the keyboard focus, on the server before it returns.
     void focus(uint32_t window);
-    // Where the pointer is, in root window pixels.
+    // Where the pointer is, in root window pixels (of the screen it is on).
     std::pair<int, int> pointer_in_root();
+    // The screen's size now (a turn with RandR may have changed it).
+    std::pair<int, int> screen_size();
+    // Whether the pointer is on this probe's screen.
+    bool pointer_on_screen();
+    // Puts the pointer at that point of this probe's screen, from any screen.
+    void warp_pointer(int16_t x, int16_t y);
     // The XInput device of that name; throws when there is none.
     uint16_t input_device(const std::string& name);
     // The keycodes and the buttons that are down on the XInput device of that
@@ -47,6 +54,7 @@ public:
     void set_primary_monitor(int16_t x, int16_t y, uint16_t width, uint16_t height);
 
 private:
+    int screen_number_ = 0;  // the screen that the display's name points to; before the connection, which sets it
     xcb_connection_t* connection_;
     xcb_screen_t* screen_;
     uint8_t xkb_event_ = 0;  // the XKB extension's event code, once watching
