@@ -10,20 +10,14 @@
 // slows both alike.
 //
 //   pointer_round_trip [SERVE_MOVES] [PROCESS_RUNS]    (default 5000 and 300)
-#include <fcntl.h>
-#include <unistd.h>
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "bench/serve_turns.h"
+#include "bench/round_trips.h"
 #include "bench/timing.h"
 #include "tests/support/child_process.h"
 #include "tests/support/xvfb_server.h"
@@ -33,50 +27,11 @@ namespace {
 // The next pointer position: a walk over the screen, never twice the same spot in a row.
 std::pair<int, int> point(int i) { return {100 + (i * 37) % 1000, 100 + (i * 53) % 800}; }
 
-struct ConnectionDeleter {
-    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
-
-// The least that a move costs: the XTest motion and a round trip that waits
-// for the server to have handled it, as every posted event of ours does.
-class XtestFloor {
-public:
-    explicit XtestFloor(const std::string& display) : connection_(xcb_connect(display.c_str(), nullptr)) {
-        if (xcb_connection_has_error(connection_.get())) throw std::runtime_error("cannot connect to " + display);
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_.get())).data->root;
-    }
-
-    void move(int x, int y) {
-        xcb_connection_t* c = connection_.get();
-        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<int16_t>(x),
-                            static_cast<int16_t>(y), 0);
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    }
-
-private:
-    std::unique_ptr<xcb_connection_t, ConnectionDeleter> connection_;
-    xcb_window_t root_ = 0;
-};
-
-// Its output (the position, for cursor) goes nowhere: a pipe to read would
-// add its own cost to the time.
-void run_to_success(const std::vector<std::string>& command, const std::vector<std::string>& environment) {
-    static Fd nowhere(open("/dev/null", O_WRONLY | O_CLOEXEC));
-    int status = wait_status(start_process(command, environment, {{nowhere.get(), STDOUT_FILENO}}));
-    if (status != 0) throw std::runtime_error(command[0] + " " + command[1] + " failed");
-}
-
 std::vector<std::string> with_point(std::vector<std::string> command, int i) {
     auto [x, y] = point(i);
     command.push_back(std::to_string(x));
     command.push_back(std::to_string(y));
     return command;
-}
-
-void print_pair(const char* ours_name, const char* other_name, const Pair& pair, const char* target) {
-    std::printf("  %-40s median %8.1f us\n", ours_name, median(pair.ours));
-    std::printf("  %-40s median %8.1f us\n", other_name, median(pair.other));
-    std::printf("  ratio %.2f  (target %s)\n\n", pair.ratio(), target);
 }
 
 }  // namespace
@@ -97,9 +52,7 @@ int main(int argc, char** argv) {
                 serve_count, 100,
                 [&](int i) {
                     auto [x, y] = point(i);
-                    std::string id = std::to_string(i);
-                    std::string reply = serve.request(id + " move " + std::to_string(x) + " " + std::to_string(y));
-                    if (reply != id + " ok ") throw std::runtime_error("unexpected reply: " + reply);
+                    serve.request_ok(std::to_string(i) + " move " + std::to_string(x) + " " + std::to_string(y));
                 },
                 [&](int i) {
                     auto [x, y] = point(i + 1);  // elsewhere than the serve move just before

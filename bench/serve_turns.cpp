@@ -1,5 +1,6 @@
 #include "bench/serve_turns.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,6 +29,12 @@ Pair in_turns(int count, int warm_up, const std::function<void(int)>& ours, cons
     return pair;
 }
 
+void print_pair(const char* ours_name, const char* other_name, const Pair& pair, const char* target) {
+    std::printf("  %-40s median %8.1f us\n", ours_name, median(pair.ours));
+    std::printf("  %-40s median %8.1f us\n", other_name, median(pair.other));
+    std::printf("  ratio %.2f  (target %s)\n\n", pair.ratio(), target);
+}
+
 ServeHost::ServeHost(const std::string& program, const std::vector<std::string>& environment) {
     Pipe input = make_pipe();
     Pipe output = make_pipe();
@@ -52,4 +59,16 @@ std::string ServeHost::request(const std::string& line) {
     ssize_t length = getline(&line_, &capacity_, from_child_);
     if (length <= 0) throw std::runtime_error("serve stopped answering");
     return std::string(line_, static_cast<size_t>(length - 1));
+}
+
+void ServeHost::request_ok(const std::string& line) {
+    std::string id = line.substr(0, line.find(' '));
+    std::string reply = request(line);
+    if (reply != id + " ok ") throw std::runtime_error("unexpected reply to " + line + ": " + reply);
+}
+
+void run_to_success(const std::vector<std::string>& command, const std::vector<std::string>& environment) {
+    static Fd nowhere(open("/dev/null", O_WRONLY | O_CLOEXEC));
+    int status = wait_status(start_process(command, environment, {{nowhere.get(), STDOUT_FILENO}}));
+    if (status != 0) throw std::runtime_error(command[0] + " " + command[1] + " failed");
 }

@@ -1,6 +1,6 @@
 // What the round-trip benches share: a serve process driven as a lean host
-// drives it, and two kinds of work timed in turns, so that a machine that
-// gets busier meanwhile slows both alike.
+// drives it, two kinds of work timed in turns, so that a machine that gets
+// busier meanwhile slows both alike, and one-shot processes run to their end.
 #pragma once
 
 #include <cstdio>
@@ -23,6 +23,8 @@ struct Pair {
 // up and are not counted; each is given its round's number.
 Pair in_turns(int count, int warm_up, const std::function<void(int)>& ours, const std::function<void(int)>& other);
 
+void print_pair(const char* ours_name, const char* other_name, const Pair& pair, const char* target);
+
 // A host at its leanest: one write per request line, and a buffered blocking
 // read of the reply, so that the host's side adds as little as the floor's.
 class ServeHost {
@@ -35,6 +37,8 @@ public:
 
     // The reply line, without its line feed.
     std::string request(const std::string& line);
+    // The same, which must be "ID ok " for the line "ID ...".
+    void request_ok(const std::string& line);
 
 private:
     pid_t pid_ = -1;
@@ -43,3 +47,7 @@ private:
     char* line_ = nullptr;
     size_t capacity_ = 0;
 };
+
+// Runs command to its end, which must be a success. Its output (the position,
+// for cursor) goes nowhere: a pipe to read would add its own cost to the time.
+void run_to_success(const std::vector<std::string>& command, const std::vector<std::string>& environment);

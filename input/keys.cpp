@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/events.h"
@@ -72,6 +74,8 @@ int32_t entry_or(int32_t index, int32_t fallback) {
     return char_keycodes[index] >= 0 ? char_keycodes[index] : fallback;
 }
 
+char found_at(char c) { return char_keycodes[static_cast<unsigned char>(c)] >= 0 ? c : '\0'; }
+
 Failure post_event_with_flags(platform::EventRef event, uint64_t flags) {
     platform::set_event_flags(*event, flags);
     return platform::post_event(*event);
@@ -90,6 +94,44 @@ Failure post_combination_key(const Combination& combination, bool down) {
     if (combination.key_name.empty()) return post_key(combination.code, down, combination.mask);
     return post_event_with_flags(platform::create_named_key_event(source(), combination.key_name.c_str(), down),
                                  combination.mask);
+}
+
+// The keys of the layout that a press_only pressed, by the character each was
+// found for: their release lets go of the key that went down, also when the
+// layout changed in between (keydown z on a US layout, then a German one,
+// where another key types z).
+struct LayoutKeyDown {
+    char character;
+    int32_t code;
+};
+
+std::vector<LayoutKeyDown>& layout_keys_down() {
+    // Never destroyed: the process ends with live threads and no static destructors.
+    static auto* keys = new std::vector<LayoutKeyDown>;
+    return *keys;
+}
+
+auto layout_key_down(char character) {
+    return std::find_if(layout_keys_down().begin(), layout_keys_down().end(),
+                        [&](const LayoutKeyDown& key) { return key.character == character; });
+}
+
+// The combination's key as it went down, for its release.
+Combination as_pressed(Combination combination) {
+    auto down = layout_key_down(combination.layout_character);
+    if (combination.layout_character == 0 || down == layout_keys_down().end()) return combination;
+    combination.code = down->code;
+    // Released as it was pressed: no layout since then is the one it was found on.
+    combination.layout_generation.reset();
+    layout_keys_down().erase(down);
+    return combination;
+}
+
+void note_layout_key_down(const Combination& combination) {
+    if (combination.layout_character == 0) return;
+    auto down = layout_key_down(combination.layout_character);
+    if (down != layout_keys_down().end()) layout_keys_down().erase(down);
+    layout_keys_down().push_back({combination.layout_character, combination.code});
 }
 
 int32_t modifier_key_for(uint64_t mask) {
@@ -133,16 +175,16 @@ KeyLookup keycode_for_name(const char* token) {
     // next lookup copy it again.
     uint64_t generation = platform::keyboard_layout_generation();
     if (!char_keycodes_ready || generation != char_keycodes_generation) build_char_keycodes(generation);
-    if (std::strcmp(token, "plus") == 0) return {entry_or('=', key_equals_us), true, char_keycodes['='] >= 0};
-    if (std::strcmp(token, "minus") == 0) return {entry_or('-', key_hyphen_us), false, char_keycodes['-'] >= 0};
+    if (std::strcmp(token, "plus") == 0) return {entry_or('=', key_equals_us), true, found_at('=')};
+    if (std::strcmp(token, "minus") == 0) return {entry_or('-', key_hyphen_us), false, found_at('-')};
     if (token[0] == '\0' || token[1] != '\0') return {-1, false};
     unsigned char c = static_cast<unsigned char>(token[0]);
     if (c >= 'A' && c <= 'Z') {
         int32_t code = char_keycodes[c + 32];
-        return {code, code >= 0, code >= 0};
+        return {code, code >= 0, found_at(static_cast<char>(c + 32))};
     }
     if (c >= 128) return {-1, false};
-    return {char_keycodes[c], false, char_keycodes[c] >= 0};
+    return {char_keycodes[c], false, found_at(static_cast<char>(c))};
 }
 
 // Every token is looked at before anything is posted, so a bad one leaves
@@ -174,7 +216,8 @@ std::optional<Combination> parse_combination(const char* text, std::string& erro
         combination.key_name = desktop_name ? token : "";
         if (key.needs_shift) combination.mask |= platform::flag_shift;
         combination.layout_generation.reset();
-        if (key.from_layout) combination.layout_generation = char_keycodes_generation;
+        combination.layout_character = key.layout_character;
+        if (key.layout_character != 0) combination.layout_generation = char_keycodes_generation;
     }
     return combination;
 }
@@ -189,15 +232,16 @@ Failure press_combination(const Combination& combination, PressMode mode, int32_
         return post_key(code, false, 0);
     }
 
+    if (mode == PressMode::release_only) return post_combination_key(as_pressed(combination), false);
     int32_t repetitions = count >= 2 ? count : 1;
     for (int32_t r = 1; r <= repetitions; ++r) {
-        if (mode != PressMode::release_only) {
-            if (Failure failed = post_combination_key(combination, true)) return failed;
+        if (Failure failed = post_combination_key(combination, true)) return failed;
+        if (mode == PressMode::press_only) {
+            note_layout_key_down(combination);
+            return std::nullopt;
         }
-        if (mode == PressMode::press_and_release) platform::sleep_milliseconds(15);
-        if (mode != PressMode::press_only) {
-            if (Failure failed = post_combination_key(combination, false)) return failed;
-        }
+        platform::sleep_milliseconds(15);
+        if (Failure failed = post_combination_key(combination, false)) return failed;
         if (r < repetitions) platform::sleep_milliseconds(40);
     }
     return std::nullopt;

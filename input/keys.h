@@ -34,7 +34,9 @@ inline constexpr int32_t key_return = 36;
 struct KeyLookup {
     int32_t code;  // -1: no such key
     bool needs_shift;
-    bool from_layout = false;  // found in the character map, not the key table
+    // The entry of the character map that the key was found at (a small
+    // letter for a capital); 0 when the key table or a fallback gave it.
+    char layout_character = 0;
 };
 
 // A name of the key table ("Return", "F5", case included), "plus", "minus", or
@@ -55,8 +57,10 @@ struct Combination {
     int32_t code = 0;  // the key's virtual key code, when has_key and no key_name
     std::string key_name;  // a key of the desktop's own names, outside the key table
     // When the key is the one that types a character on the layout: the
-    // layout's generation that it was found in.
+    // layout's generation that it was found in, and the character (see
+    // KeyLookup::layout_character).
     std::optional<uint64_t> layout_generation;
+    char layout_character = 0;
 };
 
 // The parts of text's first 255 bytes, split at "+": modifier words and keys,
@@ -68,9 +72,11 @@ std::optional<Combination> parse_combination(const char* text, std::string& erro
 enum class PressMode { press_and_release, press_only, release_only };
 
 // A combination without a key presses the modifier key itself, once. Else the
-// key goes down and/or up with the combination's flags, count times (below 2:
-// once). Fails at the first event that the desktop does not take, and before
-// pressing a key of the layout when the layout changed since it was found.
+// key goes down and up with the combination's flags, count times (below 2:
+// once), or only down, or only up: a key of the layout that a press_only of
+// this process pressed goes up as it went down, also when the layout changed
+// in between. Fails at the first event that the desktop does not take, and
+// before pressing a key of the layout when the layout changed since it was found.
 [[nodiscard]] Failure press_combination(const Combination& combination, PressMode mode, int32_t count);
 
 }  // namespace input

@@ -143,7 +143,7 @@ constexpr morvik_desktop_backend x11_backend{
     abandon_command_events,
     prepare_exit,
     copy_keyboard_layout,
-    [] { return uint64_t{0}; },
+    keyboard_layout_generation,
     sleep_milliseconds,
     [](morvik_message) { return 0; },  // capture is always there
     screen_unreachable,

@@ -5,6 +5,7 @@
 #include <xcb/xtest.h>
 
 #include "platform/posix/process_desktop.h"
+#include "platform/x11/x11_exit_clean_up.h"
 
 namespace x11 {
 
@@ -23,27 +24,34 @@ Desktop open_desktop() {
     return desktop;
 }
 
-// Reads what the server sent us meanwhile (errors of unchecked requests,
-// keymap and monitor notices), so nothing piles up in a long session and no
-// layout is used after a change, and notices a server that went away: its
-// closed socket reads as the end of the connection. No round trip: the socket
-// is only read.
+// Reads what the server sent us meanwhile, so nothing piles up in a long
+// session and no layout is used after a change, and notices a server that
+// went away: its closed socket reads as the end of the connection.
 bool still_connected(Desktop& desktop) {
+    if (desktop.connection() == nullptr) return false;
+    take_server_events(desktop);
+    return xcb_connection_has_error(desktop.connection()) == 0;
+}
+
+}  // namespace
+
+void take_server_events(Desktop& desktop) {
     xcb_connection_t* connection = desktop.connection();
-    if (connection == nullptr) return false;
     while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection)}) {
         note_keyboard_event(desktop.keyboard, *event);
         note_monitor_event(desktop.monitors, *event);
     }
     keyboard_events_read(desktop.keyboard);
-    return xcb_connection_has_error(connection) == 0;
 }
-
-}  // namespace
 
 bool with_desktop(const std::function<void(Desktop&)>& use) {
     auto ready = [](Desktop& desktop) {
-        if (!still_connected(desktop)) desktop = open_desktop();
+        if (still_connected(desktop)) return true;
+        // Another server, or the same one after a while: its layout may be another.
+        uint64_t generation = desktop.keyboard.layout_generation + 1;
+        forget_exit_debts(desktop.connection());
+        desktop = open_desktop();
+        desktop.keyboard.layout_generation = generation;
         return desktop.connection() != nullptr;
     };
     return platform::process_desktop<Desktop>().with(ready, use);

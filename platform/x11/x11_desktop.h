@@ -45,6 +45,11 @@ struct Desktop {
 // can be opened, or once the process is ending (see close_desktop).
 bool with_desktop(const std::function<void(Desktop&)>& use);
 
+// Reads what the server has sent us (errors of unchecked requests, keymap,
+// group and monitor notices) without waiting for more: after a round trip,
+// every notice of what the server did before it. No round trip of its own.
+void take_server_events(Desktop& desktop);
+
 // For the end of the process, from any thread: runs last_use on the open
 // connection, if there is one, and then refuses every later use, so that no
 // event goes out after the clean-up. Waits for the lock a limited time only, so

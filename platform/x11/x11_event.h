@@ -75,8 +75,10 @@ struct CommandPresses {
 // wheel click or typed text lets go of its keys and buttons within the event.
 void note_presses(CommandPresses& presses, const Input& input);
 
-// Sends the releases of everything recorded, the last pressed first, without
-// flushing, and forgets it all.
+// Sends the releases of held, the last pressed first, without flushing.
+void send_releases(xcb_connection_t* connection, const std::vector<PressedInput>& held);
+
+// Sends the releases of everything recorded (send_releases) and forgets it all.
 void release_presses(xcb_connection_t* connection, CommandPresses& presses);
 
 // The event functions of the core, on the desktop connection (x11_events.cpp).

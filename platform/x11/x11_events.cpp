@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <variant>
 
+#include "platform/posix/bounded_wait.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_event.h"
+#include "platform/x11/x11_exit_clean_up.h"
 #include "platform/pc_key_codes.h"
 #include "platform/x11/x11_key_presses.h"
 #include "platform/x11/x11_keyboard.h"
@@ -36,13 +38,17 @@ void note_presses(CommandPresses& presses, const Input& input) {
     }
 }
 
-void release_presses(xcb_connection_t* connection, CommandPresses& presses) {
-    for (auto held = presses.down.rbegin(); held != presses.down.rend(); ++held) {
-        if (held->is_button)
-            release_button(connection, held->code);
+void send_releases(xcb_connection_t* connection, const std::vector<PressedInput>& held) {
+    for (auto input = held.rbegin(); input != held.rend(); ++input) {
+        if (input->is_button)
+            release_button(connection, input->code);
         else
-            send_key(connection, held->code, false);
+            send_key(connection, input->code, false);
     }
+}
+
+void release_presses(xcb_connection_t* connection, CommandPresses& presses) {
+    send_releases(connection, presses.down);
     presses.down.clear();
 }
 
@@ -127,6 +133,25 @@ xcb_keycode_t key_of(const Input& input) {
     return key != nullptr && !key->text ? key->keycode : 0;
 }
 
+// Everything that the end of the process would let go of now, in the order
+// that send_releases takes: keys held on spare keys (their binding goes), the
+// modifier keys of the flags, and the command's own presses, let go of first
+// so that a button still shows the modifiers that it was pressed with.
+std::vector<PressedInput> held_for_exit(const Desktop& desktop) {
+    std::vector<PressedInput> held;
+    for (const SpareKey& key : desktop.spare_keys.keys)
+        if (key.any_level_held()) held.push_back({false, key.keycode});
+    for (xcb_keycode_t keycode : desktop.flag_keys.held)
+        if (keycode != 0) held.push_back({false, keycode});
+    held.insert(held.end(), desktop.command_presses.down.begin(), desktop.command_presses.down.end());
+    return held;
+}
+
+// See note_held_for_exit.
+void note_held(const Desktop& desktop, bool confirmed) {
+    note_held_for_exit(desktop.connection(), held_for_exit(desktop), confirmed);
+}
+
 }  // namespace
 
 platform::PostFailure post_event(const morvik_event& event) {
@@ -160,11 +185,14 @@ platform::PostFailure post_event(const morvik_event& event) {
         // Under the same lock as the sending: whoever takes the desktop next
         // (the end of the process, on another thread) sees what is down.
         note_presses(desktop.command_presses, *input);
+        note_held(desktop, false);
         // On the server, and so in posting order, before the caller goes on;
         // a server that went away meanwhile did not get it.
         round_trip(desktop.connection());
         if (xcb_connection_has_error(desktop.connection()) != 0)
             failure = error_text(X11Error::connection_lost);
+        else
+            note_held(desktop, true);
     });
     if (!reached) return error_text(X11Error::connection_lost);
     return failure;
@@ -182,24 +210,42 @@ void let_go_of_command_input(Desktop& desktop) {
     release_presses(desktop.connection(), desktop.command_presses);
     release_flag_keys(desktop.connection(), desktop.flag_keys);
     round_trip(desktop.connection());
+    note_held(desktop, true);
 }
+
+// How long the end of the process gives its usual clean-up, which waits for
+// the server: the wait for the desktop (at most a second, see close_desktop)
+// and a little more. And how long sending what is owed may take then: only a
+// full socket makes it wait.
+constexpr std::chrono::milliseconds clean_up_wait{1200};
+constexpr std::chrono::milliseconds debts_wait{300};
 
 }  // namespace
 
 void finish_command_events() {
     with_desktop([](Desktop& desktop) {
+        // Held on purpose from now on: no longer the end's to let go of.
         desktop.command_presses.down.clear();
         let_go_of_command_input(desktop);
+        note_held(desktop, true);
     });
 }
 
 void abandon_command_events() { with_desktop(let_go_of_command_input); }
 
 void prepare_exit() {
-    close_desktop([](Desktop& desktop) {
-        let_go_of_command_input(desktop);
-        restore_spare_keys_now(desktop);
+    bool cleaned_up = platform::finished_within(clean_up_wait, [] {
+        bool done = false;
+        close_desktop([&](Desktop& desktop) {
+            let_go_of_command_input(desktop);
+            restore_spare_keys_now(desktop);
+            done = true;
+        });
+        return done;
     });
+    // The server did not answer in time, or a thread that waits for it holds
+    // the desktop: what is owed goes out without waiting for it.
+    if (!cleaned_up) platform::finished_within(debts_wait, pay_exit_debts_without_waiting);
 }
 
 }  // namespace x11

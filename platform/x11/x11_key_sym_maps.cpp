@@ -129,8 +129,8 @@ std::optional<KeySymMaps> get_key_sym_maps(xcb_connection_t* connection, int32_t
     return result;
 }
 
-std::optional<uint16_t> set_key_sym_maps(xcb_connection_t* connection, int32_t device, const KeySymMaps& maps, xcb_keycode_t first,
-                      xcb_keycode_t last) {
+xcb_void_cookie_t send_key_sym_maps(xcb_connection_t* connection, int32_t device, const KeySymMaps& maps,
+                                    xcb_keycode_t first, xcb_keycode_t last) {
     std::vector<uint8_t> values;
     uint16_t total_syms = 0;
     for (unsigned keycode = first; keycode <= last; ++keycode) {
@@ -138,10 +138,15 @@ std::optional<uint16_t> set_key_sym_maps(xcb_connection_t* connection, int32_t d
         values.insert(values.end(), map.begin(), map.end());
         total_syms = static_cast<uint16_t>(total_syms + sym_count(map));
     }
-    xcb_void_cookie_t cookie = xcb_xkb_set_map_checked(
-        connection, static_cast<xcb_xkb_device_spec_t>(device), XCB_XKB_MAP_PART_KEY_SYMS, 0, maps.min_key_code,
-        maps.max_key_code, 0, 0, first, static_cast<uint8_t>(last - first + 1), total_syms, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0, 0, 0, 0, 0, 0, 0, values.data());
+    return xcb_xkb_set_map_checked(connection, static_cast<xcb_xkb_device_spec_t>(device), XCB_XKB_MAP_PART_KEY_SYMS,
+                                   0, maps.min_key_code, maps.max_key_code, 0, 0, first,
+                                   static_cast<uint8_t>(last - first + 1), total_syms, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   0, 0, 0, 0, 0, 0, values.data());
+}
+
+std::optional<uint16_t> set_key_sym_maps(xcb_connection_t* connection, int32_t device, const KeySymMaps& maps,
+                                         xcb_keycode_t first, xcb_keycode_t last) {
+    xcb_void_cookie_t cookie = send_key_sym_maps(connection, device, maps, first, last);
     Reply<xcb_generic_error_t> error(xcb_request_check(connection, cookie));
     if (error != nullptr || xcb_connection_has_error(connection) != 0) return std::nullopt;
     return static_cast<uint16_t>(cookie.sequence);

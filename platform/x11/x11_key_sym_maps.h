@@ -58,10 +58,14 @@ std::optional<KeySymMaps> get_key_sym_maps(xcb_connection_t* connection, int32_t
                                            xcb_keycode_t last, bool with_types = false);
 
 // One keymap change that writes keys first..last (held by maps) as maps holds
-// them; its request's sequence number once the server has made it (the
+// them, sent without waiting for the server; the cookie of its request.
+xcb_void_cookie_t send_key_sym_maps(xcb_connection_t* connection, int32_t device, const KeySymMaps& maps,
+                                    xcb_keycode_t first, xcb_keycode_t last);
+
+// The same, and its request's sequence number once the server has made it (the
 // sequence of the keymap notices that it causes us). The answer comes after
 // the server has handled the change, and so before any key that we send next.
-std::optional<uint16_t> set_key_sym_maps(xcb_connection_t* connection, int32_t device, const KeySymMaps& maps, xcb_keycode_t first,
-                      xcb_keycode_t last);
+std::optional<uint16_t> set_key_sym_maps(xcb_connection_t* connection, int32_t device, const KeySymMaps& maps,
+                                         xcb_keycode_t first, xcb_keycode_t last);
 
 }  // namespace x11

@@ -5,11 +5,13 @@
 #include <xkbcommon/xkbcommon-x11.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "platform/backend_answers.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_exit_clean_up.h"
 #include "platform/pc_key_codes.h"
 
 namespace x11 {
@@ -87,23 +89,56 @@ void look_up_keyboard(xcb_connection_t* connection, XtestKeyboard& keyboard) {
 
     // Told when this device's keymap changes (a new layout, remapped keys), so
     // the cached keymap never goes stale.
-    constexpr uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+    constexpr uint16_t map_events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
     constexpr uint16_t map_parts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
                                    XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS |
                                    XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
                                    XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+    // And when the core keyboard goes over to another group: clients decode
+    // our keys with its state, whichever keyboard's group was switched.
+    // Modifier changes are not asked for: every key of ours makes some.
+    constexpr uint16_t state_parts = XCB_XKB_STATE_PART_GROUP_STATE;
+    int32_t state_device = keyboard.state_device();
     xcb_xkb_select_events_details_t details{};
     details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
     details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
+    if (state_device == device) {
+        details.affectState = state_parts;
+        details.stateDetails = state_parts;
+    }
+    uint16_t events = map_events | (state_device == device ? XCB_XKB_EVENT_TYPE_STATE_NOTIFY : 0);
     xcb_xkb_select_events_aux(connection, static_cast<xcb_xkb_device_spec_t>(device), events, 0, 0, map_parts,
                               map_parts, &details);
+    if (state_device == device) return;
+    xcb_xkb_select_events_details_t state_details{};
+    state_details.affectState = state_parts;
+    state_details.stateDetails = state_parts;
+    xcb_xkb_select_events_aux(connection, static_cast<xcb_xkb_device_spec_t>(state_device),
+                              XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0, &state_details);
+}
+
+// Whether the notice of a keymap change (an XKB map notice, or a core one of
+// the keyboard or modifier mapping) was caused by one of our requests.
+bool ours(const XtestKeyboard& keyboard, uint16_t sequence) {
+    const std::vector<uint16_t>& changes = keyboard.spare_keys_changes;
+    return std::find(changes.begin(), changes.end(), sequence) != changes.end();
+}
+
+void note_keymap_change(XtestKeyboard& keyboard) {
+    keyboard.keymap.reset();
+    keyboard.changed_by_others = true;
+    ++keyboard.layout_generation;
 }
 
 }  // namespace
 
-xkb_keymap* xtest_keymap(xcb_connection_t* connection, XtestKeyboard& keyboard) {
+bool watch_xtest_keyboard(xcb_connection_t* connection, XtestKeyboard& keyboard) {
     if (!keyboard.looked_up) look_up_keyboard(connection, keyboard);
-    if (keyboard.device_id < 0) return nullptr;
+    return keyboard.device_id >= 0;
+}
+
+xkb_keymap* xtest_keymap(xcb_connection_t* connection, XtestKeyboard& keyboard) {
+    if (!watch_xtest_keyboard(connection, keyboard)) return nullptr;
     if (!keyboard.keymap)
         keyboard.keymap.reset(xkb_x11_keymap_new_from_device(keyboard.context.get(), connection, keyboard.device_id,
                                                              XKB_KEYMAP_COMPILE_NO_FLAGS));
@@ -111,18 +146,31 @@ xkb_keymap* xtest_keymap(xcb_connection_t* connection, XtestKeyboard& keyboard) 
 }
 
 void note_keyboard_event(XtestKeyboard& keyboard, const xcb_generic_event_t& event) {
-    if (keyboard.device_id < 0 || (event.response_type & 0x7f) != keyboard.xkb_first_event) return;
+    if (keyboard.device_id < 0) return;
+    uint8_t type = event.response_type & 0x7f;
+    if (type == XCB_MAPPING_NOTIFY) {
+        const auto& mapping = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
+        if (mapping.request != XCB_MAPPING_POINTER && !ours(keyboard, mapping.sequence)) note_keymap_change(keyboard);
+        return;
+    }
+    if (type != keyboard.xkb_first_event) return;
     // Every XKB event starts with the same header: type, XKB type, sequence,
     // time, device.
     const auto& notice = reinterpret_cast<const xcb_xkb_map_notify_event_t&>(event);
+    if (notice.xkbType == XCB_XKB_STATE_NOTIFY) {
+        const auto& state = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
+        if (state.deviceID == keyboard.state_device() && (state.changed & XCB_XKB_STATE_PART_GROUP_STATE) != 0)
+            ++keyboard.layout_generation;
+        return;
+    }
     bool changes_keymap =
         notice.xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || notice.xkbType == XCB_XKB_MAP_NOTIFY;
-    const std::vector<uint16_t>& our_changes = keyboard.spare_keys_changes;
-    bool ours = notice.xkbType == XCB_XKB_MAP_NOTIFY &&
-                std::find(our_changes.begin(), our_changes.end(), notice.sequence) != our_changes.end();
-    if (!changes_keymap || ours || notice.deviceID != keyboard.device_id) return;
-    keyboard.keymap.reset();
-    keyboard.changed_by_others = true;
+    bool made_by_us = notice.xkbType == XCB_XKB_MAP_NOTIFY && ours(keyboard, notice.sequence);
+    if (!changes_keymap || made_by_us || notice.deviceID != keyboard.device_id) return;
+    note_keymap_change(keyboard);
+    // A new keymap as a whole (another layout): the keys that we bound are
+    // gone with the old one.
+    if (notice.xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY) forget_spare_keys_for_exit();
 }
 
 void keyboard_events_read(XtestKeyboard& keyboard) { keyboard.spare_keys_changes.clear(); }
@@ -164,15 +212,25 @@ KeyIndex index_keys(xkb_keymap* keymap, const KeyboardState& server) {
     });
 }
 
+KeyboardNow keyboard_now(Desktop& desktop) {
+    xcb_connection_t* connection = desktop.connection();
+    if (!watch_xtest_keyboard(connection, desktop.keyboard)) return {};
+    KeyboardState server = query_keyboard_state(connection);
+    // Its answer came after every notice that the server sent before it.
+    take_server_events(desktop);
+    return {xtest_keymap(connection, desktop.keyboard), server};
+}
+
 // The keyboard layout of the key commands' character map: what each key types
 // with no modifier in the group in effect, read from the keymap of the
 // keyboard that our key events go through.
 bool copy_keyboard_layout(morvik_keyboard_layout& layout) {
     bool copied = false;
     with_desktop([&](Desktop& desktop) {
-        xkb_keymap* keymap = xtest_keymap(desktop.connection(), desktop.keyboard);
+        KeyboardNow now = keyboard_now(desktop);
+        xkb_keymap* keymap = now.keymap;
+        const KeyboardState& server = now.state;
         if (keymap == nullptr) return;
-        KeyboardState server = query_keyboard_state(desktop.connection());
         // The group alone: the base level is the one with no modifier.
         KeyboardState group_only;
         group_only.base_group = server.base_group;
@@ -190,6 +248,20 @@ bool copy_keyboard_layout(morvik_keyboard_layout& layout) {
         copied = true;
     });
     return copied;
+}
+
+uint64_t keyboard_layout_generation() {
+    // Without a display: the count last seen, so that a key found before
+    // fails for the display, not for its layout.
+    static std::atomic<uint64_t> last_seen{0};
+    with_desktop([](Desktop& desktop) {
+        if (watch_xtest_keyboard(desktop.connection(), desktop.keyboard)) {
+            round_trip(desktop.connection());
+            take_server_events(desktop);
+        }
+        last_seen = desktop.keyboard.layout_generation;
+    });
+    return last_seen;
 }
 
 }  // namespace x11

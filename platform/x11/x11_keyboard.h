@@ -19,6 +19,8 @@
 
 namespace x11 {
 
+struct Desktop;
+
 using platform::KeyboardState;
 using platform::mod_mask;
 using platform::state_for;
@@ -36,24 +38,37 @@ struct XtestKeyboard {
     uint8_t xkb_first_event = 0;
     XkbContextRef context;
     XkbKeymapRef keymap;  // dropped when the server reports a change
-    // Our changes of spare keys for typed text since the keymap notices were
-    // last read (the sequences of their requests): their notices leave the
-    // keymap as it is, since nothing that we look up in it (the keys of the
-    // layout, the modifier keys) has changed.
+    // Our keymap changes of spare keys since the keymap notices were last read
+    // (the sequences of their requests): their notices leave the keymap as it
+    // is, since nothing that we look up in it (the keys of the layout, the
+    // modifier keys) has changed.
     std::vector<uint16_t> spare_keys_changes;
     // A change that was not one of those came since the text typing last
     // looked at the spare keys on the server (which it clears).
     bool changed_by_others = false;
+    // Counts the changes that the server told of, since the lookup, of what
+    // the keys of the layout type: a keymap that others changed, or another
+    // group in effect on the core keyboard, whose state clients decode our
+    // keys with. A new connection goes on from its predecessor's count.
+    uint64_t layout_generation = 0;
+
+    int32_t state_device() const { return core_id >= 0 ? core_id : device_id; }
 };
 
-// The keymap of the keyboard that XTest key events go through (the XTEST
-// device of the core keyboard, or the core keyboard itself where XInput 2 is
-// missing), loaded on first need and kept until the server says it changed.
-// Null when the server has no XKB.
+// Looks up the keyboard that XTest key events go through (the XTEST device of
+// the core keyboard, or the core keyboard itself where XInput 2 is missing)
+// on first need, and from then on listens for the server's notices of
+// changes of its keymap and of the group in effect. False when the server
+// has no XKB.
+bool watch_xtest_keyboard(xcb_connection_t* connection, XtestKeyboard& keyboard);
+
+// The keymap of that keyboard, loaded on first need and kept until the server
+// says it changed. Null when the server has no XKB.
 xkb_keymap* xtest_keymap(xcb_connection_t* connection, XtestKeyboard& keyboard);
 
-// Forgets the keymap when the event tells that the server changed it, unless
-// the change was one of spare_keys_changes.
+// Forgets the keymap and counts a layout change when the event tells that the
+// server changed the keymap, unless the change was one of spare_keys_changes;
+// counts one when it tells of another group in effect.
 void note_keyboard_event(XtestKeyboard& keyboard, const xcb_generic_event_t& event);
 
 // After the connection's events have all been read: the notices of our
@@ -69,6 +84,16 @@ void keyboard_events_read(XtestKeyboard& keyboard);
 // server's masks carry over as they are (state_for). One round trip. The XKB extension must be set up on the connection (the
 // XTEST keyboard's lookup does that).
 KeyboardState query_keyboard_state(xcb_connection_t* connection);
+
+// The keymap of the XTEST keyboard and the server's state, the one read after
+// the other's notices: a keymap changed just before goes with the state of
+// the same moment, not with the state after it. keymap is null when the
+// server has no XKB.
+struct KeyboardNow {
+    xkb_keymap* keymap = nullptr;
+    KeyboardState state;
+};
+KeyboardNow keyboard_now(Desktop& desktop);
 
 // A key press or release as XTest input. Sent without flushing; the caller
 // synchronises after its last event.
@@ -90,5 +115,10 @@ KeyIndex index_keys(xkb_keymap* keymap, const KeyboardState& server);
 // What each virtual key types with no modifier in the group in effect, by the
 // keymap of the keyboard that our key events go through; false without a display.
 bool copy_keyboard_layout(morvik_keyboard_layout& layout);
+
+// The count of layout changes (XtestKeyboard::layout_generation) once the
+// notices of every change that the server made before the call have been
+// read: one round trip.
+uint64_t keyboard_layout_generation();
 
 }  // namespace x11

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_exit_clean_up.h"
 #include "platform/x11/x11_keyboard.h"
 #include "platform/pc_key_codes.h"
 
@@ -67,11 +69,29 @@ bool prepare(const SpareKeyboard& keyboard, SpareKeyClaims& claims) {
     return true;
 }
 
+// No records are no property: once no process of ours holds a key, nothing
+// of ours stays on the root. Always under the grab that read what was there,
+// so no other process's records go with it.
 void write_records(const SpareKeyboard& keyboard, const SpareKeyClaims& claims,
                    const std::vector<SpareKeyRecord>& records) {
+    if (records.empty()) {
+        xcb_delete_property(keyboard.connection, keyboard.root, claims.records);
+        return;
+    }
     std::vector<uint32_t> items = encode_records(records);
     xcb_change_property(keyboard.connection, XCB_PROP_MODE_REPLACE, keyboard.root, claims.records, claims.records,
                         32, static_cast<uint32_t>(items.size()), items.data());
+}
+
+// What the root has, as read: none when it has no property of that name; the
+// records that it holds, all of them, whether they can be ours or not.
+using RootRecords = std::optional<std::vector<SpareKeyRecord>>;
+
+// Writes records unless the root has exactly them already.
+void update_records(const SpareKeyboard& keyboard, const SpareKeyClaims& claims, const RootRecords& on_root,
+                    const std::vector<SpareKeyRecord>& records) {
+    bool as_they_are = on_root ? *on_root == records && !records.empty() : records.empty();
+    if (!as_they_are) write_records(keyboard, claims, records);
 }
 
 bool holds_key(const std::vector<SpareKeyRecord>& records, xcb_keycode_t keycode) {
@@ -102,17 +122,43 @@ xcb_keycode_t free_key(const SpareKeyboard& keyboard, const KeySymMaps& maps, co
 }
 
 // The records of the root window, as they were.
-std::vector<SpareKeyRecord> records_in(const SpareKeyClaims& claims, const xcb_get_property_reply_t& property) {
+RootRecords records_in(const SpareKeyClaims& claims, const xcb_get_property_reply_t& property) {
+    if (property.type == XCB_NONE) return std::nullopt;
     // Anything else than our own kind of property reads as no records.
-    if (property.format != 32 || property.type != claims.records) return {};
+    if (property.format != 32 || property.type != claims.records) return std::vector<SpareKeyRecord>{};
     return decode_records(static_cast<const uint32_t*>(xcb_get_property_value(&property)),
                           static_cast<size_t>(xcb_get_property_value_length(&property)) / 4);
+}
+
+// Whether a map has the shape of those that spare keys are given: one group,
+// one keysym a level, two levels of ALPHABETIC or four of the keymap's
+// four-level type (any type, for the keymap of another keyboard, not read).
+bool spare_key_shaped(const KeySymMap& map, const std::optional<FourLevelType>& four_level, bool other_keyboard) {
+    if (map.size() < key_sym_map_header || map[4] != 1 || sym_count(map) != map[5]) return false;
+    if (map[5] == 2) return map[0] == alphabetic_type;
+    return map[5] == 4 && (other_keyboard || (four_level && map[0] == four_level->index));
+}
+
+// Whether a record can be one that a process of ours wrote. Ours only ever
+// take a key that no virtual key names and that types nothing, and bind it
+// to maps of their own shape; a record of anything else (another program's,
+// or forged) is left out, and goes from the root at our next change. So no
+// record can make us rewrite a key of the user's layout: putting a key back
+// writes a map that types nothing, on a key that is no key of the layout, and
+// only while the key has a map of ours. Who wrote a record cannot be told,
+// nor need it: one that names a user that still runs is only kept away from.
+bool could_be_ours(const SpareKeyRecord& record, const SpareKeyboard& keyboard, const KeySymMaps& maps) {
+    auto ours_or_nothing = [&](const KeySymMap& map) {
+        return types_nothing(map) || spare_key_shaped(map, maps.four_level, record.device != keyboard.device);
+    };
+    return record.user < spare_key_users && !platform::keycode_has_virtual_key(record.keycode) &&
+           types_nothing(record.original) && ours_or_nothing(record.bound) && ours_or_nothing(record.replaced);
 }
 
 // Reads everything at once (one round trip) and becomes a user if it is not
 // one and there is room.
 std::optional<SharedSpareKeys> read_shared(const SpareKeyboard& keyboard, SpareKeyClaims& claims,
-                                           std::vector<SpareKeyRecord>& before) {
+                                           RootRecords& before) {
     xcb_connection_t* connection = keyboard.connection;
     xcb_get_property_cookie_t records_cookie =
         xcb_get_property(connection, 0, keyboard.root, claims.records, claims.records, 0, records_read_limit);
@@ -133,13 +179,22 @@ std::optional<SharedSpareKeys> read_shared(const SpareKeyboard& keyboard, SpareK
     before = records_in(claims, *property);
     SharedSpareKeys shared;
     shared.maps = std::move(*maps);
-    for (const SpareKeyRecord& record : before) {
-        bool live = record.user < spare_key_users && owners[record.user] != XCB_NONE;
+    for (const SpareKeyRecord& record : before.value_or(std::vector<SpareKeyRecord>{})) {
+        if (!could_be_ours(record, keyboard, shared.maps)) continue;
+        bool live = owners[record.user] != XCB_NONE;
         if (claims.user >= 0 && record.user == claims.user)
             shared.mine.push_back(record);
         else if (live || record.device != keyboard.device)
             shared.others.push_back(record);
         else
+            shared.leftovers.push_back(record);
+    }
+    // A key has one holder: a leftover that names a key that a user who runs
+    // holds, or one named again, cannot be a key that its process took.
+    std::vector<SpareKeyRecord> leftovers = std::exchange(shared.leftovers, {});
+    for (const SpareKeyRecord& record : leftovers) {
+        if (!shared.held_by_others(record.keycode) && !holds_key(shared.mine, record.keycode) &&
+            !holds_key(shared.leftovers, record.keycode))
             shared.leftovers.push_back(record);
     }
     // Records of a user that nobody held are leftovers, also if we take it now.
@@ -155,10 +210,21 @@ std::optional<SharedSpareKeys> read_shared(const SpareKeyboard& keyboard, SpareK
     return shared;
 }
 
+// Notes for the end of the process the keys of ours that a change leaves
+// bound (see note_spare_keys_for_exit).
+void note_for_exit(const SpareKeyboard& keyboard, const SharedSpareKeys& shared, const SpareKeyChange& change,
+                   bool confirmed) {
+    std::vector<OwedSpareKey> owed;
+    for (const SpareKeyRecord& record : change.ours)
+        if (record.original != record.bound) owed.push_back({record.keycode, record.original});
+    note_spare_keys_for_exit(keyboard.connection,
+                             {keyboard.device, shared.maps.min_key_code, shared.maps.max_key_code}, owed, confirmed);
+}
+
 // Writes the records and the maps; returns the records left on the root.
 std::vector<SpareKeyRecord> write_change(const SpareKeyboard& keyboard, const SpareKeyClaims& claims,
                                          const SharedSpareKeys& shared, const KeySymMaps& found,
-                                         const std::vector<SpareKeyRecord>& before, const SpareKeyChange& change,
+                                         const RootRecords& before, const SpareKeyChange& change,
                                          SharedOutcome& outcome) {
     std::vector<SpareKeyRecord> after = shared.others;
     for (SpareKeyRecord record : change.ours) {
@@ -175,16 +241,21 @@ std::vector<SpareKeyRecord> write_change(const SpareKeyboard& keyboard, const Sp
     }
     outcome.done = true;
     if (!shared.changed) {
-        if (after != before) write_records(keyboard, claims, after);
+        update_records(keyboard, claims, before, after);
+        note_for_exit(keyboard, shared, change, true);
         return after;
     }
     std::vector<SpareKeyRecord> meanwhile = after;
     meanwhile.insert(meanwhile.end(), given_back.begin(), given_back.end());
-    if (meanwhile != before) write_records(keyboard, claims, meanwhile);
-    outcome.change_sequence =
+    update_records(keyboard, claims, before, meanwhile);
+    // Owed from the moment the change goes out; what it puts back, once made.
+    note_for_exit(keyboard, shared, change, false);
+    std::optional<uint16_t> sequence =
         set_key_sym_maps(keyboard.connection, keyboard.device, shared.maps, shared.changed->first,
                          shared.changed->second);
-    if (!outcome.change_sequence) {
+    if (sequence && keyboard.own_changes != nullptr) keyboard.own_changes->push_back(*sequence);
+    if (sequence) note_for_exit(keyboard, shared, change, true);
+    if (!sequence) {
         // Refused: the keys keep their records, and the next process to look
         // puts back whatever is still bound.
         outcome.done = false;
@@ -262,7 +333,7 @@ SharedOutcome change_shared_spare_keys(const SpareKeyboard& keyboard, SpareKeyCl
                                        const std::function<SpareKeyChange(SharedSpareKeys&)>& decide) {
     if (!prepare(keyboard, claims)) return {};
     ServerGrab grab(keyboard.connection);
-    std::vector<SpareKeyRecord> before;
+    RootRecords before;
     std::optional<SharedSpareKeys> shared = read_shared(keyboard, claims, before);
     if (!shared) return {};
     const KeySymMaps found = shared->maps;

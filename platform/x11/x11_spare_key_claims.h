@@ -62,6 +62,10 @@ struct SpareKeyboard {
     int32_t core = -1;  // the core keyboard above device, if device is not that one
     xcb_keycode_t first = 0;
     xcb_keycode_t last = 0;
+    // Where every keymap change made here is noted (the sequence of its
+    // request), for whoever reads the keyboard's notices: they tell of no
+    // change of the layout.
+    std::vector<uint16_t>* own_changes = nullptr;
 };
 
 // This connection's names and its place among the users. One per connection.
@@ -105,7 +109,6 @@ struct SharedOutcome {
     // core keyboard, and ours from now on; 0 when the core keyboard had it.
     xcb_keycode_t pressed = 0;
     KeySymMap pressed_map;
-    std::optional<uint16_t> change_sequence;  // of the keymap change made, if one was
 };
 
 // Grabs the server, reads the spare keys of keyboard (becoming a user first

@@ -329,15 +329,16 @@ Binding bind_keysyms(const SpareKeyboard& keyboard, SpareKeys& spare, const std:
         return binding;
     }
     note_binding(spare, newly_bound, outcome, std::chrono::steady_clock::now());
-    binding.change_sequence = outcome.change_sequence;
     spare.looked_at = std::chrono::steady_clock::now();
     return binding;
 }
 
+bool SpareKey::any_level_held() const {
+    return std::any_of(levels.begin(), levels.end(), [](const SpareLevel& level) { return level.held; });
+}
+
 bool SpareKeys::any_level_down() const {
-    return std::any_of(keys.begin(), keys.end(), [](const SpareKey& key) {
-        return std::any_of(key.levels.begin(), key.levels.end(), [](const SpareLevel& level) { return level.held; });
-    });
+    return std::any_of(keys.begin(), keys.end(), [](const SpareKey& key) { return key.any_level_held(); });
 }
 
 bool let_go_of_levels(SpareKeys& spare, xcb_keycode_t keycode, SteadyTime now) {

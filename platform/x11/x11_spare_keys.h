@@ -92,6 +92,8 @@ struct SpareKey {
     // As it is to be written, four levels of four_level or else two of
     // ALPHABETIC: a free level types what a bound one does.
     KeySymMap map(const FourLevelType* four_level) const;
+    // Whether a level is held down (see SpareLevel::held).
+    bool any_level_held() const;
 };
 
 struct SparePlace {
@@ -123,7 +125,6 @@ struct Binding {
     LevelMask levels = 0;    // where they are: those of the levels asked for that the keymap has
     SteadyTime retry_at{};   // when nothing was bound: the time to try again (never: once the client has answered)
     bool impossible = false; // no spare key on the display, or the server refused the change
-    std::optional<uint16_t> change_sequence;  // of the keymap change made, if one was
 };
 
 // Gives the keysyms of wanted (distinct, in typing order) places on levels of

@@ -39,13 +39,21 @@ std::atomic<bool>& ahead_to_bind() {
     return left;
 }
 
+// Puts the keys back, and waits until the server has handled it all: the
+// server drops what it has not read yet of a client that has gone, so a
+// process that ended right after would leave its last records behind.
+void restore_and_confirm(const SpareKeyboard& keyboard, SpareKeys& spare) {
+    restore_spare_keys(keyboard, spare);
+    round_trip(keyboard.connection);
+}
+
 // Once the client has handled our last key (for as long as it answers), the
 // keys may be put back.
 void restore_once_handled(Desktop& desktop) {
     SpareKeys& spare = desktop.spare_keys;
     SpareKeyboard keyboard = spare_keyboard(desktop);
     wait_until_handled(desktop.connection(), keyboard.root, spare.client, spare.last_press);
-    restore_spare_keys(keyboard, spare);
+    restore_and_confirm(keyboard, spare);
 }
 
 void restore_if_quiet(Desktop& desktop) {
@@ -122,7 +130,6 @@ Binding bind_for_text(Desktop& desktop, const SpareKeyboard& keyboard, const std
         bind_on_server(keyboard, desktop.spare_keys, wanted, required, levels.reachable, levels.level_three);
     if (binding.impossible) return binding;
     desktop.keyboard.changed_by_others = false;
-    if (binding.change_sequence) desktop.keyboard.spare_keys_changes.push_back(*binding.change_sequence);
     return binding;
 }
 
@@ -189,10 +196,8 @@ struct KeySender {
 }  // namespace
 
 std::optional<KeysNow> keys_now(Desktop& desktop) {
-    xcb_connection_t* connection = desktop.connection();
-    xkb_keymap* keymap = xtest_keymap(connection, desktop.keyboard);
+    auto [keymap, server] = keyboard_now(desktop);
     if (keymap == nullptr) return std::nullopt;
-    KeyboardState server = query_keyboard_state(connection);
     return KeysNow{index_keys(keymap, server), spare_levels_in(keymap, server)};
 }
 
@@ -291,7 +296,7 @@ bool wait_for_spare_level(Desktop& desktop, const Binding& binding, SteadyTime g
 
 SpareKeyboard spare_keyboard(Desktop& desktop) {
     SpareKeyboard keyboard{desktop.connection(), desktop.display.screen->root, desktop.keyboard.device_id,
-                           desktop.keyboard.core_id, 8, 255};
+                           desktop.keyboard.core_id, 8, 255, &desktop.keyboard.spare_keys_changes};
     if (xkb_keymap* keymap = xtest_keymap(desktop.connection(), desktop.keyboard)) {
         keyboard.first = static_cast<xcb_keycode_t>(xkb_keymap_min_keycode(keymap));
         keyboard.last = static_cast<xcb_keycode_t>(std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255));
@@ -335,7 +340,7 @@ void restore_spare_keys_now(Desktop& desktop) {
     SpareKeyboard keyboard = spare_keyboard(desktop);
     if (!wait_until_handled(desktop.connection(), keyboard.root, spare.client, spare.last_press))
         std::this_thread::sleep_until(spare.last_press + rebind_guard);
-    restore_spare_keys(keyboard, spare);
+    restore_and_confirm(keyboard, spare);
 }
 
 }  // namespace x11

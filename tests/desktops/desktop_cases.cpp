@@ -87,9 +87,6 @@ Lines held(const std::vector<Modifier>& mods, const Lines& inside) {
 // kind of line break: on each layout some of it is on keys and some is not.
 const std::string mixed_text = "Ça déjà vu — Ωμέγα λόγος 中文字符 😀👍🏽\tTab\nligne 2 €½ ß@#~\r\nfin\rz";
 
-const std::string layout_switch_on_x11 =
-    "the X11 backend tells no change of its layout's generation yet: a process keeps the layout that it read first";
-
 const std::string fresh_process_cursor =
     "a fresh process cannot know where the pointer is: Wayland lets no client read it, and the backend knows only "
     "the positions it set itself (serve cases cover the cursor)";
@@ -236,15 +233,19 @@ std::vector<DesktopCase> make_cases() {
     add({.name = "ctrl_y_on_de", .layout = "de", .one_shots = {succeeds({"key", "ctrl+y"})},
          .events = held({ctrl}, key("52", "y", "ctrl"))});
     // The user switches layouts while a serve session lives: each key after a
-    // switch is the one of the new layout.
+    // switch is the one of the new layout, and a key held across the switch
+    // goes up as it went down.
     add({.name = "keys_after_layout_switches_in_serve",
          .serve = {asks("1 key ctrl+z", "1 ok "), switches_to("de"), asks("2 key ctrl+z", "2 ok "),
                    asks("3 key ctrl+y", "3 ok "), switches_to("fr"), asks("4 key ctrl+a", "4 ok "),
-                   asks("5 key ampersand", "5 ok ")},
+                   asks("5 key ctrl+z", "5 ok "), asks("6 key ampersand", "6 ok ")},
          .events = join({held({ctrl}, key("52", "z", "ctrl")), held({ctrl}, key("29", "z", "ctrl")),
                          held({ctrl}, key("52", "y", "ctrl")), held({ctrl}, key("24", "a", "ctrl")),
-                         key("10", "ampersand")}),
-         .not_on = {{Backend::x11, layout_switch_on_x11}}});
+                         held({ctrl}, key("25", "z", "ctrl")), key("10", "ampersand")})});
+    add({.name = "key_held_across_a_layout_switch",
+         .serve = {asks("1 keydown z", "1 ok "), switches_to("de"), asks("2 keyup z", "2 ok ")},
+         // The key that went down for z, which types y once it has gone up.
+         .events = {"key-press 52 z -", "key-release 52 y -"}});
 
     // Text, from the first key of a fresh process.
     for (const char* layout : {"us", "fr", "de"})
@@ -254,9 +255,9 @@ std::vector<DesktopCase> make_cases() {
     // it lacked typed first.
     add({.name = "text_after_layout_switches_in_serve",
          .serve = {asks("1 type " + base64_of("ä€ "), "1 ok "), switches_to("de"),
-                   asks("2 type " + base64_of("zyäq "), "2 ok "), switches_to("fr"),
+                   asks("2 type " + base64_of("zyäq zy@€ "), "2 ok "), switches_to("fr"),
                    asks("3 type " + base64_of("zy@€ ça"), "3 ok ")},
-         .receiver = Receiver::text, .text = "ä€ zyäq zy@€ ça", .not_on = {{Backend::x11, layout_switch_on_x11}}});
+         .receiver = Receiver::text, .text = "ä€ zyäq zy@€ zy@€ ça"});
     add({.name = "mixed_text_in_serve",
          .serve = {asks("1 type " + base64_of(mixed_text), "1 ok "), asks("2 type " + base64_of("«ok» ✓"), "2 ok ")},
          .receiver = Receiver::text, .text = mixed_text + "«ok» ✓"});

@@ -349,23 +349,44 @@ private:
     TemporaryDirectory directory_{"morvik-layout"};
 };
 
-// A combination is looked up on the layout in force when it comes; the map is
-// read again only when the layout changed.
-TEST(ServeKeyboard, KeysFollowTheLayoutAsItIsNow) {
+// A serve session on fr that makes each request of before, then sees the
+// layout switched to de, then makes each of after: every reply is "ok". Its
+// log, without the permission checks.
+Log session_switched_to_de(const std::vector<std::string>& before, const std::vector<std::string>& after) {
     SwitchedLayout layout("fr.txt");
     SimSetup setup;
     setup.set("LAYOUT", layout.path());
     ServeSession session(setup);
-    EXPECT_EQ(session.request("1 key ctrl+a"), "1 ok ");
-    EXPECT_EQ(session.request("2 key ctrl+a"), "2 ok ");
+    int id = 0;
+    auto ask = [&](const std::string& request) {
+        std::string number = std::to_string(++id);
+        EXPECT_EQ(session.request(number + " " + request), number + " ok ") << request;
+    };
+    for (const std::string& request : before) ask(request);
     layout.use("de.txt");
-    EXPECT_EQ(session.request("3 key ctrl+z"), "3 ok ");
-    EXPECT_EQ(session.request("4 key ctrl+y"), "4 ok ");
+    for (const std::string& request : after) ask(request);
     EXPECT_EQ(session.end(), 0);
     Log log = setup.log();
     std::erase(log, "trusted? yes");
-    EXPECT_EQ(log, joined({layout_scan, first_event, pressed(12, control), pressed(12, control), layout_scan,
-                           pressed(16, control), pressed(6, control)}));
+    return log;
+}
+
+// A combination is looked up on the layout in force when it comes; the map is
+// read again only when the layout changed.
+TEST(ServeKeyboard, KeysFollowTheLayoutAsItIsNow) {
+    EXPECT_EQ(session_switched_to_de({"key ctrl+a", "key ctrl+a"}, {"key ctrl+z", "key ctrl+y"}),
+              joined({layout_scan, first_event, pressed(12, control), pressed(12, control), layout_scan,
+                      pressed(16, control), pressed(6, control)}));
+}
+
+// keydown z, the layout switched, keyup z: the key that goes up is the one
+// that went down (the W key on fr), not the one that types z now (the Y key
+// on de), which would leave the first down; keyup Z goes the same way. A
+// release of a key that no keydown of this process pressed is looked up.
+TEST(ServeKeyboard, KeyupAfterALayoutSwitchReleasesTheKeyThatWentDown) {
+    EXPECT_EQ(session_switched_to_de({"keydown z", "keydown ctrl+a"}, {"keyup Z", "keyup ctrl+a", "keyup z"}),
+              joined({layout_scan, first_event, {key_event(13, "down", 0), key_event(12, "down", control)}, layout_scan,
+                      {key_event(13, "up", shift), key_event(12, "up", control), key_event(16, "up", 0)}}));
 }
 
 // A layout switched between the repetitions of a key: the rest would be

@@ -1,10 +1,12 @@
 // A termination signal is how a host cancels a long command: whatever the
 // command pressed is let go of, on the XTEST devices themselves, while what
-// keydown and mouse down held on purpose stays down. A host that goes away
-// (closes its end of the output) cuts the running command short the same way.
+// keydown and mouse down held on purpose stays down; also when the X server
+// has stopped answering. A host that goes away (closes its end of the output)
+// cuts the running command short the same way.
 #include <algorithm>
 #include <csignal>
 #include <chrono>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -26,8 +28,8 @@ constexpr int key_a = 38;
 constexpr int left_shift = 50;
 
 // A drag of 20 points: over three seconds with button 1 down all along.
-std::vector<std::string> long_drag() {
-    std::vector<std::string> drag{"drag", "-"};
+std::vector<std::string> long_drag(const std::string& modifiers = "-") {
+    std::vector<std::string> drag{"drag", modifiers};
     for (int i = 0; i < 20; ++i) drag.push_back(std::to_string(100 + 20 * i) + ",100");
     return drag;
 }
@@ -169,6 +171,77 @@ INSTANTIATE_TEST_SUITE_P(Ends, HostGone,
                              HangUpCase{"mcp_pipe_input_and_output", mcp_mode(), OutputKind::pipe, true},
                              HangUpCase{"mcp_socket_output", mcp_mode(), OutputKind::socket, false}),
                          case_name<HangUpCase>);
+// Stops the test's X server (SIGSTOP) until it goes out of scope or resume:
+// a server that a debugger holds, or that hangs, reads nothing meanwhile.
+class StoppedServer {
+public:
+    explicit StoppedServer(const XvfbServer& server) : pid_(server.pid()) { kill(pid_, SIGSTOP); }
+    ~StoppedServer() { resume(); }
+    void resume() {
+        if (pid_ > 0) kill(pid_, SIGCONT);
+        pid_ = -1;
+    }
+    StoppedServer(const StoppedServer&) = delete;
+    StoppedServer& operator=(const StoppedServer&) = delete;
+
+private:
+    pid_t pid_;
+};
+
+struct FrozenCase {
+    std::string name;
+    std::string request;  // the serve request running when the server stops
+    bool binds_spare_keys;
+};
+
+void PrintTo(const FrozenCase& c, std::ostream* out) { *out << c.name; }
+
+class FrozenServer : public Cancellation, public ::testing::WithParamInterface<FrozenCase> {
+protected:
+    // Waits until it holds, for at most ten seconds.
+    static bool eventually(const std::function<bool()>& condition) {
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+    bool nothing_down() {
+        return probe.device_state(xtest_keyboard).keys.empty() && probe.device_state(xtest_pointer).buttons.empty();
+    }
+};
+
+// The server stops mid-command and the tool is told to end: it ends in time,
+// although the server answers nothing, and once the server goes on, what the
+// command held is up and the keymap is as it was.
+TEST_P(FrozenServer, TheToolEndsInTimeAndWhatItOwesReachesTheServerWhenItGoesOn) {
+    const FrozenCase& c = GetParam();
+    const std::string before = keymaps(server.display());
+    ChildProcess child(program({}, true), environment());
+    child.write_line(c.request);
+    if (c.binds_spare_keys)
+        ASSERT_TRUE(eventually([&] { return keymaps(server.display()) != before; }));
+    else
+        ASSERT_TRUE(wait_until_down(left_shift, 0) && wait_until_down(0, 1));
+    StoppedServer stopped(server);
+    // Whatever the tool sends from now on waits in its socket.
+    std::this_thread::sleep_for(200ms);
+    child.send_signal(SIGTERM);
+    auto signalled = std::chrono::steady_clock::now();
+    EXPECT_EQ(child.finish(10s), ended_by_signal);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 4s);
+    stopped.resume();
+    EXPECT_TRUE(eventually([&] { return nothing_down(); })) << "a key or button is still down";
+    EXPECT_TRUE(eventually([&] { return keymaps(server.display()) == before; })) << "spare keys are still bound";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FrozenServer,
+    ::testing::Values(FrozenCase{"mid_drag_with_shift", "1 " + joined(long_drag("shift")), false},
+                      // Thousands of different characters off the keymap: spare keys bound all along.
+                      FrozenCase{"mid_type", "1 type " + base64_of(code_point_run(0x4e00, 3000)), true}),
+    case_name<FrozenCase>);
 
 }  // namespace
 }  // namespace x11_test

@@ -193,9 +193,11 @@ TEST_P(LayoutText, ArrivesIntactAndTheKeymapIsPutBack) {
     serve.write_line("1 type " + base64_of(mixed_text));
     EXPECT_EQ(serve.read_line(30s), "1 ok ");
     EXPECT_EQ(typed_text(recorder.events_so_far(probe)), as_typed(mixed_text));
-    // Put back at the first quiet moment, with the process still running.
+    // Put back at the first quiet moment, with the process still running,
+    // and the records of its keys gone with them.
     std::this_thread::sleep_for(600ms);
     EXPECT_EQ(keymaps(), before);
+    EXPECT_FALSE(probe.root_property("_MORVIK_SPARE_KEYS"));
     EXPECT_EQ(serve.finish(), 0);
     EXPECT_FALSE(probe.any_key_down());
 }
@@ -217,6 +219,7 @@ TEST_F(KeyboardTest, OneShotTypeFromStandardInputPutsTheKeymapBackBeforeItEnds) 
     type.write_line(mixed_text);  // and a final line feed
     EXPECT_EQ(type.finish(), 0);
     EXPECT_EQ(keymaps(), before);
+    EXPECT_FALSE(probe.root_property("_MORVIK_SPARE_KEYS"));
     EXPECT_EQ(typed_text(recorder.events_so_far(probe)), as_typed(mixed_text + "\n"));
 }
 

@@ -12,7 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/pc_key_codes.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_spare_key_claims.h"
 #include "platform/x11/x11_spare_keys.h"
+#include "platform/x11/x11_xkb_protocol.h"
 #include "tests/x11/keyboard_harness.h"
 #include "tests/x11/x11_desktop_fixture.h"
 
@@ -22,6 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* no_spare_key = "X : aucune touche libre pour le texte";
+constexpr const char* records = "_MORVIK_SPARE_KEYS";
 
 class SpareKeysTest : public X11DesktopTest {
 protected:
@@ -34,6 +39,7 @@ protected:
 
     std::string keymaps() const { return x11_test::keymaps(server.display()); }
     std::vector<Recorded> events() { return recorder.events_so_far(probe); }
+    bool records_on_root() { return probe.root_property(records).has_value(); }
 };
 
 // The keycodes of the presses that typed something.
@@ -56,10 +62,13 @@ TEST_F(SpareKeysTest, AKilledProcessesKeysArePutBackByTheNextOneWhichTypesIntact
     ASSERT_LT(code_points(typed_text(events())).size(), 1000u) << "killed once done";
     ASSERT_NE(keymaps(), before) << "its keys are still bound";
 
+    ASSERT_TRUE(records_on_root());
+
     Outcome next = run({morvik_input, "type"}, environment, text);
     EXPECT_EQ(next.exit_status, 0) << next.err;
     EXPECT_EQ(typed_text(events()), text);
     EXPECT_EQ(keymaps(), before);
+    EXPECT_FALSE(records_on_root()) << "the dead process's records, or empty ones, are left";
 }
 
 struct Script {
@@ -98,6 +107,49 @@ TEST_F(SpareKeysTest, FourProcessesTypingAtOnceEachGetEveryCharacterInOrder) {
     EXPECT_EQ(accounted, received.size()) << "characters that nobody typed";
     for (auto& typist : typists) EXPECT_EQ(typist->finish(), 0);
     EXPECT_EQ(keymaps(), before);
+    EXPECT_FALSE(records_on_root());
+}
+
+// The keysym maps of every key of the XTEST keyboard (the device that our key
+// events go through, whose keymap spare keys change), read on a connection
+// of the test's own.
+x11::KeySymMaps xtest_key_maps(const std::string& display, int32_t device) {
+    x11::ConnectionRef connection(xcb_connect(display.c_str(), nullptr));
+    x11::Reply<xcb_xkb_use_extension_reply_t> xkb(
+        xcb_xkb_use_extension_reply(connection.get(), xcb_xkb_use_extension(connection.get(), 1, 0), nullptr));
+    std::optional<x11::KeySymMaps> maps = x11::get_key_sym_maps(connection.get(), device, 8, 255, true);
+    if (!xkb || !maps) throw std::runtime_error("no keysym maps");
+    return *maps;
+}
+
+// Records that no process of ours wrote, as any client may put on the root:
+// keys of the layout's letters (a, q, z) to be "put back" to another letter
+// or to nothing, and a spare key to one that types something. Not one of them
+// is ours to act on: the text comes out as written, the keymap stays as it
+// was, and the records go with the next change of ours.
+TEST_F(SpareKeysTest, RecordsThatNoProcessOfOursWroteRewriteNoKey) {
+    const std::string before = keymaps();
+    const int32_t device = probe.input_device("Virtual core XTEST keyboard");
+    const x11::KeySymMaps maps = xtest_key_maps(server.display(), device);
+    const x11::KeySymMap e_acute = x11::spare_key_map(x11::alphabetic_type, {0xe9, 0xc9});
+    const x11::KeySymMap nothing = x11::spare_key_map(x11::alphabetic_type, {0, 0});
+    unsigned spare = 8;
+    while (platform::keycode_has_virtual_key(static_cast<uint8_t>(spare)) || !x11::types_nothing(maps.of(spare))) ++spare;
+    std::vector<x11::SpareKeyRecord> forged;
+    for (uint8_t user : {uint8_t{7}, uint8_t{8}})  // users that nobody holds: their keys read as left over
+        for (unsigned letter : {38u, 24u, 52u})
+            forged.push_back({static_cast<xcb_keycode_t>(letter), user, static_cast<uint16_t>(device),
+                              user == 7 ? e_acute : nothing, maps.of(letter), maps.of(letter)});
+    forged.push_back({static_cast<xcb_keycode_t>(spare), 9, static_cast<uint16_t>(device), e_acute, maps.of(spare),
+                      maps.of(spare)});
+    probe.set_root_property(records, x11::encode_records(forged));
+
+    const std::string text = "aqz\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80";  // aqzé中😀
+    Outcome typed = run({morvik_input, "type"}, environment, text);
+    EXPECT_EQ(typed.exit_status, 0) << typed.err;
+    EXPECT_EQ(typed_text(events()), text);
+    EXPECT_EQ(keymaps(), before);
+    EXPECT_FALSE(records_on_root());
 }
 
 // A process that holds spare keys and cannot run (stopped: its keys stay
@@ -121,10 +173,12 @@ TEST_F(SpareKeysTest, KeysHeldByAnotherLiveProcessAreNeitherPressedNorRebound) {
     EXPECT_EQ(typed_text(typed), text);
     for (long key : typing_keys(typed)) EXPECT_EQ(holders_keys.count(key), 0u) << "pressed the holder's key " << key;
     EXPECT_EQ(keymaps(), holding);
+    EXPECT_TRUE(records_on_root()) << "the holder's records went with the other's";
 
     holder.send_signal(SIGCONT);
     EXPECT_EQ(holder.finish(), 0);
     EXPECT_EQ(keymaps(), before);
+    EXPECT_FALSE(records_on_root());
 }
 
 // With every spare key held by a stopped process, text off the keymap cannot

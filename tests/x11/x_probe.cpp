@@ -8,6 +8,7 @@
 #include <xcb/randr.h>
 #include <xcb/xinput.h>
 #include <xcb/xcbext.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,12 +24,6 @@ struct FreeDeleter {
 };
 template <typename T>
 using Reply = std::unique_ptr<T, FreeDeleter>;
-
-// Returns once the server has handled every request sent before.
-void sync(xcb_connection_t* connection) {
-    Reply<xcb_get_input_focus_reply_t> answer(
-        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-}
 
 }  // namespace
 
@@ -62,12 +57,12 @@ void XProbe::watch_keymap_changes() {
 
 void XProbe::focus(uint32_t window) {
     xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-    sync(connection_);
+    sync();
 }
 
 int XProbe::keymap_changes() {
     // A round trip: every notice that the server sent before it is in.
-    sync(connection_);
+    sync();
     int changes = 0;
     while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
         const auto* notice = reinterpret_cast<const xcb_xkb_map_notify_event_t*>(event.get());
@@ -99,7 +94,7 @@ bool XProbe::pointer_on_screen() {
 
 void XProbe::warp_pointer(int16_t x, int16_t y) {
     xcb_warp_pointer(connection_, XCB_NONE, screen_->root, 0, 0, 0, 0, x, y);
-    sync(connection_);
+    sync();
 }
 
 uint16_t XProbe::input_device(const std::string& name) {
@@ -192,6 +187,54 @@ void XProbe::set_primary_monitor(int16_t x, int16_t y, uint16_t width, uint16_t 
         std::free(error);
         throw std::runtime_error("RRSetMonitor refused");
     }
+}
+
+xcb_atom_t XProbe::atom(const std::string& name) {
+    Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr));
+    if (!atom) throw std::runtime_error("InternAtom failed for " + name);
+    return atom->atom;
+}
+
+void XProbe::sync() {
+    Reply<xcb_get_input_focus_reply_t> sync(
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    if (!sync) throw std::runtime_error("the server did not answer");
+}
+
+void XProbe::lock_group(int group) {
+    Reply<xcb_xkb_use_extension_reply_t> xkb(
+        xcb_xkb_use_extension_reply(connection_, xcb_xkb_use_extension(connection_, 1, 0), nullptr));
+    if (!xkb || !xkb->supported) throw std::runtime_error("XKB missing");
+    xcb_void_cookie_t cookie = xcb_xkb_latch_lock_state_checked(connection_, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1,
+                                                                static_cast<uint8_t>(group), 0, 0, 0);
+    Reply<xcb_generic_error_t> error(xcb_request_check(connection_, cookie));
+    if (error) throw std::runtime_error("LatchLockState refused");
+}
+
+void XProbe::tap_keys(const std::vector<uint8_t>& keycodes) {
+    for (uint8_t keycode : keycodes)
+        xcb_test_fake_input(connection_, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (auto keycode = keycodes.rbegin(); keycode != keycodes.rend(); ++keycode)
+        xcb_test_fake_input(connection_, XCB_KEY_RELEASE, *keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+}
+
+std::optional<std::vector<uint32_t>> XProbe::root_property(const std::string& name) {
+    Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, screen_->root, atom(name), XCB_ATOM_ANY, 0, 1 << 20), nullptr));
+    if (!property) throw std::runtime_error("GetProperty failed for " + name);
+    if (property->type == XCB_NONE) return std::nullopt;
+    const auto* items = static_cast<const uint32_t*>(xcb_get_property_value(property.get()));
+    size_t count = property->format == 32 ? static_cast<size_t>(xcb_get_property_value_length(property.get())) / 4 : 0;
+    return std::vector<uint32_t>(items, items + count);
+}
+
+void XProbe::set_root_property(const std::string& name, const std::vector<uint32_t>& items) {
+    xcb_atom_t property = atom(name);
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, screen_->root, property, property, 32,
+                        static_cast<uint32_t>(items.size()), items.data());
+    sync();
 }
 
 }  // namespace x11_test

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,9 +53,23 @@ public:
     // Declares a RandR monitor at that root geometry and makes it the primary
     // one, so the main display no longer starts at the root's origin.
     void set_primary_monitor(int16_t x, int16_t y, uint16_t width, uint16_t height);
+    // Locks that group of the layout on the core keyboard (and so on every
+    // keyboard of it), as a layout switcher does; on the server before it returns.
+    void lock_group(int group);
+    // Presses those keys through XTest in order and releases them the other
+    // way round, as a user's chord (Shift+Alt) would; on the server before it returns.
+    void tap_keys(const std::vector<uint8_t>& keycodes);
+    // The root window's property of that name as 32-bit items; none when the
+    // root has no such property.
+    std::optional<std::vector<uint32_t>> root_property(const std::string& name);
+    // Writes it, with the property's own name as its type.
+    void set_root_property(const std::string& name, const std::vector<uint32_t>& items);
 
 private:
     int screen_number_ = 0;  // the screen that the display's name points to; before the connection, which sets it
+    xcb_atom_t atom(const std::string& name);
+    void sync();
+
     xcb_connection_t* connection_;
     xcb_screen_t* screen_;
     uint8_t xkb_event_ = 0;  // the XKB extension's event code, once watching
