@@ -35,23 +35,26 @@ std::shared_ptr<platform::Frame> screen_like(int32_t width, int32_t height) {
 
 // One frame through intake: grid sampling, comparison, the exchange of latest.
 void frame_intake(benchmark::State& state) {
-    capture_init();
+    capture::capture_init();
     auto width = static_cast<int32_t>(state.range(0)), height = static_cast<int32_t>(state.range(1));
     platform::FrameRef frames[2] = {screen_like(width, height), screen_like(width, height)};
     size_t i = 0;
-    for (auto _ : state) take_in_frame({platform::frame_status_complete, frames[i++ & 1], std::nullopt}, platform::OutputType::screen);
+    for (auto _ : state)
+        capture::take_in_frame({platform::frame_status_complete, frames[i++ & 1], std::nullopt},
+                               platform::OutputType::screen);
 }
 BENCHMARK(frame_intake)->Args({1280, 800})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
 // The same frames said to differ only in a 70 x 70 box, as a 100 x 100 change
 // of a 1920 x 1080 screen is in a 1280 x 800 frame.
 void frame_intake_changed(benchmark::State& state) {
-    capture_init();
+    capture::capture_init();
     platform::FrameRef frames[2] = {screen_like(1280, 800), screen_like(1280, 800)};
     std::vector<platform::FrameBox> changed{{605, 365, 70, 70}};
     size_t i = 0;
     for (auto _ : state)
-        take_in_frame({platform::frame_status_complete, frames[i++ & 1], changed}, platform::OutputType::screen);
+        capture::take_in_frame({platform::frame_status_complete, frames[i++ & 1], changed},
+                               platform::OutputType::screen);
 }
 BENCHMARK(frame_intake_changed)->Unit(benchmark::kMicrosecond);
 

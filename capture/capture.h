@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+namespace capture {
+
 // Capture statuses: what capture_shot returns.
 inline constexpr int capture_ok = 0;
 inline constexpr int capture_error = 1;
@@ -46,3 +48,5 @@ int capture_watch(int32_t width, int32_t height, char* error, size_t error_size)
 // Waits min ms, then until the screen has been calm for calm ms or max ms have
 // passed since the call; returns the ms waited, or -1 without a running stream.
 int32_t capture_settle(int32_t min, int32_t calm, int32_t max);
+
+}  // namespace capture

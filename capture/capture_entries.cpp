@@ -6,6 +6,8 @@
 #include "capture/capture.h"
 #include "capture/capture_module.h"
 
+namespace capture {
+
 namespace {
 
 // Without allocating: what failed may have been an allocation.
@@ -57,3 +59,5 @@ constexpr morvik_capture_entries entries{init, watch, shot, release_text, settle
 }  // namespace
 
 const morvik_capture_entries* capture_entries() { return &entries; }
+
+}  // namespace capture

@@ -58,5 +58,9 @@ typedef const morvik_capture_entries* (*morvik_capture_module_function)(uint32_t
 
 }  // extern "C"
 
+namespace capture {
+
 // The entry points over the capture side linked into the same binary.
 const morvik_capture_entries* capture_entries();
+
+}  // namespace capture

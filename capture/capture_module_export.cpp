@@ -16,5 +16,5 @@ extern "C" __attribute__((visibility("default"))) const morvik_capture_entries* 
     uint32_t version, const morvik_desktop_backend* desktop) noexcept {
     if (version != capture_module_version) return nullptr;
     chosen = desktop;
-    return capture_entries();
+    return capture::capture_entries();
 }

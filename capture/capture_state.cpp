@@ -1,7 +1,11 @@
 #include "capture/capture_state.h"
 
+#include <condition_variable>
+
 #include "capture/capture.h"
 #include "platform/clock.h"
+
+namespace capture {
 
 std::mutex* gate = nullptr;
 
@@ -23,3 +27,17 @@ void capture_init() {
     // creation itself needs no lock.
     if (gate == nullptr) gate = new std::mutex;
 }
+
+namespace {
+
+std::condition_variable frame_arrived;  // its waiters hold gate
+
+}  // namespace
+
+void announce_frame() { frame_arrived.notify_all(); }
+
+bool wait_for_latest(std::unique_lock<std::mutex>& hold, std::chrono::milliseconds limit) {
+    return frame_arrived.wait_for(hold, limit, [] { return latest != nullptr; });
+}
+
+}  // namespace capture

@@ -1,13 +1,17 @@
 // State shared between the serve thread, the capture queue and the platform's
-// completion handlers, and the one lock that guards it.
+// completion handlers, the one lock that guards it, and the wait for the
+// first frame, woken by the frame itself.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 
-#include "capture/luminance_grid.h"
+#include "capture/frame_intake.h"
 #include "platform/capture.h"
+
+namespace capture {
 
 // Created once by capture_init and never destroyed.
 extern std::mutex* gate;
@@ -28,3 +32,12 @@ extern bool previous_grid_ready;
 
 // The uptime clock in milliseconds, fractions kept.
 double uptime_ms();
+
+// Wakes whoever waits for a frame; called once a frame has been put in latest.
+void announce_frame();
+
+// Waits until latest holds a frame, at most limit; hold is gate, held on
+// entry and on return, let go while asleep. True when there is a frame.
+bool wait_for_latest(std::unique_lock<std::mutex>& hold, std::chrono::milliseconds limit);
+
+}  // namespace capture

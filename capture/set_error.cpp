@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace capture {
+
 namespace {
 
 // Well-formed UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
@@ -51,3 +53,5 @@ void set_error(char* buffer, size_t size, const std::optional<std::string>& text
 void set_error(char* buffer, size_t size, const char* text) {
     set_error(buffer, size, text ? std::optional<std::string>(text) : std::nullopt);
 }
+
+}  // namespace capture

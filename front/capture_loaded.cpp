@@ -9,7 +9,7 @@
 #include "platform/backend.h"
 #include "platform/module_places.h"
 
-const morvik_capture_entries* reach_capture_side(std::string& missing) {
+const morvik_capture_entries* front::reach_capture_side(std::string& missing) {
     constexpr const char* what = "module de capture";
     std::optional<platform::OpenedModule> module =
         platform::open_module(MORVIK_CAPTURE_MODULE_FILE, MORVIK_CAPTURE_MODULE_ENTRY, what, missing);

@@ -20,8 +20,9 @@
 #include <system_error>
 #include <thread>
 
-#include "front/report.h"
 #include "platform/events.h"
+
+namespace front {
 
 namespace {
 
@@ -43,7 +44,7 @@ void claim_the_end() {
 // is spared a thread's start and end (0.2 ms of a one-shot move). Otherwise
 // none: the flush is left to a thread.
 std::optional<bool> flushed_at_once() {
-    if (serving || __fpending(stdout) > PIPE_BUF) return std::nullopt;
+    if (__fpending(stdout) > PIPE_BUF) return std::nullopt;
     pollfd output{STDOUT_FILENO, POLLOUT, 0};
     if (__fpending(stdout) > 0 && poll(&output, 1, 0) != 1) return std::nullopt;
     bool written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
@@ -107,15 +108,24 @@ void wait_for_hang_up(int fd) {
     }
 }
 
-}  // namespace
-
-void end_process(int status) {
+// What every end does: only the first thread to come gets past, the desktop
+// is put back, and standard output that did not take what is left in it
+// turns a status of 0 into 1.
+[[noreturn]] void end_with(int status, bool one_writer, bool desktop_reached = true) {
     claim_the_end();
-    platform::prepare_exit();
-    std::optional<bool> at_once = flushed_at_once();
+    if (desktop_reached) platform::prepare_exit();
+    std::optional<bool> at_once = one_writer ? flushed_at_once() : std::nullopt;
     bool written = at_once ? *at_once : outputs_flushed();
     std::_Exit(status == 0 && !written ? 1 : status);
 }
+
+}  // namespace
+
+void end_process(int status) { end_with(status, false); }
+
+void end_one_shot(int status) { end_with(status, true); }
+
+void end_without_the_desktop(int status) { end_with(status, true, false); }
 
 void end_when_host_hangs_up(int output_fd) {
     // Not open, it has no host behind it, and a connection opened later may
@@ -134,3 +144,5 @@ void watch_signals() {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::thread(wait_for_termination, signals).detach();
 }
+
+}  // namespace front

@@ -4,9 +4,22 @@
 // for that to happen, so the first one's status or signal is what the host sees.
 #pragma once
 
+namespace front {
+
 // Standard output that cannot take what is left in it (the host closed its end)
 // turns a status of 0 into 1.
 [[noreturn]] void end_process(int status);
+
+// The same for a one-shot run, whose thread is the only writer of standard
+// output: where the output takes what is left at once, this thread flushes it
+// rather than a thread started for it.
+[[noreturn]] void end_one_shot(int status);
+
+// The same for a one-shot run that never needed the desktop (the usage line,
+// --help, --version): there is nothing to put back, and the desktop is not
+// reached now just to be told so (which, with none to reach, would say that
+// on standard error).
+[[noreturn]] void end_without_the_desktop(int status);
 
 // Starts a thread that ends the process with status 1, after the same
 // clean-ups, once the host has closed its end of output_fd, as a host that is
@@ -20,3 +33,5 @@ void end_when_host_hangs_up(int output_fd);
 // same clean-ups and then ends the process by that signal. Ignores SIGPIPE, so
 // that a host gone away shows as a write that fails, which the writer handles.
 void watch_signals();
+
+}  // namespace front

@@ -2,10 +2,14 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 
-#include "front/report.h"
+namespace front {
 
 namespace {
+
+// How large a capture's message may be, in bytes with its terminating zero.
+constexpr size_t capture_error_size = 300;
 
 struct CaptureSide {
     const morvik_capture_entries* entries = nullptr;
@@ -24,33 +28,58 @@ const CaptureSide& capture_side() {
     return *side;
 }
 
-const morvik_capture_entries& entries_or_fail() {
-    const CaptureSide& side = capture_side();
-    if (side.entries == nullptr) fail(side.missing.c_str());
-    return *side.entries;
+Failure missing_side() { return {FailureKind::desktop, capture_side().missing}; }
+
+Failure failure_of(int capture_status, const char* message) {
+    FailureKind kind = FailureKind::desktop;
+    if (capture_status == capture::capture_no_permission) kind = FailureKind::permission;
+    if (capture_status == capture::capture_unavailable) kind = FailureKind::unsupported;
+    return {kind, message};
 }
 
 }  // namespace
 
 ShotPicture::~ShotPicture() { to_fill(); }
 
+ShotPicture::ShotPicture(ShotPicture&& other) noexcept : held_(std::exchange(other.held_, {nullptr, 0, nullptr})) {}
+
+ShotPicture& ShotPicture::operator=(ShotPicture&& other) noexcept {
+    if (this != &other) to_fill() = std::exchange(other.held_, {nullptr, 0, nullptr});
+    return *this;
+}
+
 morvik_shot_text& ShotPicture::to_fill() {
-    if (held.owner != nullptr) capture_side().entries->release_text(held.owner);
-    held = {nullptr, 0, nullptr};
-    return held;
+    if (held_.owner != nullptr) capture_side().entries->release_text(held_.owner);
+    held_ = {nullptr, 0, nullptr};
+    return held_;
 }
 
 void open_screen_capture() { capture_side(); }
 
-int screen_shot(const ShotRegion& region, int32_t width, int32_t height, double quality, ShotPicture& picture,
-                char* error, size_t error_size) {
-    const morvik_capture_entries& entries = entries_or_fail();
+Expected<ShotPicture> screen_shot(const capture::ShotRegion& region, int32_t width, int32_t height, double quality) {
+    const morvik_capture_entries* entries = capture_side().entries;
+    if (entries == nullptr) return missing_side();
     morvik_shot_region part{region.left, region.top, region.right, region.bottom};
-    return entries.shot(&part, width, height, quality, &picture.to_fill(), error, error_size);
+    ShotPicture picture;
+    char error[capture_error_size] = {};
+    int status = entries->shot(&part, width, height, quality, &picture.to_fill(), error, sizeof error);
+    if (status != capture::capture_ok) return failure_of(status, error);
+    return picture;
 }
 
-int screen_watch(int32_t width, int32_t height, char* error, size_t error_size) {
-    return entries_or_fail().watch(width, height, error, error_size);
+std::optional<Failure> screen_watch(int32_t width, int32_t height) {
+    const morvik_capture_entries* entries = capture_side().entries;
+    if (entries == nullptr) return missing_side();
+    char error[capture_error_size] = {};
+    int status = entries->watch(width, height, error, sizeof error);
+    if (status != capture::capture_ok) return failure_of(status, error);
+    return std::nullopt;
 }
 
-int32_t screen_settle(int32_t min, int32_t calm, int32_t max) { return entries_or_fail().settle(min, calm, max); }
+Expected<int32_t> screen_settle(int32_t min, int32_t calm, int32_t max) {
+    const morvik_capture_entries* entries = capture_side().entries;
+    if (entries == nullptr) return missing_side();
+    return entries->settle(min, calm, max);
+}
+
+}  // namespace front

@@ -1,9 +1,16 @@
 // The one coordinate space of the agent: that of its screenshots, the main
 // display scaled down to fit limits that models handle well, aspect kept.
-// Every coordinate a tool takes or gives is a pixel of that picture.
+// Every coordinate a tool takes or gives is a pixel of that picture. The
+// limits are the server's options.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+
+#include "front/failure.h"
+
+namespace mcp {
 
 struct PixelSize {
     int32_t width = 0;
@@ -28,3 +35,22 @@ PixelSize fit_within(PixelSize full, const ImageLimits& limits);
 // pixel of an agent pixel maps back to it.
 int32_t agent_to_screen(int32_t a, int32_t agent_extent, int32_t screen_extent);
 int32_t screen_to_agent(int32_t s, int32_t screen_extent, int32_t agent_extent);
+
+// The main display and the screenshots' size, read afresh for each call; fails
+// where there is no screen, with the reason.
+struct AgentSpace {
+    PixelSize screen;
+    PixelSize image;
+};
+front::Expected<AgentSpace> current_agent_space(const ImageLimits& limits);
+
+// Read from the environment first, then from the flags, which win:
+//   --max-image WIDTHxHEIGHT  or MORVIK_MCP_MAX_IMAGE   (16 to 8192 each)
+//   --max-pixels COUNT        or MORVIK_MCP_MAX_PIXELS  (256 or more)
+// Flags may also be written --max-image=WIDTHxHEIGHT. max_image and
+// max_pixels are the variables' values (null when unset); arguments are
+// the words after "mcp". None, and the message in error, when any is wrong.
+std::optional<ImageLimits> read_image_limits(int count, char** arguments, const char* max_image,
+                                             const char* max_pixels, std::string& error);
+
+}  // namespace mcp

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace mcp {
+
 namespace {
 
 std::string where(const std::string& path) { return path.empty() ? "arguments" : path; }
@@ -115,3 +117,5 @@ bool is_whole_number(const json& value) {
     double number = value.get<double>();
     return std::isfinite(number) && std::floor(number) == number;
 }
+
+}  // namespace mcp

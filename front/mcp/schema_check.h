@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "front/mcp/json_rpc.h"
+#include "front/mcp/protocol.h"
+
+namespace mcp {
 
 // The keywords our schemas use: type (object, array, integer, number, string,
 // boolean), properties, required, additionalProperties false,
@@ -17,3 +19,5 @@ std::optional<std::string> schema_violation(const json& schema, const json& valu
 
 // Whether the value is a JSON number with no fractional part.
 bool is_whole_number(const json& value);
+
+}  // namespace mcp

@@ -1,25 +1,54 @@
-// What each tool does, with arguments that conform to its schema. Failures
-// go through fail, as a command's do.
+// What each tool does with arguments that conform to its schema: JSON mapped
+// onto the core's typed requests, in the agent's coordinates, and their
+// results made into the parts of a tool's result. A failure is the tool's.
 #pragma once
 
+#include <cstdint>
+
+#include "front/commands.h"
+#include "front/failure.h"
 #include "front/mcp/agent_space.h"
-#include "front/mcp/json_rpc.h"
+#include "front/mcp/protocol.h"
 
-using tool_action = json (*)(const json& arguments, const ImageLimits& limits);
+namespace mcp {
 
-json screenshot_tool(const json& arguments, const ImageLimits& limits);
-json zoom_tool(const json& arguments, const ImageLimits& limits);
-json cursor_position_tool(const json& arguments, const ImageLimits& limits);
-json wait_tool(const json& arguments, const ImageLimits& limits);
-json settle_tool(const json& arguments, const ImageLimits& limits);
+class ToolQueue;
 
-json click_tool(const json& arguments, const ImageLimits& limits);
-json mouse_move_tool(const json& arguments, const ImageLimits& limits);
-json mouse_down_tool(const json& arguments, const ImageLimits& limits);
-json mouse_up_tool(const json& arguments, const ImageLimits& limits);
-json drag_tool(const json& arguments, const ImageLimits& limits);
-json scroll_tool(const json& arguments, const ImageLimits& limits);
+// What a tool call runs with.
+struct ToolContext {
+    const ImageLimits& limits;
+    // The session's gate: a positive answer holds for a second.
+    front::PermissionGate& gate;
+    // Whose waits a cancellation cuts short.
+    ToolQueue& calls;
+};
 
-json type_tool(const json& arguments, const ImageLimits& limits);
-json key_tool(const json& arguments, const ImageLimits& limits);
-json hold_key_tool(const json& arguments, const ImageLimits& limits);
+using ToolAction = front::Expected<json> (*)(const json& arguments, ToolContext& context);
+
+// How long settling waits by default, before a look and in the settle tool:
+// long enough for a program to answer an input, not so long that an agent
+// loop drags.
+inline constexpr int32_t settle_min_ms = 100;
+inline constexpr int32_t settle_calm_ms = 250;
+inline constexpr int32_t settle_max_ms = 3000;
+
+front::Expected<json> screenshot_tool(const json& arguments, ToolContext& context);
+front::Expected<json> zoom_tool(const json& arguments, ToolContext& context);
+front::Expected<json> cursor_position_tool(const json& arguments, ToolContext& context);
+front::Expected<json> wait_tool(const json& arguments, ToolContext& context);
+front::Expected<json> settle_tool(const json& arguments, ToolContext& context);
+
+front::Expected<json> click_tool(const json& arguments, ToolContext& context);
+front::Expected<json> mouse_move_tool(const json& arguments, ToolContext& context);
+front::Expected<json> mouse_down_tool(const json& arguments, ToolContext& context);
+front::Expected<json> mouse_up_tool(const json& arguments, ToolContext& context);
+front::Expected<json> drag_tool(const json& arguments, ToolContext& context);
+front::Expected<json> scroll_tool(const json& arguments, ToolContext& context);
+
+front::Expected<json> type_tool(const json& arguments, ToolContext& context);
+front::Expected<json> key_tool(const json& arguments, ToolContext& context);
+front::Expected<json> hold_key_tool(const json& arguments, ToolContext& context);
+
+json text_content(const std::string& text);
+
+}  // namespace mcp

@@ -1,7 +1,10 @@
 #include "front/mcp/tools.h"
 
-#include "front/mcp/tool_support.h"
-#include "front/report.h"
+#include <utility>
+
+#include "front/failure.h"
+
+namespace mcp {
 
 namespace {
 
@@ -206,10 +209,14 @@ json tool_list() {
     return list;
 }
 
-json run_tool(const Tool& tool, const json& arguments, const ImageLimits& limits) {
-    try {
-        return tool.action(arguments, limits);
-    } catch (const request_failure&) {
-        return {{"content", json::array({text_content(serve_error)})}, {"isError", true}};
-    }
+json failed_tool_result(const std::string& text) {
+    return {{"content", json::array({text_content(text)})}, {"isError", true}};
 }
+
+json run_tool(const Tool& tool, const json& arguments, ToolContext& context) {
+    front::Expected<json> result = tool.action(arguments, context);
+    if (!result) return failed_tool_result(front::one_line_message(result.failure().message));
+    return std::move(*result);
+}
+
+}  // namespace mcp

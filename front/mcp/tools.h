@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "front/mcp/json_rpc.h"
+#include "front/mcp/protocol.h"
 #include "front/mcp/tool_actions.h"
+
+namespace mcp {
 
 struct Tool {
     std::string name;
@@ -13,7 +15,7 @@ struct Tool {
     std::string description;
     json input_schema;
     bool read_only = false;
-    tool_action action = nullptr;
+    ToolAction action = nullptr;
 };
 
 const std::vector<Tool>& tool_table();
@@ -22,6 +24,12 @@ const Tool* find_tool(const std::string& name);
 // The tools as tools/list lists them.
 json tool_list();
 
+// A tool's failure as its result: isError true, the text its one content part.
+json failed_tool_result(const std::string& text);
+
 // Runs a tool whose arguments conform to its schema: its result, or for a
-// failure a result with isError true and the message as its text.
-json run_tool(const Tool& tool, const json& arguments, const ImageLimits& limits);
+// failure a result with isError true and the message (on one line, as a
+// serve reply has it) as its text.
+json run_tool(const Tool& tool, const json& arguments, ToolContext& context);
+
+}  // namespace mcp

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,45 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     {}}),
     case_name<OneShotCase>);
+
+// The first word of each line of the help that is indented: the commands and modes it lists.
+std::vector<std::string> listed_words(const std::string& help) {
+    std::istringstream lines(help);
+    std::vector<std::string> words;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  ", 0) != 0 || line[2] == ' ') continue;
+        words.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+    return words;
+}
+
+bool lists(const std::vector<std::string>& words, const std::string& word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// With no display and no permission, help asks the desktop nothing, is never
+// gated, and names every command of the usage line, those of serve mode only,
+// and every mode.
+TEST(Help, ListsEveryCommandAndModeWithoutAskingTheDesktop) {
+    SimSetup setup;
+    setup.set("TRUSTED", "0");
+    setup.set("DISPLAY", "0x0");
+    Outcome help = run_sim(setup, {"--help"});
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(setup.log(), std::vector<std::string>{});
+    std::vector<std::string> words = listed_words(help.out);
+    std::string commands = usage.substr(usage.find(' ', 8) + 1);
+    commands.pop_back();  // the line feed
+    std::istringstream usage_words(commands);
+    for (std::string word; std::getline(usage_words, word, '|');) EXPECT_TRUE(lists(words, word)) << word;
+    for (const char* word : {"shot", "settle", "mcp", "--version", "--help", "help"})
+        EXPECT_TRUE(lists(words, word)) << word;
+
+    Outcome same = run_sim(setup, {"help"});
+    EXPECT_EQ(same.exit_status, 0);
+    EXPECT_EQ(same.out, help.out);
+}
 
 // The reply of a one-shot command goes out from the command's own thread when
 // standard output has room for it; a host whose pipe is full and who reads no

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "tests/case_name.h"
 #include "tests/e2e/one_shot_case.h"
 #include "tests/e2e/sim_run.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temporary_directory.h"
 
 namespace {
@@ -406,6 +408,33 @@ TEST(ServeKeyboard, LayoutSwitchedMidCommandFailsWithNothingHeld) {
     EXPECT_LT(std::ranges::count(log, first_press), 100);
     EXPECT_EQ(std::ranges::count(log, first_press), std::ranges::count(log, key_event(12, "up", control)));
     EXPECT_EQ(std::ranges::count(log, key_event(16, "down", control)), 0);
+}
+
+// A combination held through MCP while the user switches layouts: the key
+// released is the key that was pressed, not the one that the new layout puts
+// there, so that nothing stays down.
+TEST(McpKeyboard, HoldKeyReleasesTheKeyItPressedThoughTheLayoutChanged) {
+    SwitchedLayout layout("de.txt");
+    SimSetup setup;
+    setup.set("LAYOUT", layout.path());
+    ChildProcess mcp({MORVIK_SIM_PROGRAM, "mcp"}, setup.environment());
+    mcp.write_line(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-11-25"}})");
+    ASSERT_TRUE(mcp.read_line());
+    mcp.write_line(R"({"jsonrpc":"2.0","id":2,"method":"tools/call",)"
+                   R"("params":{"name":"hold_key","arguments":{"keys":"a","duration":1}}})");
+    const std::string pressed_a = key_event(0, "down", 0);
+    for (int i = 0; i < 500 && std::ranges::count(setup.log(), pressed_a) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    layout.use("fr.txt");
+    std::optional<std::string> answer = mcp.read_line();
+    ASSERT_TRUE(answer);
+    EXPECT_NE(answer->find(R"("isError":false)"), std::string::npos) << *answer;
+    mcp.close_input();
+    EXPECT_EQ(mcp.finish(), 0);
+    Log log = setup.log();
+    EXPECT_EQ(std::ranges::count(log, pressed_a), 1);
+    EXPECT_EQ(std::ranges::count(log, key_event(0, "up", 0)), 1);
+    EXPECT_EQ(std::ranges::count(log, key_event(12, "up", 0)), 0);
 }
 
 }  // namespace

@@ -171,4 +171,26 @@ TEST(MouseCommandsServe, LaterCommandsActWhereEarlierOnesLeftThePointer) {
                                          "mouse type=2 button=0 x=100 y=200 click=1"}));
 }
 
+// Through MCP the modifiers are a list of words, however long: each one is
+// held, the last as well as the first.
+TEST(McpPointer, EveryModifierOfALongListIsHeld) {
+    std::string modifiers;
+    for (int i = 0; i < 20; ++i) modifiers += R"("control",)";
+    std::string input =
+        R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-11-25"}})"
+        "\n"
+        R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"click","arguments":{"x":1,"y":1,)"
+        R"("modifiers":[)" + modifiers + R"("shift"]}}})" "\n";
+    SimSetup setup;
+    Outcome outcome = run_sim(setup, {"mcp"}, input);
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_NE(outcome.out.find(R"("isError":false)"), std::string::npos) << outcome.out;
+    std::vector<std::string> mouse_events;
+    for (const std::string& line : setup.log())
+        if (line.rfind("mouse ", 0) == 0) mouse_events.push_back(line);
+    ASSERT_EQ(mouse_events.size(), 3u);  // the move, the press and the release
+    for (const std::string& event : mouse_events)
+        EXPECT_TRUE(event.ends_with(" flags=0x60000")) << event;
+}
+
 }  // namespace

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "image/base64_encode.h"
-#include "input/base64_decode.h"
+#include "front/words.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
+
+using front::base64_decode;
 
 bool in_alphabet(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';

@@ -12,10 +12,12 @@
 #include <optional>
 #include <string>
 
-#include "input/arguments.h"
+#include "front/words.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
+
+using front::read_drag_point;
 
 bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
 bool same(const platform::Point& a, const platform::Point& b) { return same(a.x, b.x) && same(a.y, b.y); }

@@ -10,12 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "input/input_failure.h"
-#include "input/key_combination.h"
+#include "input/keys.h"
 #include "platform/events.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
+
+using input::Combination;
+using input::parse_combination;
 
 constexpr uint64_t all_flags =
     platform::flag_shift | platform::flag_control | platform::flag_option | platform::flag_command;
@@ -29,11 +31,9 @@ struct Outcome {
 };
 
 Outcome parse(const std::string& text) {
-    try {
-        return {parse_combination(text.c_str()), ""};
-    } catch (const input_failure& failure) {
-        return {std::nullopt, failure.what()};
-    }
+    Outcome outcome;
+    outcome.combination = parse_combination(text.c_str(), outcome.message);
+    return outcome;
 }
 
 std::vector<std::string> parts_of(std::string_view text) {

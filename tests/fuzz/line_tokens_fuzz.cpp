@@ -8,10 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "front/line_tokens.h"
+#include "front/serve.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
+
+using front::max_line_tokens;
+using front::tokenize_line;
 
 std::vector<std::string_view> expected_tokens(std::string_view line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);

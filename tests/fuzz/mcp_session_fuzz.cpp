@@ -5,8 +5,8 @@
 // batch of them, to a line that was read: its id is a string, an integer or
 // null, and never one that no message carried; a protocol error names its
 // code; a tool's result has its content; and a tool that failed has posted
-// no event. A failure that escaped would end the process (serve mode's fail
-// does not return), which libFuzzer reports as well.
+// no event. An exception that escaped would end the process, which libFuzzer
+// reports as well.
 //
 // Kept quick: the simulated desktop records its pauses without sleeping them,
 // it has no screen capture (screenshots, zoom, settle and look fail at once,
@@ -25,18 +25,19 @@
 #include <string_view>
 #include <vector>
 
+#include "front/commands.h"
 #include "front/mcp/agent_space.h"
-#include "front/mcp/answers.h"
-#include "front/mcp/json_rpc.h"
-#include "front/mcp/mcp_session.h"
+#include "front/mcp/protocol.h"
 #include "front/mcp/schema_check.h"
-#include "front/mcp/tool_queue.h"
+#include "front/mcp/server.h"
+#include "front/mcp/stdio.h"
 #include "front/mcp/tools.h"
-#include "front/report.h"
 #include "platform/sim/sim_desktop.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
+
+using namespace mcp;
 
 constexpr double longest_wait_ms = 5;
 
@@ -44,6 +45,10 @@ constexpr double longest_wait_ms = 5;
 // is read back and emptied after each input.
 int output = -1;
 const ImageLimits limits;  // the server's defaults
+// As the server's: its output, its queue of calls and the gate of its tool thread.
+Output* answers = nullptr;
+ToolQueue* calls = nullptr;
+front::PermissionGate* gate = nullptr;
 
 // A number among the arguments, or the fallback when there is none.
 double number_or(const json& arguments, const char* name, double fallback) {
@@ -134,16 +139,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (output < 0 || dup2(output, STDOUT_FILENO) < 0) std::abort();
     // Written at the end whatever was emptied meanwhile.
     if (fcntl(STDOUT_FILENO, F_SETFL, O_APPEND) != 0) std::abort();
-    // As the tool thread of the server: failures come back as exceptions.
-    serving = true;
+    answers = new Output(stdout);
+    calls = new ToolQueue;
+    gate = new front::PermissionGate(front::session_trust_ms);
     // Closed, the queue hands out what waits in it and never waits itself.
-    close_tool_calls();
+    calls->close();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    McpSession session;
+    Session session(*answers, *calls);
+    ToolContext context{limits, *gate, *calls};
     std::vector<json> ids;
     size_t lines_taken = 0;
     while (!input.empty()) {
@@ -159,11 +166,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         session.take_line(line);
         ++lines_taken;
     }
-    while (std::optional<ToolCall> call = next_tool_call()) {
+    while (std::optional<ToolCall> call = calls->next()) {
         long posted = sim::desktop().posted;
-        json result = run_tool(*call->tool, call->arguments, limits);
+        json result = run_tool(*call->tool, call->arguments, context);
         if (result.value("isError", false)) FUZZ_CHECK(sim::desktop().posted == posted);
-        answer(call->batch, rpc_result(call->id, std::move(result)));
+        answers->answer(call->batch, rpc_result(call->id, std::move(result)));
     }
 
     std::vector<std::string> lines = written_lines();

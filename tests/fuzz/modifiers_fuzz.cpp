@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <string>
 
-#include "input/modifiers.h"
+#include "input/keys.h"
 #include "platform/events.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
+
+using input::flags_of;
 
 constexpr uint64_t all_flags =
     platform::flag_shift | platform::flag_control | platform::flag_option | platform::flag_command;

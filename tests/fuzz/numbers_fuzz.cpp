@@ -9,10 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "input/arguments.h"
+#include "front/words.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
+
+using front::read_double;
+using front::read_int;
 
 bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

@@ -7,10 +7,14 @@
 #include <optional>
 #include <string>
 
-#include "input/utf16_text.h"
+#include "input/text.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
+
+using input::chunk_end;
+using input::chunk_limit;
+using input::utf8_to_utf16;
 
 bool is_high(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }

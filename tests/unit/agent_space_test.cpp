@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace mcp;
+
 struct FitCase {
     const char* name;
     PixelSize screen;

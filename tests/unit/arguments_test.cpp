@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "input/arguments.h"
+#include "front/words.h"
 #include "tests/case_name.h"
 
 namespace {
+
+using front::is_current_position;
+using front::read_double;
+using front::read_int;
 
 constexpr int32_t int_max = std::numeric_limits<int32_t>::max();
 constexpr int32_t int_min = std::numeric_limits<int32_t>::min();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "input/buttons.h"
+#include "front/words.h"
 #include "tests/case_name.h"
 
 namespace {
@@ -21,7 +21,7 @@ class ButtonForName : public testing::TestWithParam<ButtonCase> {};
 
 TEST_P(ButtonForName, MapsTheWordToAButtonAndItsEventTypes) {
     const ButtonCase& c = GetParam();
-    Button button = button_for_name(c.word);
+    input::ButtonEvents button = input::events_of(front::read_button(c.word));
     EXPECT_EQ(button.number, c.number);
     EXPECT_EQ(static_cast<int32_t>(button.down), static_cast<int32_t>(c.down));
     EXPECT_EQ(static_cast<int32_t>(button.up), static_cast<int32_t>(c.up));

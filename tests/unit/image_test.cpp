@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace capture;
+
 struct Base64Case {
     std::string name;
     std::string bytes;

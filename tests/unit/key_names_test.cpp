@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "input/input_failure.h"
-#include "input/key_combination.h"
-#include "input/key_names.h"
+#include "input/keys.h"
 
 namespace {
+
+using namespace input;
 
 struct LookupCase {
     const char* token;
@@ -102,7 +103,10 @@ TEST(ParseCombination, KeysymNamesOnlyWhereTheTableAndTheLayoutHaveNone) {
         {"plus", 24, "", 0x20000},
     };
     for (const CombinationCase& c : cases) {
-        Combination combination = parse_combination(c.text);
+        std::string error;
+        std::optional<Combination> parsed = parse_combination(c.text, error);
+        ASSERT_TRUE(parsed) << c.text << ": " << error;
+        const Combination& combination = *parsed;
         EXPECT_TRUE(combination.has_key) << c.text;
         EXPECT_EQ(combination.key_name, c.key_name) << c.text;
         if (combination.key_name.empty()) {
@@ -117,7 +121,8 @@ TEST(ParseCombination, NoKeysymNameIsAnUnknownKey) {
     // "1" is a keysym name, but one character is only ever a character of the
     // layout, and this one has no digits.
     for (const char* text : {"page_down", "Page_down+a", "a+xf86audiomute", "1", "Shift_l"}) {
-        EXPECT_THROW(parse_combination(text), input_failure) << text;
+        std::string error;
+        EXPECT_FALSE(parse_combination(text, error)) << text;
     }
 }
 

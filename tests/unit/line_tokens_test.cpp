@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "front/line_tokens.h"
+#include "front/serve.h"
 #include "tests/case_name.h"
 
 namespace {
+
+using front::max_line_tokens;
+using front::tokenize_line;
 
 using namespace std::string_literals;
 

@@ -3,10 +3,12 @@
 
 #include <vector>
 
-#include "capture/luminance_grid.h"
+#include "capture/frame_intake.h"
 #include "tests/case_name.h"
 
 namespace {
+
+using namespace capture;
 
 struct LuminanceCase {
     std::string name;

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "front/mcp/mcp_options.h"
+#include "front/mcp/agent_space.h"
 #include "tests/case_name.h"
 
 namespace {
+
+using namespace mcp;
 
 struct OptionsCase {
     const char* name;

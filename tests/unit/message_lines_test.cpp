@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "front/mcp/message_lines.h"
+#include "front/mcp/stdio.h"
 #include "tests/case_name.h"
 
 namespace {
+
+using namespace mcp;
 
 struct LinesCase {
     const char* name;

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "input/modifiers.h"
+#include "input/keys.h"
 #include "tests/case_name.h"
 
 namespace {
+
+using input::flags_of;
 
 constexpr uint64_t shift = 0x20000;
 constexpr uint64_t control = 0x40000;

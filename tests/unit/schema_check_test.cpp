@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace mcp;
+
 struct ArgumentsCase {
     const char* name;
     const char* tool;

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "front/report.h"
+#include "front/failure.h"
+#include "front/serve.h"
 #include "tests/case_name.h"
 
 namespace {
@@ -17,8 +18,7 @@ class SetServeError : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(SetServeError, KeepsAtMost511BytesOnOneLine) {
     const ErrorCase& c = GetParam();
-    set_serve_error(c.message.c_str());
-    EXPECT_EQ(std::string(serve_error), c.kept);
+    EXPECT_EQ(front::one_line_message(c.message), c.kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -39,24 +39,16 @@ INSTANTIATE_TEST_SUITE_P(
 // A longer message written after a short one must not leave the short one's
 // tail behind, nor the other way round.
 TEST(SetServeError, OverwritesThePreviousMessageWhole) {
-    set_serve_error(std::string(600, 'x').c_str());
-    set_serve_error("move : X Y");
-    EXPECT_STREQ(serve_error, "move : X Y");
+    EXPECT_EQ(front::one_line_message(std::string(600, 'x')), std::string(511, 'x'));
+    EXPECT_EQ(front::one_line_message("move : X Y"), "move : X Y");
 }
 
-// In serve mode a failure abandons the request by throwing; the reply carries
-// the cut message.
+// In serve mode a failed request's reply is its status word and the cut message.
 TEST(Fail, InServeModeAbandonsTheRequestWithTheCutMessage) {
-    serving = true;
     std::string message = std::string(700, 'm') + "\n";
-    try {
-        fail(message.c_str());
-        ADD_FAILURE() << "fail returned";
-    } catch (const request_failure& failure) {
-        EXPECT_EQ(failure.kind, failure_kind::error);
-        EXPECT_EQ(std::string(serve_error), std::string(511, 'm'));
-    }
-    serving = false;
+    testing::internal::CaptureStdout();
+    front::write_reply("9", front::Failure{front::FailureKind::usage, message});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "9 err " + std::string(511, 'm') + "\n");
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace capture;
+
 struct MessageCase {
     std::string name;
     std::optional<std::string> text;

@@ -1,10 +1,12 @@
 // When settle stops waiting.
 #include <gtest/gtest.h>
 
-#include "capture/settle.h"
+#include "capture/frame_intake.h"
 #include "tests/case_name.h"
 
 namespace {
+
+using namespace capture;
 
 struct DecisionCase {
     std::string name;

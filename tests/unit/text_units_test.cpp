@@ -4,10 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "input/base64_decode.h"
-#include "input/utf16_text.h"
+#include "front/words.h"
+#include "input/text.h"
 
 namespace {
+
+using front::base64_decode;
+using input::chunk_end;
+using input::utf8_to_utf16;
 
 struct Utf8Case {
     std::string bytes;

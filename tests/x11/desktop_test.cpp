@@ -93,6 +93,26 @@ TEST_P(WithoutDisplay, ServeRepliesAreUnchangedAndTheHintComesOnce) {
     EXPECT_EQ(serve.err, hint());
 }
 
+// What needs no desktop says nothing of it: help, never gated, answers with
+// status 0 where nothing can be driven, and neither it, the version nor the
+// usage line reaches for the desktop at its end.
+TEST_P(WithoutDisplay, HelpVersionAndUsageNeedNoDesktop) {
+    for (const char* word : {"--help", "help"}) {
+        Outcome help = tool({word});
+        EXPECT_EQ(help.exit_status, 0) << word;
+        EXPECT_EQ(help.out.rfind("Usage : morvik-input ", 0), 0u) << word << ": " << help.out;
+        EXPECT_EQ(help.err, "") << word;
+    }
+    Outcome version = tool({"--version"});
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_EQ(version.out.rfind("morvik-input ", 0), 0u) << version.out;
+    EXPECT_EQ(version.err, "");
+    Outcome usage = tool({});
+    EXPECT_EQ(usage.exit_status, 1);
+    EXPECT_EQ(usage.err,
+              "Usage : morvik-input info|permissions|cursor|move|click|mouse|drag|scroll|type|key|keydown|keyup|serve\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Displays, WithoutDisplay,
     ::testing::Values(

@@ -1,0 +1,231 @@
+#include "front/command_table.h"
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "front/words.h"
+#include "input/keys.h"
+
+namespace front {
+
+namespace {
+
+struct Command {
+    const char* word;
+    const char* synopsis;  // its arguments, as --help shows them
+    const char* summary;   // what it does, for --help
+    const char* usage;     // the failure when fewer than least_arguments are given
+    size_t least_arguments;
+    bool one_shot;  // whether each mode knows the word
+    bool serve;
+    // Needs the input permission: the gate comes before its words are read.
+    bool gated;
+    Expected<Request> (*parse)(Arguments arguments);
+};
+
+// Words to a request of type R; called with at least the command's
+// least_arguments, and after the gate for a gated command.
+template <class R>
+using Parser = Expected<R> (*)(Arguments arguments);
+
+template <class R, Parser<R> parse>
+Expected<Request> parse_request(Arguments arguments) {
+    Expected<R> request = parse(arguments);
+    if (!request) return request.failure();
+    return Request(std::move(*request));
+}
+
+// Where a command runs.
+enum class Where { everywhere, one_shot, serve };
+
+// A row of the table, its gate taken from the request that its words make.
+template <class R, Parser<R> parse>
+constexpr Command command(const char* word, const char* synopsis, const char* usage, size_t least_arguments,
+                          Where where, const char* summary) {
+    return {word,
+            synopsis,
+            summary,
+            usage,
+            least_arguments,
+            where != Where::serve,
+            where != Where::one_shot,
+            R::posts_input,
+            parse_request<R, parse>};
+}
+
+template <class R>
+Expected<R> read_nothing(Arguments) {
+    return R{};
+}
+
+// A point, or none where either coordinate is "-".
+std::optional<platform::Point> read_point_or_current(const char* x, const char* y) {
+    if (is_current_position(x) || is_current_position(y)) return std::nullopt;
+    return platform::Point{read_double(x), read_double(y)};
+}
+
+Expected<Move> read_move(Arguments a) { return Move{{read_double(a[0]), read_double(a[1])}}; }
+
+Expected<Click> read_click(Arguments a) {
+    return Click{read_point_or_current(a[0], a[1]), read_button(a[2]), read_int(a[3]), input::flags_of(a[4])};
+}
+
+// Any word but "down" releases.
+Expected<MouseButton> read_mouse(Arguments a) { return MouseButton{read_button(a[1]), std::strcmp(a[0], "down") == 0}; }
+
+// Every point is read before the first event, so a bad one posts nothing.
+Expected<Drag> read_drag(Arguments a) {
+    Drag drag{{}, input::flags_of(a[0])};
+    drag.path.reserve(a.size() - 1);
+    for (const char* word : a.subspan(1)) {
+        std::optional<platform::Point> point = read_drag_point(word);
+        if (!point) return Failure{FailureKind::usage, "drag : point invalide"};
+        drag.path.push_back(*point);
+    }
+    return drag;
+}
+
+// "-" for either coordinate: the wheel turns where the pointer is, unmoved.
+Expected<Scroll> read_scroll(Arguments a) {
+    return Scroll{read_point_or_current(a[0], a[1]), read_notch(a[2]), read_int(a[3]), input::flags_of(a[4])};
+}
+
+constexpr size_t first_read_size = 65536;
+
+// In one-shot mode the text is all of standard input.
+Expected<TypeText> read_standard_input(Arguments) {
+    std::string text(first_read_size, '\0');
+    size_t used = 0;
+    for (;;) {
+        if (used == text.size()) text.resize(text.size() * 2);
+        ssize_t got = read(STDIN_FILENO, text.data() + used, text.size() - used);
+        if (got <= 0) break;
+        used += static_cast<size_t>(got);
+    }
+    text.resize(used);
+    return TypeText{std::move(text)};
+}
+
+// In serve mode, whose standard input carries the requests, the text is the
+// argument in base64; none types nothing.
+Expected<TypeText> read_base64_text(Arguments a) { return TypeText{a.empty() ? "" : base64_decode(a[0])}; }
+
+Expected<KeyPress> read_key(Arguments a) {
+    return KeyPress{a[0], input::PressMode::press_and_release, a.size() > 1 ? read_int(a[1]) : 1};
+}
+Expected<KeyPress> read_keydown(Arguments a) { return KeyPress{a[0], input::PressMode::press_only, 1}; }
+Expected<KeyPress> read_keyup(Arguments a) { return KeyPress{a[0], input::PressMode::release_only, 1}; }
+
+// No quality: the default one.
+Expected<Shot> read_shot(Arguments a) {
+    return Shot{read_int(a[0]), read_int(a[1]), a.size() > 2 ? read_double(a[2]) : 0, capture::ShotRegion{}};
+}
+
+Expected<Settle> read_settle(Arguments a) { return Settle{read_int(a[0]), read_int(a[1]), read_int(a[2])}; }
+
+// Matched in this order, the first row of the mode that has the word winning.
+constexpr Command commands[] = {
+    command<Info, read_nothing<Info>>("info", "", nullptr, 0, Where::everywhere,
+                                      "taille de l'écran principal et état des permissions, en JSON"),
+    command<Permissions, read_nothing<Permissions>>("permissions", "", nullptr, 0, Where::everywhere,
+                                                    "demande les permissions, puis répond comme info"),
+    command<Cursor, read_nothing<Cursor>>("cursor", "", nullptr, 0, Where::everywhere, "position du pointeur : X Y"),
+    command<Move, read_move>("move", "X Y", "move : X Y", 2, Where::everywhere, "déplace le pointeur"),
+    command<Click, read_click>("click", "X Y BOUTON NOMBRE MODS", "click : X Y BOUTON NOMBRE MODS", 5,
+                               Where::everywhere, "clique NOMBRE fois ; - pour X ou Y : là où est le pointeur"),
+    command<MouseButton, read_mouse>("mouse", "down|up BOUTON", "mouse : down|up BOUTON", 2, Where::everywhere,
+                                     "appuie sur le bouton ou le relâche, là où est le pointeur"),
+    command<Drag, read_drag>("drag", "MODS x,y x,y …", "drag : MODS x,y x,y …", 3, Where::everywhere,
+                             "glisse le long des points, bouton gauche enfoncé"),
+    command<Scroll, read_scroll>("scroll", "X Y DIRECTION QUANTITE MODS", "scroll : X Y DIRECTION QUANTITE MODS", 5,
+                                 Where::everywhere,
+                                 "tourne la molette (up, down, left, right) ; - pour X ou Y : sans déplacer"),
+    command<TypeText, read_standard_input>("type", "", nullptr, 0, Where::one_shot,
+                                           "tape le texte de l'entrée standard (UTF-8)"),
+    command<TypeText, read_base64_text>("type", "TEXTE", nullptr, 0, Where::serve,
+                                        "tape le texte, donné en base64 (UTF-8)"),
+    command<KeyPress, read_key>("key", "COMBINAISON [NOMBRE]", "key : COMBINAISON", 1, Where::everywhere,
+                                "appuie sur la combinaison (ctrl+shift+t…) et la relâche, NOMBRE fois"),
+    command<KeyPress, read_keydown>("keydown", "COMBINAISON", "key : COMBINAISON", 1, Where::everywhere,
+                                    "appuie sur la combinaison sans la relâcher"),
+    command<KeyPress, read_keyup>("keyup", "COMBINAISON", "key : COMBINAISON", 1, Where::everywhere,
+                                  "relâche la combinaison"),
+    command<Shot, read_shot>("shot", "LARGEUR HAUTEUR [QUALITÉ]", "shot : LARGEUR HAUTEUR [QUALITÉ]", 2, Where::serve,
+                             "capture de l'écran principal, en JPEG de cette taille, en base64"),
+    command<Settle, read_settle>("settle", "MIN CALME MAX", "settle : MIN CALME MAX", 3, Where::serve,
+                                 "attend que l'écran soit calme ; répond les millisecondes attendues"),
+};
+
+const Command* find_command(const char* word, Mode mode) {
+    for (const Command& row : commands) {
+        bool known = mode == Mode::one_shot ? row.one_shot : row.serve;
+        if (known && std::strcmp(row.word, word) == 0) return &row;
+    }
+    return nullptr;
+}
+
+// Display columns of UTF-8 text: every byte but the continuation bytes.
+size_t columns(const std::string& text) {
+    size_t count = 0;
+    for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+constexpr size_t summary_column = 38;
+
+std::string help_of(const Command& row) {
+    std::string words = row.word;
+    if (row.synopsis[0] != '\0') words += std::string(" ") + row.synopsis;
+    return help_line(words, row.summary);
+}
+
+}  // namespace
+
+Outcome run_words(Arguments words, Mode mode, PermissionGate& gate) {
+    const Command* command = find_command(words[0], mode);
+    if (command == nullptr || command->gated) {
+        if (std::optional<Failure> refused = gate.check()) return std::move(*refused);
+    }
+    if (command == nullptr) return Failure{FailureKind::usage, "Commande inconnue."};
+    Arguments arguments = words.subspan(1);
+    if (arguments.size() < command->least_arguments) return Failure{FailureKind::usage, command->usage};
+    Expected<Request> request = command->parse(arguments);
+    if (!request) return request.failure();
+    return run_past_the_gate(*request);
+}
+
+std::string short_usage() {
+    std::string line = "Usage : morvik-input ";
+    for (const Command& row : commands) {
+        if (!row.one_shot) continue;
+        line += row.word;
+        line += '|';
+    }
+    return line + "serve";
+}
+
+std::string help_line(const std::string& words, const char* summary) {
+    std::string line = "  " + words;
+    size_t width = columns(line);
+    // Words too long for the column leave the summary to a line of its own.
+    line += width < summary_column ? std::string(summary_column - width, ' ') : "\n" + std::string(summary_column, ' ');
+    return line + summary + "\n";
+}
+
+std::string commands_help() {
+    std::string text = "Commandes :\n";
+    for (const Command& row : commands)
+        if (row.one_shot) text += help_of(row);
+    text += "En mode serve, une requête par ligne (ID COMMANDE ARGUMENTS…), les mêmes et :\n";
+    for (const Command& row : commands)
+        if (row.serve && !row.one_shot) text += help_of(row);
+    return text +
+           "BOUTON : left, right, middle, back ; MODS : shift, ctrl, alt, super… joints par +, ou - pour aucun\n";
+}
+
+}  // namespace front

@@ -1,0 +1,140 @@
+#include "front/mcp/protocol.h"
+
+#include <utility>
+
+#include "front/mcp/schema_check.h"
+#include "front/mcp/server.h"
+#include "front/mcp/stdio.h"
+#include "front/mcp/tools.h"
+
+namespace mcp {
+
+namespace {
+
+// From this version on, arguments that break a tool's schema are the tool's
+// failure, which the model sees, rather than an error of the protocol.
+constexpr const char* argument_failures_as_results = "2025-11-25";
+// The one version whose clients may send batches.
+constexpr const char* batch_version = "2025-03-26";
+
+const char* server_instructions =
+    "Drives this computer's desktop. Take a screenshot first: every coordinate that the tools take or return is "
+    "a pixel of the screenshots, whatever the screen's real size. Input tools accept look: true to get a "
+    "screenshot of the result once the screen is calm, in the same call.";
+
+// JSON-RPC as MCP uses it: a string or an integer, which JSON may also write
+// as 1e3 or 2.0 (as JSON Schema's integer takes them); a fraction is no id.
+bool valid_id(const json& id) { return id.is_string() || is_whole_number(id); }
+
+json initialize_result(const std::string& version) {
+    return {{"protocolVersion", version},
+            {"capabilities", {{"tools", {{"listChanged", false}}}}},
+            {"serverInfo", {{"name", "morvik-input"}, {"title", "morvik-input"}, {"version", MORVIK_VERSION}}},
+            {"instructions", server_instructions}};
+}
+
+}  // namespace
+
+json rpc_result(const json& id, json result) {
+    return {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
+}
+
+json rpc_error(const json& id, int code, const std::string& message) {
+    return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
+}
+
+std::string one_line(const json& message) { return message.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+const char* negotiated_version(const std::string& asked) {
+    for (const char* version : protocol_versions)
+        if (asked == version) return version;
+    return protocol_versions[0];
+}
+
+void Session::take_line(const std::string& line) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+    json message = json::parse(line, nullptr, false);
+    if (message.is_discarded()) return output_.answer(nullptr, rpc_error(nullptr, parse_error, "JSON illisible"));
+    if (!message.is_array()) return take_message(message, nullptr);
+    if (agreed_version_ != batch_version)
+        return output_.answer(nullptr,
+                              rpc_error(nullptr, invalid_request, "lots de messages refusés dans cette version"));
+    if (message.empty()) return output_.answer(nullptr, rpc_error(nullptr, invalid_request, "lot vide"));
+    BatchRef batch = make_batch(message.size());
+    for (const json& member : message) take_message(member, batch);
+}
+
+void Session::take_overlong_line() {
+    output_.answer(nullptr, rpc_error(nullptr, invalid_request,
+                                      "message trop long (plus de " + std::to_string(message_limit >> 20) + " Mio)"));
+}
+
+void Session::take_message(const json& message, const BatchRef& batch) {
+    if (!message.is_object())
+        return output_.answer(batch, rpc_error(nullptr, invalid_request, "un objet JSON-RPC attendu"));
+    bool has_id = message.contains("id");
+    json id = has_id && valid_id(message["id"]) ? message["id"] : json(nullptr);
+    if (!message.contains("method")) {
+        // An answer of the client: we ask it nothing, so there is nothing to match.
+        if (has_id && (message.contains("result") || message.contains("error"))) return output_.answer_none(batch);
+        return output_.answer(batch, rpc_error(id, invalid_request, "method manquante"));
+    }
+    if (message.value("jsonrpc", json()) != "2.0")
+        return output_.answer(batch, rpc_error(id, invalid_request, "jsonrpc : \"2.0\" attendu"));
+    if (!message["method"].is_string())
+        return output_.answer(batch, rpc_error(id, invalid_request, "method : un texte attendu"));
+    if (has_id && id.is_null())
+        return output_.answer(batch, rpc_error(id, invalid_request, "id : un texte ou un entier attendu"));
+    std::string method = message["method"].get<std::string>();
+    json params = message.value("params", json::object());
+    if (!has_id) {
+        if (params.is_object()) take_notification(method, params);
+        return output_.answer_none(batch);
+    }
+    if (!params.is_object()) return output_.answer(batch, rpc_error(id, invalid_params, "params : un objet attendu"));
+    take_request(id, method, params, batch);
+}
+
+void Session::take_request(const json& id, const std::string& method, const json& params, const BatchRef& batch) {
+    if (method == "initialize") return take_initialize(id, params, batch);
+    if (method == "ping") return output_.answer(batch, rpc_result(id, json::object()));
+    if (!agreed_version_)
+        return output_.answer(batch, rpc_error(id, invalid_request, "session non initialisée : initialize d'abord"));
+    if (method == "tools/list") return output_.answer(batch, rpc_result(id, {{"tools", tool_list()}}));
+    if (method == "tools/call") return take_tool_call(id, params, batch);
+    output_.answer(batch, rpc_error(id, method_not_found, "méthode inconnue : " + method));
+}
+
+void Session::take_initialize(const json& id, const json& params, const BatchRef& batch) {
+    if (agreed_version_) return output_.answer(batch, rpc_error(id, invalid_request, "session déjà initialisée"));
+    if (!params.contains("protocolVersion") || !params["protocolVersion"].is_string())
+        return output_.answer(batch, rpc_error(id, invalid_params, "protocolVersion : un texte attendu"));
+    agreed_version_ = negotiated_version(params["protocolVersion"].get<std::string>());
+    output_.answer(batch, rpc_result(id, initialize_result(*agreed_version_)));
+}
+
+void Session::take_tool_call(const json& id, const json& params, const BatchRef& batch) {
+    if (!params.contains("name") || !params["name"].is_string())
+        return output_.answer(batch, rpc_error(id, invalid_params, "name : un texte attendu"));
+    const std::string& name = params["name"].get_ref<const std::string&>();
+    json arguments = params.value("arguments", json::object());
+    if (!arguments.is_object())
+        return output_.answer(batch, rpc_error(id, invalid_params, "arguments : un objet attendu"));
+    const Tool* tool = find_tool(name);
+    if (tool == nullptr) return output_.answer(batch, rpc_error(id, invalid_params, "outil inconnu : " + name));
+    if (std::optional<std::string> violation = schema_violation(tool->input_schema, arguments)) {
+        if (*agreed_version_ < argument_failures_as_results)
+            return output_.answer(batch, rpc_error(id, invalid_params, *violation));
+        return output_.answer(batch, rpc_result(id, failed_tool_result(*violation)));
+    }
+    calls_.push({id, tool, std::move(arguments), batch});
+}
+
+void Session::take_notification(const std::string& method, const json& params) {
+    // notifications/initialized asks nothing of us; others are none of ours.
+    if (method != "notifications/cancelled" || !params.contains("requestId")) return;
+    // A call that had not started is forgotten: it gets no answer.
+    if (std::optional<ToolCall> forgotten = calls_.cancel(params["requestId"])) output_.answer_none(forgotten->batch);
+}
+
+}  // namespace mcp

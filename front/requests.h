@@ -1,0 +1,130 @@
+// The core's vocabulary: each command as a typed request, what running one
+// gives, and how it fails. Every front end (one-shot, serve, MCP) builds these
+// from its own input and reports the outcome in its own output.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "capture/capture.h"
+#include "front/failure.h"
+#include "front/screen_capture.h"
+#include "input/keys.h"
+#include "input/pointer.h"
+#include "platform/desktop.h"
+
+namespace front {
+
+// The requests. posts_input: the request synthesizes input, so it needs the
+// input permission first, and the desktop lets go after it of what the
+// command held for its modifiers (or, when it fails midway, of all it pressed).
+
+// The info line: the main display's size and both permission states.
+struct Info {
+    static constexpr bool posts_input = false;
+};
+// Asks the desktop to prompt for both permissions, then answers as Info.
+struct Permissions {
+    static constexpr bool posts_input = false;
+};
+// Where the pointer is, on any display, not clamped.
+struct Cursor {
+    static constexpr bool posts_input = false;
+};
+
+// Points of the pointer requests are pulled into the main display when they run.
+struct Move {
+    static constexpr bool posts_input = true;
+    platform::Point to;
+};
+struct Click {
+    static constexpr bool posts_input = true;
+    std::optional<platform::Point> at;  // none: where the pointer is
+    input::Button button = input::Button::left;
+    int32_t count = 1;
+    uint64_t modifiers = 0;  // event flags
+};
+// Presses or releases a button where the pointer is.
+struct MouseButton {
+    static constexpr bool posts_input = true;
+    input::Button button = input::Button::left;
+    bool down = true;
+};
+struct Drag {
+    static constexpr bool posts_input = true;
+    std::vector<platform::Point> path;  // at least one point
+    uint64_t modifiers = 0;
+};
+struct Scroll {
+    static constexpr bool posts_input = true;
+    std::optional<platform::Point> over;  // none: where the pointer is, unmoved
+    input::WheelDeltas notch{0, 0};
+    int32_t notches = 1;
+    uint64_t modifiers = 0;
+};
+// A key combination such as ctrl+shift+t, looked up on the layout when it runs.
+struct KeyPress {
+    static constexpr bool posts_input = true;
+    std::string combination;
+    input::PressMode mode = input::PressMode::press_and_release;
+    int32_t count = 1;
+};
+// A combination held down while while_held runs, then released: one command
+// from press to release, so that a failure or the process ending lets go of it.
+struct KeyHold {
+    static constexpr bool posts_input = true;
+    std::string combination;
+    std::function<void()> while_held;
+};
+// UTF-8 text, checked whole before the first key.
+struct TypeText {
+    static constexpr bool posts_input = true;
+    std::string text;
+};
+
+// A JPEG of a region of the main display at width x height, as base64.
+struct Shot {
+    static constexpr bool posts_input = false;
+    int32_t width = 0;
+    int32_t height = 0;
+    double quality = 0;  // 0 < quality <= 1, else the default
+    capture::ShotRegion region;
+};
+// Makes sure the capture stream that shots of width x height need runs, so
+// that settling sees the screen from now on.
+struct Watch {
+    static constexpr bool posts_input = false;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+// Waits min ms, then until the screen has been calm for calm ms, or max ms in all.
+struct Settle {
+    static constexpr bool posts_input = false;
+    int32_t min = 0;
+    int32_t calm = 0;
+    int32_t max = 0;
+};
+
+using Request = std::variant<Info, Permissions, Cursor, Move, Click, MouseButton, Drag, Scroll, KeyPress, KeyHold,
+                             TypeText, Shot, Watch, Settle>;
+
+// What a request gives when it is done.
+struct Done {};
+struct DesktopInfo {
+    int32_t width = 0;  // truncated toward zero
+    int32_t height = 0;
+    bool accessibility = false;
+    bool screen = false;
+};
+struct SettleTime {
+    int32_t waited_ms = 0;  // -1 without a running stream
+};
+using Result = std::variant<Done, DesktopInfo, platform::Point, SettleTime, ShotPicture>;
+
+using Outcome = Expected<Result>;
+
+}  // namespace front
