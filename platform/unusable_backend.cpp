@@ -47,26 +47,26 @@ void get_shareable_displays(morvik_displays_answer answer, void* context) {
 }
 
 constexpr morvik_desktop_backend unusable{
-    "unusable",
-    pointer_location,
-    main_display_size,
-    refuse_permission,
-    do_nothing,
-    refuse,
-    do_nothing,
-    refuse,
-    [](const char*) { return 0; },
-    post_event,
-    do_nothing,
-    do_nothing,
-    do_nothing,
-    [](morvik_keyboard_layout*) { return 0; },
-    [] { return uint64_t{0}; },
-    sleep_for,
-    [](morvik_message) { return 0; },  // told as a screen that cannot be reached
-    screen_unreachable,
-    get_shareable_displays,
-    [] { return uint32_t{0}; },
+    .name = "unusable",
+    .pointer_location = pointer_location,
+    .main_display_size = main_display_size,
+    .accessibility_trusted = refuse_permission,
+    .prompt_accessibility = do_nothing,
+    .screen_capture_allowed = refuse,
+    .request_screen_capture = do_nothing,
+    .open_event_source = refuse,
+    .is_key_name = [](const char*) { return 0; },
+    .post_event = post_event,
+    .finish_command_events = do_nothing,
+    .abandon_command_events = do_nothing,
+    .prepare_exit = do_nothing,
+    .copy_keyboard_layout = [](morvik_keyboard_layout*) { return 0; },
+    .keyboard_layout_generation = [] { return uint64_t{0}; },
+    .sleep_milliseconds = sleep_for,
+    .screen_capture_unavailable = [](morvik_message) { return 0; },  // told as a screen that cannot be reached
+    .screen_unreachable = screen_unreachable,
+    .get_shareable_displays = get_shareable_displays,
+    .main_display_id = [] { return uint32_t{0}; },
 };
 
 }  // namespace

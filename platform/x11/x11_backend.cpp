@@ -129,26 +129,26 @@ uint32_t main_display_id() {
 }
 
 constexpr morvik_desktop_backend x11_backend{
-    "x11",
-    pointer_location,
-    main_display_size,
-    accessibility_trusted,
-    ask_nothing,
-    screen_capture_allowed,
-    ask_nothing,
-    [] { return open_event_source() ? 1 : 0; },
-    [](const char* name) { return is_key_name(name) ? 1 : 0; },
-    post_event,
-    finish_command_events,
-    abandon_command_events,
-    prepare_exit,
-    copy_keyboard_layout,
-    keyboard_layout_generation,
-    sleep_milliseconds,
-    [](morvik_message) { return 0; },  // capture is always there
-    screen_unreachable,
-    get_shareable_displays,
-    main_display_id,
+    .name = "x11",
+    .pointer_location = pointer_location,
+    .main_display_size = main_display_size,
+    .accessibility_trusted = accessibility_trusted,
+    .prompt_accessibility = ask_nothing,
+    .screen_capture_allowed = screen_capture_allowed,
+    .request_screen_capture = ask_nothing,
+    .open_event_source = [] { return open_event_source() ? 1 : 0; },
+    .is_key_name = [](const char* name) { return is_key_name(name) ? 1 : 0; },
+    .post_event = post_event,
+    .finish_command_events = finish_command_events,
+    .abandon_command_events = abandon_command_events,
+    .prepare_exit = prepare_exit,
+    .copy_keyboard_layout = copy_keyboard_layout,
+    .keyboard_layout_generation = keyboard_layout_generation,
+    .sleep_milliseconds = sleep_milliseconds,
+    .screen_capture_unavailable = [](morvik_message) { return 0; },  // capture is always there
+    .screen_unreachable = screen_unreachable,
+    .get_shareable_displays = get_shareable_displays,
+    .main_display_id = main_display_id,
 };
 
 }  // namespace
