@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 
 extern "C" {
 

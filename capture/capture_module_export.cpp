@@ -2,7 +2,7 @@
 // the program chose, whose table the program hands over (it holds the desktop
 // connection), for the platform functions that the capture side calls.
 #include "capture/capture_module.h"
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "capture/capture_module.h"
 #include "front/screen_capture.h"
-#include "platform/backend.h"
-#include "platform/module_places.h"
+#include "platform/backend/backend.h"
+#include "platform/linux/module_places.h"
 
 const morvik_capture_entries* front::reach_capture_side(std::string& missing) {
     constexpr const char* what = "module de capture";

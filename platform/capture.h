@@ -1,5 +1,5 @@
 // The capture services that the capture side needs: the desktop's half comes
-// from the backend's table (platform/backend.h), the streams from the capture
+// from the backend's table (platform/backend/backend.h), the streams from the capture
 // loop of the same backend.
 #pragma once
 
@@ -109,7 +109,7 @@ struct SerialQueue;
 using SerialQueueRef = std::shared_ptr<SerialQueue>;
 SerialQueueRef create_serial_queue(const char* label);
 
-// Defined once for the real desktops (platform/capture_streams.cpp, which runs
+// Defined once for the real desktops (platform/linux/capture_streams.cpp, which runs
 // the capture loop of the desktop's backend) and by the simulated desktop.
 struct Stream;
 using StreamRef = std::shared_ptr<Stream>;

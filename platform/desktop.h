@@ -1,6 +1,6 @@
 // The desktop as the core sees it: its coordinates, the main display, the
 // pointer, and the permissions that input and capture need. The backend that
-// the process runs on (platform/backend.h) answers each of these.
+// the process runs on (platform/backend/backend.h) answers each of these.
 #pragma once
 
 #include <optional>

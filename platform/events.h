@@ -1,6 +1,6 @@
 // Synthesized input events: what the core asks the desktop to deliver. An
 // event is a plain description; the backend that the process runs on
-// (platform/backend.h) turns it into its own input when it is posted.
+// (platform/backend/backend.h) turns it into its own input when it is posted.
 #pragma once
 
 #include <cstddef>

@@ -6,12 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/backend.h"
-
 namespace platform {
 
 // How many virtual key codes there are (see events.h).
-inline constexpr uint16_t virtual_key_count = MORVIK_VIRTUAL_KEYS;
+inline constexpr uint16_t virtual_key_count = 128;
 
 // What each key types with no modifier held, as UTF-16 units; empty when nothing.
 struct KeyboardLayout {

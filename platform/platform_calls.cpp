@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 #include "platform/capture.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/backend_answers.h"
+#include "platform/backend/backend.h"
+#include "platform/backend/backend_answers.h"
 #include "platform/keyboard_layout.h"
-#include "platform/posix/serial_queue.h"
+#include "platform/backend/serial_queue.h"
 #include "platform/sim/sim_capture_script.h"
 #include "platform/sim/sim_desktop.h"
 

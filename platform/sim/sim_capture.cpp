@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/capture.h"
-#include "platform/posix/serial_queue.h"
+#include "platform/backend/serial_queue.h"
 #include "platform/sim/sim_capture_script.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_frame_paint.h"

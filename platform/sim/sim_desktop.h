@@ -22,7 +22,7 @@
 
 #include <optional>
 
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 #include "platform/events.h"
 #include "platform/keyboard_layout.h"
 

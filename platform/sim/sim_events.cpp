@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 #include "platform/events.h"
-#include "platform/posix/posix_clock.h"
+#include "platform/backend/posix_clock.h"
 #include "platform/sim/sim_desktop.h"
 
 namespace sim {

@@ -5,9 +5,10 @@
 
 #include <vector>
 
-#include "platform/backend_answers.h"
-#include "platform/posix/posix_clock.h"
-#include "platform/posix/serial_queue.h"
+#include "platform/backend/backend_answers.h"
+#include "platform/backend/posix_clock.h"
+#include "platform/backend/serial_queue.h"
+#include "platform/linux/shared/pc_key_codes.h"
 #include "platform/wayland/wayland_capture_errors.h"
 #include "platform/wayland/wayland_desktop.h"
 #include "platform/wayland/wayland_events.h"

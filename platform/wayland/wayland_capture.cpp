@@ -7,7 +7,7 @@
 #include <chrono>
 #include <optional>
 
-#include "platform/posix/frame_interval.h"
+#include "platform/linux/shared/frame_interval.h"
 #include "platform/wayland/wayland_capture_connection.h"
 #include "platform/wayland/wayland_capture_errors.h"
 #include "platform/wayland/wayland_frame_conversion.h"

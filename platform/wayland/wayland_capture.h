@@ -14,12 +14,12 @@
 #include <memory>
 
 #include "platform/capture.h"
-#include "platform/capture_loop.h"
-#include "platform/posix/capture_loop_requests.h"
+#include "platform/linux/shared/capture_loop.h"
+#include "platform/linux/shared/capture_loop_requests.h"
 
 namespace wayland {
 
-// The capture loop of one stream (platform/capture_loop.h). It ends on its
+// The capture loop of one stream (platform/linux/shared/capture_loop.h). It ends on its
 // own when the output, the protocol or the compositor goes away.
 class CapturePump final : public platform::CaptureLoop {
 public:

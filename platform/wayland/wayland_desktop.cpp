@@ -1,6 +1,6 @@
 #include "platform/wayland/wayland_desktop.h"
 
-#include "platform/posix/process_desktop.h"
+#include "platform/linux/shared/process_desktop.h"
 
 namespace wayland {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "platform/mouse_buttons.h"
-#include "platform/pc_key_codes.h"
-#include "platform/unicode_units.h"
+#include "platform/linux/shared/mouse_buttons.h"
+#include "platform/linux/shared/pc_key_codes.h"
+#include "platform/linux/shared/unicode_units.h"
 #include "platform/wayland/wayland_desktop.h"
 #include "platform/wayland/wayland_flag_keys.h"
 #include "platform/wayland/wayland_text.h"
@@ -22,7 +22,7 @@ using platform::PostFailure;
 // The core counts the wheel in pixel units, a notch being this many.
 constexpr double units_per_notch = 80;
 
-// The buttons by their index (platform/mouse_buttons.h).
+// The buttons by their index (platform/linux/shared/mouse_buttons.h).
 constexpr std::array<Button, platform::mouse_button_count> buttons{Button::left, Button::right, Button::middle,
                                                                     Button::back, Button::forward};
 

@@ -2,7 +2,7 @@
 // virtual pointer and the virtual keyboard on the commands' connection.
 #pragma once
 
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 #include "platform/events.h"
 
 namespace wayland {

@@ -1,7 +1,7 @@
 #include "platform/wayland/wayland_flag_keys.h"
 
-#include "platform/flag_keys.h"
-#include "platform/pc_key_codes.h"
+#include "platform/linux/shared/flag_keys.h"
+#include "platform/linux/shared/pc_key_codes.h"
 
 namespace wayland {
 

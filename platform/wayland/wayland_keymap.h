@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/xkb_keys.h"
-#include "platform/xkb_refs.h"
+#include "platform/linux/shared/xkb_keys.h"
+#include "platform/linux/shared/xkb_refs.h"
 
 namespace wayland {
 

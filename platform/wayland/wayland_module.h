@@ -1,11 +1,11 @@
 // The boundary between the program and the Wayland backend, a module that the
 // program loads only when it runs on Wayland, so that a process on X11 loads
-// no Wayland library. Plain C, as for every backend (platform/backend.h).
+// no Wayland library. Plain C, as for every backend (platform/backend/backend.h).
 #pragma once
 
 #include <cstdint>
 
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 
 extern "C" {
 

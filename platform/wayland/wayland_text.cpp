@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/unicode_units.h"
+#include "platform/linux/shared/unicode_units.h"
 
 namespace wayland {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/wayland/wayland_connection.h"
-#include "platform/xkb_refs.h"
+#include "platform/linux/shared/xkb_refs.h"
 
 namespace wayland {
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/backend_answers.h"
-#include "platform/posix/serial_queue.h"
+#include "platform/backend/backend_answers.h"
+#include "platform/backend/serial_queue.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_event.h"
 #include "platform/x11/x11_keyboard.h"

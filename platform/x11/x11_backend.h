@@ -1,7 +1,7 @@
 // The X11 desktop's table for the core.
 #pragma once
 
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 
 namespace x11 {
 

@@ -20,7 +20,7 @@
 
 #include "image/resample.h"
 #include "platform/capture.h"
-#include "platform/posix/frame_pool.h"
+#include "platform/linux/shared/frame_pool.h"
 #include "platform/x11/x11_main_display.h"
 #include "platform/x11/x11_screen_grab.h"
 

@@ -1,4 +1,4 @@
-// Capture on X11: the capture loop of one stream (platform/capture_loop.h),
+// Capture on X11: the capture loop of one stream (platform/linux/shared/capture_loop.h),
 // with a connection of its own on the stream's queue, which makes a frame of
 // the monitor whenever DAMAGE, the cursor, pointer motion or a change of the
 // monitors say something changed, at most at the configured rate.
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/capture_loop.h"
+#include "platform/linux/shared/capture_loop.h"
 
 namespace x11 {
 

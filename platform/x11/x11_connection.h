@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/capture.h"
-#include "platform/posix/sigpipe_blocked.h"
+#include "platform/linux/shared/sigpipe_blocked.h"
 
 namespace x11 {
 

@@ -4,7 +4,7 @@
 #include <xcb/xinput.h>
 #include <xcb/xtest.h>
 
-#include "platform/posix/process_desktop.h"
+#include "platform/linux/shared/process_desktop.h"
 #include "platform/x11/x11_exit_clean_up.h"
 
 namespace x11 {

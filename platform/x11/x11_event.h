@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 #include "platform/events.h"
 
 namespace x11 {

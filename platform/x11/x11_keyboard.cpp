@@ -8,11 +8,11 @@
 #include <atomic>
 #include <vector>
 
-#include "platform/backend_answers.h"
+#include "platform/backend/backend_answers.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_exit_clean_up.h"
-#include "platform/pc_key_codes.h"
+#include "platform/linux/shared/pc_key_codes.h"
 
 namespace x11 {
 

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/xkb_keys.h"
+#include "platform/backend/backend.h"
+#include "platform/linux/shared/xkb_keys.h"
 #include "platform/x11/x11_xkb_protocol.h"
 
 namespace x11 {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/module_places.h"
+#include "platform/linux/module_places.h"
 #include "platform/x11/x11_keyboard_libraries.h"
 
 // The extensions' names as XCB keeps them. The program has them from the start,

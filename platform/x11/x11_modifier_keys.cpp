@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "platform/events.h"
-#include "platform/flag_keys.h"
+#include "platform/linux/shared/flag_keys.h"
 #include "platform/x11/x11_connection.h"
 
 namespace x11 {

@@ -10,7 +10,7 @@ using platform::MouseEventType;
 
 namespace {
 
-// X buttons by their index (platform/mouse_buttons.h).
+// X buttons by their index (platform/linux/shared/mouse_buttons.h).
 constexpr std::array<uint8_t, platform::mouse_button_count> x_buttons{1, 3, 2, 8, 9};
 
 constexpr uint8_t wheel_up = 4;

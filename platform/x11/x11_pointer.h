@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/mouse_buttons.h"
+#include "platform/linux/shared/mouse_buttons.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_event.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/pc_key_codes.h"
+#include "platform/linux/shared/pc_key_codes.h"
 
 namespace x11 {
 

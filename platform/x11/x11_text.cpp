@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/unicode_units.h"
+#include "platform/linux/shared/unicode_units.h"
 #include "platform/x11/x11_keyboard.h"
 
 namespace x11 {

@@ -36,7 +36,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/xkb_refs.h"
+#include "platform/linux/shared/xkb_refs.h"
 #include "tests/clients/wayland_window.h"
 
 namespace {

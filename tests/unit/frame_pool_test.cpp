@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "platform/posix/frame_pool.h"
+#include "platform/linux/shared/frame_pool.h"
 
 namespace {
 

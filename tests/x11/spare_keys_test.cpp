@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/pc_key_codes.h"
+#include "platform/linux/shared/pc_key_codes.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_spare_key_claims.h"
 #include "platform/x11/x11_spare_keys.h"

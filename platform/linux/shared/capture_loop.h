@@ -1,8 +1,8 @@
 // What each real backend gives the stream functions of capture.h: the capture
 // loop of one stream, which runs on the stream's serial queue with a
 // connection of its own. The stream functions are the same for every backend
-// (platform/capture_streams.cpp): they run the loop of the desktop that the
-// process runs on, named by its table (platform/backend.h).
+// (platform/linux/capture_streams.cpp): they run the loop of the desktop that the
+// process runs on, named by its table (platform/backend/backend.h).
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include <unordered_map>
 
-#include "platform/xkb_refs.h"
+#include "platform/linux/shared/xkb_refs.h"
 
 namespace platform {
 

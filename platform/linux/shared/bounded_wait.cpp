@@ -1,4 +1,4 @@
-#include "platform/posix/bounded_wait.h"
+#include "platform/linux/shared/bounded_wait.h"
 
 #include <future>
 #include <memory>

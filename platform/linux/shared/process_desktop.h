@@ -7,7 +7,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "platform/posix/sigpipe_blocked.h"
+#include "platform/linux/shared/sigpipe_blocked.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/capture_loop_requests.h"
+#include "platform/linux/shared/capture_loop_requests.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/posix/serial_queue.h"
+#include "platform/backend/serial_queue.h"
 
 #include <pthread.h>
 

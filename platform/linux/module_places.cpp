@@ -1,4 +1,4 @@
-#include "platform/module_places.h"
+#include "platform/linux/module_places.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

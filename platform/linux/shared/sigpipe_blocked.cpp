@@ -1,4 +1,4 @@
-#include "platform/posix/sigpipe_blocked.h"
+#include "platform/linux/shared/sigpipe_blocked.h"
 
 #include <pthread.h>
 

@@ -1,4 +1,4 @@
-#include "platform/pc_key_codes.h"
+#include "platform/linux/shared/pc_key_codes.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "platform/unicode_units.h"
+#include "platform/linux/shared/unicode_units.h"
 
 namespace platform {
 

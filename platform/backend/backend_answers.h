@@ -7,12 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 #include "platform/capture.h"
 #include "platform/events.h"
 #include "platform/keyboard_layout.h"
-#include "platform/pc_key_codes.h"
-#include "platform/unicode_units.h"
 
 namespace platform {
 
@@ -33,21 +31,6 @@ inline void set_key_units(morvik_keyboard_layout& layout, uint16_t virtual_key, 
     size_t size = std::min<size_t>(units.size(), MORVIK_KEY_UNITS);
     std::copy_n(units.begin(), size, layout.units[virtual_key]);
     layout.sizes[virtual_key] = static_cast<uint8_t>(size);
-}
-
-// What each virtual key's key on a PC keyboard types, characters_of(keycode)
-// giving its code points (a std::u32string); nothing for a virtual key with no
-// such key.
-template <typename CharactersOf>
-void set_pc_keys(morvik_keyboard_layout& layout, CharactersOf characters_of) {
-    for (uint16_t virtual_key = 0; virtual_key < virtual_key_count; ++virtual_key) {
-        layout.sizes[virtual_key] = 0;
-        uint8_t keycode = keycode_for_virtual_key(virtual_key);
-        if (keycode == 0) continue;
-        std::u16string units;
-        for (char32_t character : characters_of(keycode)) units += utf16_of(character);
-        set_key_units(layout, virtual_key, units);
-    }
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/posix/frame_pool.h"
+#include "platform/linux/shared/frame_pool.h"
 
 #include <algorithm>
 

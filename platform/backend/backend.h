@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/keyboard_layout.h"
+
 extern "C" {
 
 // Changes whenever the tables below change: a module of another version is refused.
@@ -64,6 +66,7 @@ typedef void (*morvik_displays_answer)(void* context, const uint32_t* ids, size_
 // that one key of a keyboard layout types.
 #define MORVIK_VIRTUAL_KEYS 128
 #define MORVIK_KEY_UNITS 4
+static_assert(MORVIK_VIRTUAL_KEYS == platform::virtual_key_count);
 
 struct morvik_keyboard_layout {
     // By virtual key code: what the key types with no modifier held.

@@ -1,4 +1,4 @@
-#include "platform/posix/frame_interval.h"
+#include "platform/linux/shared/frame_interval.h"
 
 namespace platform {
 

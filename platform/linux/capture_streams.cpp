@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/backend/backend.h"
 #include "platform/capture.h"
-#include "platform/capture_loop.h"
-#include "platform/posix/serial_queue.h"
+#include "platform/linux/shared/capture_loop.h"
+#include "platform/backend/serial_queue.h"
 #include "platform/wayland/wayland_capture.h"
 #include "platform/x11/x11_capture_stream.h"
 

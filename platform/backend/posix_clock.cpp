@@ -1,7 +1,7 @@
 // The clock of every backend but the simulated one: the raw monotonic clock
 // stands for the uptime clock (it does not advance while the machine is
 // suspended and is not slewed), and pauses are plain sleeps.
-#include "platform/posix/posix_clock.h"
+#include "platform/backend/posix_clock.h"
 
 #include <time.h>
 

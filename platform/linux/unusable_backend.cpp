@@ -1,10 +1,10 @@
-#include "platform/unusable_backend.h"
+#include "platform/linux/unusable_backend.h"
 
 #include <cstdio>
 
-#include "platform/backend_answers.h"
-#include "platform/posix/posix_clock.h"
-#include "platform/posix/serial_queue.h"
+#include "platform/backend/backend_answers.h"
+#include "platform/backend/posix_clock.h"
+#include "platform/backend/serial_queue.h"
 
 namespace platform {
 

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/backend.h"
-#include "platform/module_places.h"
-#include "platform/unusable_backend.h"
+#include "platform/backend/backend.h"
+#include "platform/linux/module_places.h"
+#include "platform/linux/unusable_backend.h"
 #include "platform/wayland/wayland_module.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_desktop.h"
