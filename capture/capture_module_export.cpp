@@ -11,6 +11,7 @@ const morvik_desktop_backend* chosen = nullptr;  // set once, before any other c
 }  // namespace
 
 const morvik_desktop_backend& platform::backend() { return *chosen; }
+const morvik_desktop_backend* platform::chosen_backend() { return chosen; }
 
 extern "C" __attribute__((visibility("default"))) const morvik_capture_entries* morvik_capture_module(
     uint32_t version, const morvik_desktop_backend* desktop) noexcept {

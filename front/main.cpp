@@ -27,7 +27,7 @@ struct ModeWord {
 
 [[noreturn]] void print_version(int, char**) {
     std::printf("morvik-input %s\n", MORVIK_VERSION);
-    front::end_without_the_desktop(0);
+    front::end_one_shot(0);
 }
 
 [[noreturn]] void print_help(int, char**);
@@ -51,7 +51,7 @@ void print_help(int, char**) {
         text += front::help_line(words, mode.summary);
     }
     std::fputs(text.c_str(), stdout);
-    front::end_without_the_desktop(0);
+    front::end_one_shot(0);
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     front::watch_signals();
     if (argc < 2) {
         std::fprintf(stderr, "%s\n", front::short_usage().c_str());
-        front::end_without_the_desktop(1);
+        front::end_one_shot(1);
     }
     for (const ModeWord& mode : modes)
         if (std::strcmp(argv[1], mode.word) == 0) mode.start(argc - 2, argv + 2);

@@ -111,9 +111,9 @@ void wait_for_hang_up(int fd) {
 // What every end does: only the first thread to come gets past, the desktop
 // is put back, and standard output that did not take what is left in it
 // turns a status of 0 into 1.
-[[noreturn]] void end_with(int status, bool one_writer, bool desktop_reached = true) {
+[[noreturn]] void end_with(int status, bool one_writer) {
     claim_the_end();
-    if (desktop_reached) platform::prepare_exit();
+    platform::prepare_exit();
     std::optional<bool> at_once = one_writer ? flushed_at_once() : std::nullopt;
     bool written = at_once ? *at_once : outputs_flushed();
     std::_Exit(status == 0 && !written ? 1 : status);
@@ -124,8 +124,6 @@ void wait_for_hang_up(int fd) {
 void end_process(int status) { end_with(status, false); }
 
 void end_one_shot(int status) { end_with(status, true); }
-
-void end_without_the_desktop(int status) { end_with(status, true, false); }
 
 void end_when_host_hangs_up(int output_fd) {
     // Not open, it has no host behind it, and a connection opened later may

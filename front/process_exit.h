@@ -15,12 +15,6 @@ namespace front {
 // rather than a thread started for it.
 [[noreturn]] void end_one_shot(int status);
 
-// The same for a one-shot run that never needed the desktop (the usage line,
-// --help, --version): there is nothing to put back, and the desktop is not
-// reached now just to be told so (which, with none to reach, would say that
-// on standard error).
-[[noreturn]] void end_without_the_desktop(int status);
-
 // Starts a thread that ends the process with status 1, after the same
 // clean-ups, once the host has closed its end of output_fd, as a host that is
 // gone does: the command that runs is cut short as by a signal, and nothing

@@ -117,7 +117,11 @@ PostFailure post_event(const Event& event) {
 
 void finish_command_events() { backend().finish_command_events(); }
 void abandon_command_events() { backend().abandon_command_events(); }
-void prepare_exit() { backend().prepare_exit(); }
+// A process that chose no backend has nothing to put back, and choosing one
+// now would reach for a desktop (and say so on standard error when none answers).
+void prepare_exit() {
+    if (const morvik_desktop_backend* chosen = chosen_backend()) chosen->prepare_exit();
+}
 
 std::optional<KeyboardLayout> copy_keyboard_layout() {
     morvik_keyboard_layout plain{};

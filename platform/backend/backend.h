@@ -118,6 +118,10 @@ namespace platform {
 // life of the process. Each program links the definition of its choice.
 const morvik_desktop_backend& backend();
 
+// That backend once backend() has chosen it, else null: the process has done
+// nothing on any desktop yet, and owes none a clean-up.
+const morvik_desktop_backend* chosen_backend();
+
 // For a backend's functions: a French message into the caller's buffer, cut to fit.
 inline void write_message(morvik_message out, const char* text) {
     if (out.data != nullptr && out.size > 0) std::snprintf(out.data, out.size, "%s", text);

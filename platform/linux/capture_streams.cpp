@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/backend/backend.h"
+#include "platform/backend/serial_queue.h"
 #include "platform/capture.h"
 #include "platform/linux/shared/capture_loop.h"
-#include "platform/backend/serial_queue.h"
 #include "platform/wayland/wayland_capture.h"
 #include "platform/x11/x11_capture_stream.h"
 

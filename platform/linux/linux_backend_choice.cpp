@@ -6,6 +6,7 @@
 // server does not answer either, one line on standard error says which
 // variable is missing or names what did not answer, once per process: the
 // commands' own answers (a zero size, the permission refused) do not.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,7 +95,20 @@ const morvik_desktop_backend& choose() {
 
 }  // namespace
 
+namespace {
+
+// Read by the thread that ends the process, which may come while the choice is made.
+std::atomic<const morvik_desktop_backend*> the_chosen{nullptr};
+
+}  // namespace
+
 const morvik_desktop_backend& platform::backend() {
-    static const morvik_desktop_backend& chosen = choose();
+    static const morvik_desktop_backend& chosen = [] -> const morvik_desktop_backend& {
+        const morvik_desktop_backend& table = choose();
+        the_chosen.store(&table, std::memory_order_release);
+        return table;
+    }();
     return chosen;
 }
+
+const morvik_desktop_backend* platform::chosen_backend() { return the_chosen.load(std::memory_order_acquire); }

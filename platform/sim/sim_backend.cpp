@@ -1,13 +1,14 @@
 // The simulated desktop as the core's backend: its table, over the recording
 // functions of the other sim files.
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/backend/backend.h"
 #include "platform/backend/backend_answers.h"
-#include "platform/keyboard_layout.h"
 #include "platform/backend/serial_queue.h"
+#include "platform/keyboard_layout.h"
 #include "platform/sim/sim_capture_script.h"
 #include "platform/sim/sim_desktop.h"
 
@@ -90,6 +91,16 @@ constexpr morvik_desktop_backend sim_backend{
     .main_display_id = main_display_id,
 };
 
+// Chosen at its first use, as the installed program's backend is.
+std::atomic<bool> chosen{false};
+
 }  // namespace
 
-const morvik_desktop_backend& platform::backend() { return sim_backend; }
+const morvik_desktop_backend& platform::backend() {
+    chosen.store(true, std::memory_order_release);
+    return sim_backend;
+}
+
+const morvik_desktop_backend* platform::chosen_backend() {
+    return chosen.load(std::memory_order_acquire) ? &sim_backend : nullptr;
+}

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/capture.h"
 #include "platform/backend/serial_queue.h"
+#include "platform/capture.h"
 #include "platform/sim/sim_capture_script.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_frame_paint.h"

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "platform/backend/backend.h"
-#include "platform/events.h"
 #include "platform/backend/posix_clock.h"
+#include "platform/events.h"
 #include "platform/sim/sim_desktop.h"
 
 namespace sim {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/wayland/wayland_connection.h"
 #include "platform/linux/shared/xkb_refs.h"
+#include "platform/wayland/wayland_connection.h"
 
 namespace wayland {
 

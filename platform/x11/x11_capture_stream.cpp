@@ -9,8 +9,8 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/linux/shared/frame_interval.h"
 #include "platform/linux/shared/capture_loop_requests.h"
+#include "platform/linux/shared/frame_interval.h"
 #include "platform/x11/x11_capture_frames.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_main_display.h"

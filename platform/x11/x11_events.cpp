@@ -5,10 +5,10 @@
 #include <variant>
 
 #include "platform/linux/shared/bounded_wait.h"
+#include "platform/linux/shared/pc_key_codes.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_event.h"
 #include "platform/x11/x11_exit_clean_up.h"
-#include "platform/linux/shared/pc_key_codes.h"
 #include "platform/x11/x11_key_presses.h"
 #include "platform/x11/x11_keyboard.h"
 #include "platform/x11/x11_modifier_keys.h"

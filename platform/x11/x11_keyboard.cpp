@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/backend/backend_answers.h"
+#include "platform/linux/shared/pc_key_codes.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_exit_clean_up.h"
-#include "platform/linux/shared/pc_key_codes.h"
 
 namespace x11 {
 

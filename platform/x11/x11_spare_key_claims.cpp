@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
+#include "platform/linux/shared/pc_key_codes.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_exit_clean_up.h"
 #include "platform/x11/x11_keyboard.h"
-#include "platform/linux/shared/pc_key_codes.h"
 
 namespace x11 {
 
