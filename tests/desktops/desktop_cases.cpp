@@ -310,6 +310,28 @@ std::vector<DesktopCase> make_cases() {
                        succeeds({"key", "ctrl+slash"})},
          .events = join({key("117", "Next"), key("59", "comma"), held({alt}, key("71", "F5", "alt")),
                          held({ctrl}, key("61", "slash", "ctrl"))})});
+    add({.name = "key_combinations",
+         .one_shots = {succeeds({"key", "ctrl+c"}), succeeds({"key", "shift+Tab"}), succeeds({"key", "F5"}),
+                       succeeds({"key", "Return"}), succeeds({"key", "3", "3"}), succeeds({"key", "A"}),
+                       succeeds({"key", "plus"}), succeeds({"key", "cmd+shift+minus"}), succeeds({"key", "alt+Left"})},
+         .events = join({held({ctrl}, key("54", "c", "ctrl")), held({shift}, key("23", "ISO_Left_Tab", "shift")),
+                         key("71", "F5"), key("36", "Return"), key("12", "3"), key("12", "3"), key("12", "3"),
+                         held({shift}, key("38", "A", "shift")), held({shift}, key("21", "plus", "shift")),
+                         held({shift, super}, key("20", "underscore", "shift+super")),
+                         held({alt}, key("113", "Left", "alt"))})});
+    // Each letter is the key that the layout names it on.
+    for (const auto& [layout, keycodes] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"us", {"38", "24", "52", "29", "58"}}, {"fr", {"24", "38", "25", "29", "47"}},
+             {"de", {"38", "24", "29", "52", "58"}}}) {
+        const std::vector<std::string> letters{"a", "q", "z", "y", "m"};
+        DesktopCase c{.name = "letters_on_" + layout, .layout = layout};
+        for (size_t i = 0; i < letters.size(); ++i) {
+            c.one_shots.push_back(succeeds({"key", letters[i]}));
+            Lines pressed = key(keycodes[i], letters[i]);
+            c.events.insert(c.events.end(), pressed.begin(), pressed.end());
+        }
+        add(std::move(c));
+    }
     add({.name = "keysym_that_needs_shift",
          .one_shots = {succeeds({"key", "exclam"})},
          .events = held({shift}, key("10", "exclam", "shift"))});
@@ -326,6 +348,16 @@ std::vector<DesktopCase> make_cases() {
          .one_shots = {succeeds({"keydown", "ctrl"}), succeeds({"click", "34", "45", "left", "1", "-"}),
                        succeeds({"keyup", "ctrl"})},
          .events = held({ctrl}, join({{"motion 34 45"}, clicks("left", 1, "ctrl")})),
+         .not_on = {{Backend::wayland, "a virtual keyboard is its process's: a key held with keydown goes up when the "
+                                       "process ends (the row keydown_ends_with_its_process)"}}});
+    // Flags that ask for the held modifier again neither press it twice nor
+    // let go of it at the end of their command.
+    add({.name = "keydown_shift_across_processes_under_its_own_flag",
+         .one_shots = {succeeds({"keydown", "shift"}), succeeds({"click", "100", "100", "left", "1", "-"}),
+                       succeeds({"click", "120", "100", "left", "1", "shift"}), succeeds({"key", "b"}),
+                       succeeds({"keyup", "shift"})},
+         .events = held({shift}, join({{"motion 100 100"}, clicks("left", 1, "shift"), {"motion 120 100"},
+                                       clicks("left", 1, "shift"), key("56", "B", "shift")})),
          .not_on = {{Backend::wayland, "a virtual keyboard is its process's: a key held with keydown goes up when the "
                                        "process ends (the row keydown_ends_with_its_process)"}}});
     add({.name = "keydown_ends_with_its_process",
