@@ -187,10 +187,13 @@ std::vector<DesktopCase> make_cases() {
                          held({shift}, clicks("left", 2, "shift")), held({ctrl}, clicks("left", 2, "ctrl")),
                          held({alt}, clicks("left", 2, "alt")), held({shift, super}, clicks("left", 2, "shift+super")),
                          held({shift, ctrl, alt, super}, clicks("left", 2, "shift+ctrl+alt+super")), clicks("left", 2)})});
-    // A serve process lets go of a command's modifiers at its end, not its own.
+    // A serve process lets go of a command's modifiers at the command's end,
+    // not at its own: the last command's too, while the session still runs.
     add({.name = "serve_lets_go_of_modifiers_after_each_command",
-         .serve = {asks("1 click 140 230 left 1 cmd", "1 ok "), asks("2 click 140 230 right 1 -", "2 ok ")},
-         .events = join({held({super}, join({{"motion 140 230"}, clicks("left", 1, "super")})), clicks("right", 1)})});
+         .serve = {asks("1 click 140 230 left 1 cmd", "1 ok "), asks("2 click 140 230 right 1 -", "2 ok "),
+                   asks("3 click 140 230 left 1 ctrl", "3 ok ")},
+         .events = join({held({super}, join({{"motion 140 230"}, clicks("left", 1, "super")})), clicks("right", 1),
+                         held({ctrl}, clicks("left", 1, "ctrl"))})});
     // The pointer commands in fresh processes, then the same in one session.
     {
         const Lines once = join({{"motion 100 200"}, held({ctrl}, join({{"motion 300 310"}, clicks("left", 2, "ctrl")})),
@@ -236,6 +239,7 @@ std::vector<DesktopCase> make_cases() {
          .serve = {asks("1 move 200 150", "1 ok "), asks("2 mouse down left", "2 ok ")},
          // The compositor would keep a gone virtual pointer's button down for good.
          .events = {"motion 200 150", "press left -", "release left -"},
+         .events_at_session_end = 1,
          .not_on = {{Backend::x11, "X11 keeps a button held with mouse down after its process, until its mouse up"}}});
     add({.name = "mouse_down_and_up_in_two_processes",
          .one_shots = {succeeds({"move", "230", "240"}), succeeds({"mouse", "down", "left"}),
