@@ -364,6 +364,12 @@ std::vector<DesktopCase> make_cases() {
                                        clicks("left", 1, "shift"), key("56", "B", "shift")})),
          .not_on = {{Backend::wayland, "a virtual keyboard is its process's: a key held with keydown goes up when the "
                                        "process ends (the row keydown_ends_with_its_process)"}}});
+    // A key of the layout named by its keysym.
+    add({.name = "keysym_held_across_processes",
+         .one_shots = {succeeds({"keydown", "Page_Down"}), succeeds({"keyup", "Page_Down"})},
+         .events = key("117", "Next"),
+         .not_on = {{Backend::wayland, "a virtual keyboard is its process's: a key held with keydown goes up when the "
+                                       "process ends (the row keydown_ends_with_its_process)"}}});
     add({.name = "keydown_ends_with_its_process",
          .one_shots = {succeeds({"keydown", "ctrl"}), succeeds({"click", "34", "45", "left", "1", "-"}),
                        succeeds({"keyup", "ctrl"})},
@@ -439,6 +445,7 @@ std::vector<DesktopCase> make_cases() {
          .one_shots = {fails({"key", "NoSuchKey"}, "Touche inconnue : NoSuchKey"),
                        fails({"key", "ctrl+return"}, "Touche inconnue : return"),
                        fails({"keydown", "shift+page_down"}, "Touche inconnue : page_down"),
+                       fails({"keydown", "ctrl+Page_Down+page_down"}, "Touche inconnue : page_down"),
                        fails({"drag", "-", "10,10", "20"}, "drag : point invalide"),
                        fails({"drag", "-", "10,10", "x,20,"}, "drag : point invalide"),
                        fails({"click", "10", "20"}, "click : X Y BOUTON NOMBRE MODS"),
