@@ -28,6 +28,24 @@ Request asks(std::string line, std::string reply) {
 }
 
 // The user switches to layout between two requests of a session.
+// The same commands twice: each in a fresh process, then as the requests of
+// one serve session.
+std::vector<OneShot> each_in_a_process(const std::vector<std::vector<std::string>>& commands) {
+    std::vector<OneShot> steps;
+    for (const std::vector<std::string>& command : commands) steps.push_back(succeeds(command));
+    return steps;
+}
+
+std::vector<Request> as_requests(const std::vector<std::vector<std::string>>& commands) {
+    std::vector<Request> requests;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        std::string id = std::to_string(i + 1), line = id;
+        for (const std::string& word : commands[i]) line += " " + word;
+        requests.push_back(asks(line, id + " ok "));
+    }
+    return requests;
+}
+
 Request switches_to(std::string layout) {
     return {.line = "", .reply = "", .paint = "", .switch_layout = std::move(layout), .shown = std::nullopt,
             .waited = std::nullopt};
@@ -60,11 +78,12 @@ struct Modifier {
     std::string name;
     std::string keycode;
     std::string sym;
+    std::string sym_under_shift;  // the key's Shift level
 };
-const Modifier shift{"shift", "50", "Shift_L"};
-const Modifier ctrl{"ctrl", "37", "Control_L"};
-const Modifier alt{"alt", "64", "Alt_L"};
-const Modifier super{"super", "133", "Super_L"};
+const Modifier shift{"shift", "50", "Shift_L", "Shift_L"};
+const Modifier ctrl{"ctrl", "37", "Control_L", "Control_L"};
+const Modifier alt{"alt", "64", "Alt_L", "Meta_L"};
+const Modifier super{"super", "133", "Super_L", "Super_L"};
 
 // The names of mods[first] to mods[last - 1], as the normalized lines write them.
 std::string names_of(const std::vector<Modifier>& mods, size_t first, size_t last) {
@@ -73,19 +92,26 @@ std::string names_of(const std::vector<Modifier>& mods, size_t first, size_t las
     return first == last ? "-" : out;
 }
 
+// The line of mods[i] going down or up while mods[first] to mods[last - 1] are held.
+std::string modifier_line(const std::string& kind, const std::vector<Modifier>& mods, size_t i, size_t first,
+                          size_t last) {
+    bool shifted = std::any_of(mods.begin() + static_cast<long>(first), mods.begin() + static_cast<long>(last),
+                               [](const Modifier& m) { return m.name == shift.name; });
+    return kind + " " + mods[i].keycode + " " + (shifted ? mods[i].sym_under_shift : mods[i].sym) + " " +
+           names_of(mods, first, last);
+}
+
 Lines held(const std::vector<Modifier>& mods, const Lines& inside) {
     Lines lines;
-    for (size_t i = 0; i < mods.size(); ++i)
-        lines.push_back("key-press " + mods[i].keycode + " " + mods[i].sym + " " + names_of(mods, 0, i));
+    for (size_t i = 0; i < mods.size(); ++i) lines.push_back(modifier_line("key-press", mods, i, 0, i));
     lines.insert(lines.end(), inside.begin(), inside.end());
-    for (size_t i = 0; i < mods.size(); ++i)
-        lines.push_back("key-release " + mods[i].keycode + " " + mods[i].sym + " " + names_of(mods, i, mods.size()));
+    for (size_t i = 0; i < mods.size(); ++i) lines.push_back(modifier_line("key-release", mods, i, i, mods.size()));
     return lines;
 }
 
 // ASCII, accents, Greek, CJK, emoji (one with a skin tone), Tab and every
 // kind of line break: on each layout some of it is on keys and some is not.
-const std::string mixed_text = "Ça déjà vu — Ωμέγα λόγος 中文字符 😀👍🏽\tTab\nligne 2 €½ ß@#~\r\nfin\rz";
+const std::string mixed_text = "Ça déjà vu — Ωμέγα λόγος 中文字符 😀👍🏽\tTab\nligne 2 €½ ß@#~ {[|]}\r\nfin\rz";
 
 const std::string fresh_process_cursor =
     "a fresh process cannot know where the pointer is: Wayland lets no client read it, and the backend knows only "
@@ -118,9 +144,18 @@ std::vector<DesktopCase> make_cases() {
          .serve = {asks("1 move 10.6 20.4", "1 ok "), asks("2 cursor", "2 ok 10 20")},
          .events = {"motion 11 20"},
          .not_on = {{Backend::x11, "X11 puts the pointer on the nearest pixel: the row fractional_move_to_the_nearest_pixel"}}});
+    // Clamped to the screen; what is no decimal number reads as 0.
     add({.name = "move_then_cursor_one_shot",
-         .one_shots = {succeeds({"move", "640", "360"}), succeeds({"cursor"}, "640 360\n")},
-         .events = {"motion 640 360"},
+         .one_shots = {succeeds({"move", "640", "360"}), succeeds({"cursor"}, "640 360\n"),
+                       succeeds({"move", "10.6", "20.4"}), succeeds({"cursor"}, "11 20\n"),
+                       succeeds({"move", "5000", "-20"}), succeeds({"cursor"}, "1279 0\n"),
+                       succeeds({"move", "-3", "719.9"}), succeeds({"cursor"}, "0 719\n"),
+                       succeeds({"move", "abc", "10"}), succeeds({"cursor"}, "0 10\n"),
+                       succeeds({"move", "nan", "7"}), succeeds({"cursor"}, "0 7\n"),
+                       succeeds({"move", "-inf", "inf"}), succeeds({"cursor"}, "0 0\n"),
+                       succeeds({"move", "1e300", "-1e300"}), succeeds({"cursor"}, "1279 0\n")},
+         .events = {"motion 640 360", "motion 11 20", "motion 1279 0", "motion 0 719", "motion 0 10", "motion 0 7",
+                    "motion 0 0", "motion 1279 0"},
          .not_on = {{Backend::wayland, fresh_process_cursor}}});
     add({.name = "click_once",
          .one_shots = {succeeds({"click", "140", "230", "left", "1", "-"})},
@@ -134,6 +169,59 @@ std::vector<DesktopCase> make_cases() {
     add({.name = "back_and_forward_buttons",
          .one_shots = {succeeds({"click", "50", "60", "back", "1", "-"}), succeeds({"click", "50", "60", "forward", "1", "-"})},
          .events = join({{"motion 50 60"}, clicks("back", 1), clicks("forward", 1)})});
+    // Any other button word is the fourth of the event services: forward. A
+    // count of 0 clicks once.
+    add({.name = "buttons_and_counts",
+         .one_shots = {succeeds({"click", "140", "230", "right", "1", "-"}), succeeds({"click", "140", "230", "middle", "1", "-"}),
+                       succeeds({"click", "140", "230", "Right", "1", "-"}), succeeds({"click", "140", "230", "right", "3", "-"}),
+                       succeeds({"click", "140", "230", "left", "0", "-"})},
+         .events = join({{"motion 140 230"}, clicks("right", 1), clicks("middle", 1), clicks("forward", 1), clicks("right", 3),
+                         clicks("left", 1)})});
+    add({.name = "click_with_each_set_of_modifiers",
+         .one_shots = {succeeds({"click", "140", "230", "left", "2", "cmd"}), succeeds({"click", "140", "230", "left", "2", "shift"}),
+                       succeeds({"click", "140", "230", "left", "2", "ctrl"}), succeeds({"click", "140", "230", "left", "2", "alt"}),
+                       succeeds({"click", "140", "230", "left", "2", "cmd+shift"}),
+                       succeeds({"click", "140", "230", "left", "2", "ctrl,alt,shift,super"}),
+                       succeeds({"click", "140", "230", "left", "2", "-"})},
+         .events = join({held({super}, join({{"motion 140 230"}, clicks("left", 2, "super")})),
+                         held({shift}, clicks("left", 2, "shift")), held({ctrl}, clicks("left", 2, "ctrl")),
+                         held({alt}, clicks("left", 2, "alt")), held({shift, super}, clicks("left", 2, "shift+super")),
+                         held({shift, ctrl, alt, super}, clicks("left", 2, "shift+ctrl+alt+super")), clicks("left", 2)})});
+    // A serve process lets go of a command's modifiers at the command's end,
+    // not at its own: the last command's too, while the session still runs.
+    add({.name = "serve_lets_go_of_modifiers_after_each_command",
+         .serve = {asks("1 click 140 230 left 1 cmd", "1 ok "), asks("2 click 140 230 right 1 -", "2 ok "),
+                   asks("3 click 140 230 left 1 ctrl", "3 ok ")},
+         .events = join({held({super}, join({{"motion 140 230"}, clicks("left", 1, "super")})), clicks("right", 1),
+                         held({ctrl}, clicks("left", 1, "ctrl"))})});
+    // The pointer commands in fresh processes, then the same in one session.
+    {
+        const Lines once = join({{"motion 100 200"}, held({ctrl}, join({{"motion 300 310"}, clicks("left", 2, "ctrl")})),
+                                 held({shift, alt}, join({{"motion 320 330"}, clicks("right", 1, "shift+alt")})),
+                                 {"motion 340 350"}, clicks("middle", 1), held({super}, clicks("back", 1, "super")),
+                                 clicks("forward", 1),
+                                 held({shift}, {"motion 100 100", "press left shift", "motion 113 105", "motion 125 110",
+                                                "motion 138 115", "motion 150 120", "motion 163 125", "motion 175 130",
+                                                "motion 188 135", "motion 200 140", "release left shift"}),
+                                 {"motion 400 300", "wheel up -", "wheel up -"}, held({ctrl}, {"wheel down ctrl"}),
+                                 {"wheel left -", "wheel right -", "wheel right -", "wheel right -"}});
+        const std::vector<std::vector<std::string>> commands{
+            {"move", "100", "200"},
+            {"click", "300", "310", "left", "2", "ctrl"},
+            {"click", "320", "330", "right", "1", "shift+alt"},
+            {"click", "340", "350", "middle", "1", "-"},
+            {"click", "340", "350", "back", "1", "cmd"},
+            {"click", "340", "350", "forward", "1", "-"},
+            {"drag", "shift", "100,100", "200,140"},
+            {"scroll", "400", "300", "up", "2", "-"},
+            {"scroll", "400", "300", "down", "1", "ctrl"},
+            {"scroll", "400", "300", "left", "1", "-"},
+            {"scroll", "400", "300", "right", "3", "-"}};
+        add({.name = "pointer_commands_one_shot_and_serve",
+             .one_shots = each_in_a_process(commands),
+             .serve = as_requests(commands),
+             .events = join({once, once})});
+    }
     add({.name = "click_with_shift_and_ctrl",
          .one_shots = {succeeds({"click", "300", "200", "left", "2", "ctrl+shift"})},
          .events = held({shift, ctrl}, join({{"motion 300 200"}, clicks("left", 2, "shift+ctrl")}))});
@@ -151,6 +239,7 @@ std::vector<DesktopCase> make_cases() {
          .serve = {asks("1 move 200 150", "1 ok "), asks("2 mouse down left", "2 ok ")},
          // The compositor would keep a gone virtual pointer's button down for good.
          .events = {"motion 200 150", "press left -", "release left -"},
+         .events_at_session_end = 1,
          .not_on = {{Backend::x11, "X11 keeps a button held with mouse down after its process, until its mouse up"}}});
     add({.name = "mouse_down_and_up_in_two_processes",
          .one_shots = {succeeds({"move", "230", "240"}), succeeds({"mouse", "down", "left"}),
@@ -158,6 +247,12 @@ std::vector<DesktopCase> make_cases() {
          .events = {"motion 230 240", "press left -", "motion 250 260", "release left -"},
          .not_on = {{Backend::wayland, "mouse presses where the pointer is, which a fresh process does not know on Wayland: "
                                        "the row at_the_pointer_in_a_fresh_process"}}});
+    // A session knows where it put the pointer, fraction and all, and nothing before.
+    add({.name = "at_the_pointer_once_the_session_moved_it",
+         .serve = {asks("1 cursor", "1 err " + unknown_position), asks("2 move 210.7 220.2", "2 ok "),
+                   asks("3 cursor", "3 ok 210 220"), asks("4 click - - right 1 -", "4 ok ")},
+         .events = join({{"motion 211 220"}, clicks("right", 1)}),
+         .not_on = {{Backend::x11, "X11 reads where the pointer is, and puts it on the nearest pixel"}}});
     add({.name = "at_the_pointer_in_a_fresh_process",
          .one_shots = {fails({"cursor"}, unknown_position), fails({"click", "-", "-", "left", "1", "-"}, unknown_position),
                        fails({"click", "-", "300", "left", "1", "-"}, unknown_position),
@@ -179,6 +274,23 @@ std::vector<DesktopCase> make_cases() {
          .events = held({shift}, {"motion 500 500", "press left shift", "motion 502 500", "motion 504 500",
                                   "motion 506 500", "motion 508 500", "motion 510 500", "motion 512 500",
                                   "motion 514 500", "motion 516 500", "release left shift"})});
+    // Half pixels round up, on both axes, with or without a modifier.
+    add({.name = "drag_by_uneven_steps",
+         .one_shots = {succeeds({"drag", "-", "140,230", "340,330"}), succeeds({"drag", "shift", "140,230", "340,330"})},
+         .events = join({{"motion 140 230", "press left -", "motion 165 243", "motion 190 255", "motion 215 268",
+                          "motion 240 280", "motion 265 293", "motion 290 305", "motion 315 318", "motion 340 330",
+                          "release left -"},
+                         held({shift}, {"motion 140 230", "press left shift", "motion 165 243", "motion 190 255",
+                                        "motion 215 268", "motion 240 280", "motion 265 293", "motion 290 305",
+                                        "motion 315 318", "motion 340 330", "release left shift"})})});
+    // One wheel step per notch; a direction that is none turns nothing but
+    // still moves the pointer there.
+    add({.name = "wheel_notches_and_a_direction_of_none",
+         .one_shots = {succeeds({"scroll", "140", "230", "sideways", "3", "-"}), succeeds({"scroll", "140", "230", "down", "3", "-"}),
+                       succeeds({"scroll", "140", "230", "up", "1", "-"}), succeeds({"scroll", "140", "230", "left", "2", "-"}),
+                       succeeds({"scroll", "140", "230", "right", "1", "-"})},
+         .events = {"motion 140 230", "wheel down -", "wheel down -", "wheel down -", "wheel up -", "wheel left -",
+                    "wheel left -", "wheel right -"}});
     add({.name = "wheel_in_four_directions",
          .one_shots = {succeeds({"scroll", "400", "300", "up", "2", "-"}), succeeds({"scroll", "400", "300", "down", "1", "-"}),
                        succeeds({"scroll", "400", "300", "left", "3", "-"}),
@@ -202,16 +314,60 @@ std::vector<DesktopCase> make_cases() {
                        succeeds({"key", "ctrl+slash"})},
          .events = join({key("117", "Next"), key("59", "comma"), held({alt}, key("71", "F5", "alt")),
                          held({ctrl}, key("61", "slash", "ctrl"))})});
+    add({.name = "key_combinations",
+         .one_shots = {succeeds({"key", "ctrl+c"}), succeeds({"key", "shift+Tab"}), succeeds({"key", "F5"}),
+                       succeeds({"key", "Return"}), succeeds({"key", "3", "3"}), succeeds({"key", "A"}),
+                       succeeds({"key", "plus"}), succeeds({"key", "cmd+shift+minus"}), succeeds({"key", "alt+Left"})},
+         .events = join({held({ctrl}, key("54", "c", "ctrl")), held({shift}, key("23", "ISO_Left_Tab", "shift")),
+                         key("71", "F5"), key("36", "Return"), key("12", "3"), key("12", "3"), key("12", "3"),
+                         held({shift}, key("38", "A", "shift")), held({shift}, key("21", "plus", "shift")),
+                         held({shift, super}, key("20", "underscore", "shift+super")),
+                         held({alt}, key("113", "Left", "alt"))})});
+    // Each letter is the key that the layout names it on.
+    for (const auto& [layout, keycodes] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"us", {"38", "24", "52", "29", "58"}}, {"fr", {"24", "38", "25", "29", "47"}},
+             {"de", {"38", "24", "29", "52", "58"}}}) {
+        const std::vector<std::string> letters{"a", "q", "z", "y", "m"};
+        DesktopCase c{.name = "letters_on_" + layout, .layout = layout};
+        for (size_t i = 0; i < letters.size(); ++i) {
+            c.one_shots.push_back(succeeds({"key", letters[i]}));
+            Lines pressed = key(keycodes[i], letters[i]);
+            c.events.insert(c.events.end(), pressed.begin(), pressed.end());
+        }
+        add(std::move(c));
+    }
     add({.name = "keysym_that_needs_shift",
          .one_shots = {succeeds({"key", "exclam"})},
          .events = held({shift}, key("10", "exclam", "shift"))});
     add({.name = "keydown_holds_across_commands",
          .serve = {asks("1 keydown shift", "1 ok "), asks("2 click 33 44 left 1 -", "2 ok "), asks("3 keyup shift", "3 ok ")},
          .events = held({shift}, join({{"motion 33 44"}, clicks("left", 1, "shift")}))});
+    add({.name = "keydown_holds_under_a_click_and_a_key",
+         .serve = {asks("1 move 500 400", "1 ok "), asks("2 keydown shift", "2 ok "), asks("3 click - - left 1 -", "3 ok "),
+                   asks("4 key ctrl+b", "4 ok "), asks("5 keyup shift", "5 ok ")},
+         .events = {"motion 500 400", "key-press 50 Shift_L -", "press left shift", "release left shift",
+                    "key-press 37 Control_L shift", "key-press 56 B shift+ctrl", "key-release 56 B shift+ctrl",
+                    "key-release 37 Control_L shift+ctrl", "key-release 50 Shift_L shift"}});
     add({.name = "keydown_holds_across_processes",
          .one_shots = {succeeds({"keydown", "ctrl"}), succeeds({"click", "34", "45", "left", "1", "-"}),
                        succeeds({"keyup", "ctrl"})},
          .events = held({ctrl}, join({{"motion 34 45"}, clicks("left", 1, "ctrl")})),
+         .not_on = {{Backend::wayland, "a virtual keyboard is its process's: a key held with keydown goes up when the "
+                                       "process ends (the row keydown_ends_with_its_process)"}}});
+    // Flags that ask for the held modifier again neither press it twice nor
+    // let go of it at the end of their command.
+    add({.name = "keydown_shift_across_processes_under_its_own_flag",
+         .one_shots = {succeeds({"keydown", "shift"}), succeeds({"click", "100", "100", "left", "1", "-"}),
+                       succeeds({"click", "120", "100", "left", "1", "shift"}), succeeds({"key", "b"}),
+                       succeeds({"keyup", "shift"})},
+         .events = held({shift}, join({{"motion 100 100"}, clicks("left", 1, "shift"), {"motion 120 100"},
+                                       clicks("left", 1, "shift"), key("56", "B", "shift")})),
+         .not_on = {{Backend::wayland, "a virtual keyboard is its process's: a key held with keydown goes up when the "
+                                       "process ends (the row keydown_ends_with_its_process)"}}});
+    // A key of the layout named by its keysym.
+    add({.name = "keysym_held_across_processes",
+         .one_shots = {succeeds({"keydown", "Page_Down"}), succeeds({"keyup", "Page_Down"})},
+         .events = key("117", "Next"),
          .not_on = {{Backend::wayland, "a virtual keyboard is its process's: a key held with keydown goes up when the "
                                        "process ends (the row keydown_ends_with_its_process)"}}});
     add({.name = "keydown_ends_with_its_process",
@@ -232,6 +388,26 @@ std::vector<DesktopCase> make_cases() {
          .events = held({ctrl}, key("29", "z", "ctrl"))});
     add({.name = "ctrl_y_on_de", .layout = "de", .one_shots = {succeeds({"key", "ctrl+y"})},
          .events = held({ctrl}, key("52", "y", "ctrl"))});
+    // Each layout's keys for combinations, symbols and keysyms, in fresh
+    // processes and then in a session.
+    struct LayoutKeys {
+        std::string layout;
+        std::vector<std::vector<std::string>> commands;
+        Lines events;
+    };
+    for (const LayoutKeys& on : std::vector<LayoutKeys>{
+             {"us", {{"key", "ctrl+z"}, {"key", "A"}, {"key", "cmd+F5"}},
+              join({held({ctrl}, key("52", "z", "ctrl")), held({shift}, key("38", "A", "shift")),
+                    held({super}, key("71", "F5", "super"))})},
+             {"fr", {{"key", "ctrl+a"}, {"key", "ctrl+shift+q"}, {"key", "shift+Tab"}, {"key", "eacute"}},
+              join({held({ctrl}, key("24", "a", "ctrl")), held({shift, ctrl}, key("38", "Q", "shift+ctrl")),
+                    held({shift}, key("23", "ISO_Left_Tab", "shift")), key("11", "eacute")})},
+             {"de", {{"key", "ctrl+z"}, {"key", "ctrl+y"}, {"key", "alt+Return"}, {"key", "ssharp"}},
+              join({held({ctrl}, key("29", "z", "ctrl")), held({ctrl}, key("52", "y", "ctrl")),
+                    held({alt}, key("36", "Return", "alt")), key("20", "ssharp")})}})
+        add({.name = "keys_one_shot_and_serve_on_" + on.layout, .layout = on.layout,
+             .one_shots = each_in_a_process(on.commands), .serve = as_requests(on.commands),
+             .events = join({on.events, on.events})});
     // The user switches layouts while a serve session lives: each key after a
     // switch is the one of the new layout, and a key held across the switch
     // goes up as it went down.
@@ -247,10 +423,11 @@ std::vector<DesktopCase> make_cases() {
          // The key that went down for z, which types y once it has gone up.
          .events = {"key-press 52 z -", "key-release 52 y -"}});
 
-    // Text, from the first key of a fresh process.
+    // Text, from the first key of a fresh process, then of a session.
     for (const char* layout : {"us", "fr", "de"})
         add({.name = std::string("mixed_text_on_") + layout, .layout = layout, .one_shots = {types(mixed_text)},
-             .receiver = Receiver::text, .text = mixed_text});
+             .serve = {asks("1 type " + base64_of(mixed_text), "1 ok ")}, .receiver = Receiver::text,
+             .text = mixed_text + mixed_text});
     // Text after a switch of layouts, with characters that the layout before
     // it lacked typed first.
     add({.name = "text_after_layout_switches_in_serve",
@@ -268,6 +445,7 @@ std::vector<DesktopCase> make_cases() {
          .one_shots = {fails({"key", "NoSuchKey"}, "Touche inconnue : NoSuchKey"),
                        fails({"key", "ctrl+return"}, "Touche inconnue : return"),
                        fails({"keydown", "shift+page_down"}, "Touche inconnue : page_down"),
+                       fails({"keydown", "ctrl+Page_Down+page_down"}, "Touche inconnue : page_down"),
                        fails({"drag", "-", "10,10", "20"}, "drag : point invalide"),
                        fails({"drag", "-", "10,10", "x,20,"}, "drag : point invalide"),
                        fails({"click", "10", "20"}, "click : X Y BOUTON NOMBRE MODS"),

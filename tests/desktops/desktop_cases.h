@@ -53,6 +53,10 @@ struct DesktopCase {
     std::vector<Request> serve;      // then one serve session, when there are requests
     Receiver receiver = Receiver::events;
     std::vector<std::string> events;  // what the event client reports, in order (see desktop.h)
+    // How many of the last events come only once the serve session has
+    // ended; the others are there while it still runs, so what a request let
+    // go of is not what the end of the process let go of.
+    size_t events_at_session_end = 0;
     std::string text;                 // the text asked for, which the text client reports as typed (see as_typed)
     std::map<Backend, std::string> not_on;  // the backends it does not apply to, and why
 };

@@ -121,6 +121,7 @@ TEST_P(DesktopCases, RepliesAndWhatTheClientReceived) {
         painter = desktop_->painter();
     }
 
+    std::vector<std::string> received;  // by the event client
     for (const OneShot& step : c.one_shots) {
         SCOPED_TRACE("morvik-input " + command_line(step.arguments));
         Outcome outcome = tool(step);
@@ -145,11 +146,20 @@ TEST_P(DesktopCases, RepliesAndWhatTheClientReceived) {
             else
                 EXPECT_EQ(reply, request.reply);
         }
+        if (events) {
+            std::vector<std::string> during = events->events_so_far();
+            ASSERT_GE(c.events.size(), c.events_at_session_end);
+            auto session_end = c.events.end() - static_cast<long>(c.events_at_session_end);
+            EXPECT_EQ(during, std::vector<std::string>(c.events.begin(), session_end)) << "while the session runs";
+            received = std::move(during);
+        }
         EXPECT_EQ(session.finish(), 0) << session.err();
     }
 
     if (events) {
-        EXPECT_EQ(events->events_so_far(), c.events);
+        std::vector<std::string> rest = events->events_so_far();
+        received.insert(received.end(), rest.begin(), rest.end());
+        EXPECT_EQ(received, c.events);
     }
     if (text) {
         EXPECT_EQ(text->text_so_far(as_typed(c.text)), as_typed(c.text));

@@ -18,13 +18,6 @@ constexpr const char* full_info =
 constexpr const char* no_display_info =
     R"({"width":0,"height":0,"accessibility":false,"screen":false,"serve":true})";
 
-TEST_F(X11DesktopTest, InfoReportsTheServerSizeAndBothPermissions) {
-    Outcome info = tool({"info"});
-    EXPECT_EQ(info.exit_status, 0);
-    EXPECT_EQ(info.out, std::string(full_info) + "\n");
-    EXPECT_EQ(info.err, "");
-}
-
 TEST(ServerWithoutXtest, OpensButGrantsNoInput) {
     XvfbServer server(-1, {"-extension", "XTEST"});
     std::vector<std::string> env = environment_with_display(server.display());

@@ -1,12 +1,12 @@
 // The keyboard commands on a real X server, as a real X client receives them:
-// key combinations, keys held across commands, the layout's letters, and text
-// typed whatever the layout, with the keymap left as it was found.
+// text typed whatever the layout or the modifiers held, with the keymap left
+// as it was found, and keys from the keymap of the device they go through.
+// What each key command gives is the desktop table's (tests/desktops).
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,9 +18,6 @@ namespace x11_test {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr long shift_mask = 0x1;
-constexpr long control_mask = 0x4;
 
 std::string repeated(const std::string& piece, size_t times) {
     std::string all;
@@ -49,70 +46,6 @@ protected:
     std::string keymaps() const { return x11_test::keymaps(server.display()); }
 };
 
-struct KeyCase {
-    std::vector<std::string> args;
-    std::vector<long> keysyms;  // of the key presses, in order
-    long state;                 // modifier bits of the last press
-};
-
-void PrintTo(const KeyCase& c, std::ostream* out) {
-    for (const std::string& arg : c.args) *out << arg << " ";
-}
-
-class KeyArrives : public KeyboardTest, public ::testing::WithParamInterface<KeyCase> {};
-
-TEST_P(KeyArrives, AsTheseKeysymsWithTheModifiersAndNothingStaysDown) {
-    const KeyCase& c = GetParam();
-    Outcome pressed = tool(c.args);
-    ASSERT_EQ(pressed.exit_status, 0) << pressed.err;
-    std::vector<Recorded> events = recorder.events_so_far(probe);
-    std::vector<Recorded> presses = only(events, "key-press");
-    ASSERT_GE(presses.size(), c.keysyms.size());
-    // The presses of the modifier keys come first; the key's own come last.
-    std::vector<long> keysyms;
-    for (size_t i = presses.size() - c.keysyms.size(); i < presses.size(); ++i)
-        keysyms.push_back(presses[i].number("keysym"));
-    EXPECT_EQ(keysyms, c.keysyms);
-    EXPECT_EQ(presses.back().number("state") & modifier_bits, c.state);
-    EXPECT_EQ(only(events, "key-release").size(), presses.size());
-    EXPECT_FALSE(probe.any_key_down());
-}
-
-INSTANTIATE_TEST_SUITE_P(Combinations, KeyArrives,
-                         ::testing::Values(KeyCase{{"key", "ctrl+c"}, {'c'}, control_mask},
-                                           KeyCase{{"key", "shift+Tab"}, {0xfe20}, shift_mask},  // ISO_Left_Tab
-                                           KeyCase{{"key", "F5"}, {0xffc2}, 0},
-                                           KeyCase{{"key", "Return"}, {0xff0d}, 0},
-                                           KeyCase{{"key", "3", "3"}, {'3', '3', '3'}, 0},
-                                           KeyCase{{"key", "A"}, {'A'}, shift_mask},
-                                           KeyCase{{"key", "plus"}, {'+'}, shift_mask},
-                                           KeyCase{{"key", "cmd+shift+minus"}, {'_'}, shift_mask | 0x40},
-                                           KeyCase{{"key", "alt+Left"}, {0xff51}, 0x8}));
-
-TEST_F(KeyboardTest, ShiftHeldAcrossCommandsUntilItsKeyup) {
-    ASSERT_EQ(tool({"keydown", "shift"}).exit_status, 0);
-    EXPECT_TRUE(probe.any_key_down());
-    ASSERT_EQ(tool({"click", "100", "100", "left", "1", "-"}).exit_status, 0);
-    // Flags that ask for the held modifier again neither press it twice nor
-    // let go of it at the end of their command.
-    ASSERT_EQ(tool({"click", "120", "100", "left", "1", "shift"}).exit_status, 0);
-    EXPECT_TRUE(probe.any_key_down());
-    ASSERT_EQ(tool({"key", "b"}).exit_status, 0);
-    ASSERT_EQ(tool({"keyup", "shift"}).exit_status, 0);
-    EXPECT_FALSE(probe.any_key_down());
-
-    std::vector<Recorded> events = recorder.events_so_far(probe);
-    std::vector<Recorded> clicks = only(events, "press");
-    ASSERT_EQ(clicks.size(), 2u);
-    EXPECT_EQ(clicks[0].number("state") & modifier_bits, shift_mask);
-    EXPECT_EQ(clicks[1].number("state") & modifier_bits, shift_mask);
-    std::vector<Recorded> keys = only(events, "key-press");
-    ASSERT_EQ(keys.size(), 2u);  // Shift once, then the letter under it
-    EXPECT_EQ(keys[0].number("keysym"), 0xffe1);  // Shift_L
-    EXPECT_EQ(keys[1].number("keysym"), 'B');
-    EXPECT_EQ(only(events, "key-release").back().number("keysym"), 0xffe1);
-}
-
 // Text types what it says even under a Shift that is held down: the small
 // letters then come from spare keys, which no modifier changes.
 TEST_F(KeyboardTest, TextUnderAHeldShiftStaysAsWritten) {
@@ -138,32 +71,6 @@ TEST_F(KeyboardTest, TextUnderCapsLockStaysAsWritten) {
     EXPECT_EQ(typed, text + "\r");
     EXPECT_FALSE(probe.any_key_down());
 }
-
-struct LayoutCase {
-    std::string layout;
-    std::vector<long> keycodes;  // where a, q, z, y and m are on it
-};
-
-void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.layout; }
-
-class LayoutLetters : public KeyboardTest, public ::testing::WithParamInterface<LayoutCase> {};
-
-TEST_P(LayoutLetters, ArriveAsTheLettersNamedOnTheLayoutsOwnKeys) {
-    const LayoutCase& c = GetParam();
-    use_layout(c.layout);
-    for (const char* letter : {"a", "q", "z", "y", "m"}) ASSERT_EQ(tool({"key", letter}).exit_status, 0);
-    std::vector<Recorded> presses = only(recorder.events_so_far(probe), "key-press");
-    ASSERT_EQ(presses.size(), 5u);
-    std::vector<long> keycodes;
-    for (const Recorded& press : presses) keycodes.push_back(press.number("keycode"));
-    EXPECT_EQ(keycodes, c.keycodes);
-    EXPECT_EQ(typed_text(presses), "aqzym");
-}
-
-INSTANTIATE_TEST_SUITE_P(Layouts, LayoutLetters,
-                         ::testing::Values(LayoutCase{"us", {38, 24, 52, 29, 58}},
-                                           LayoutCase{"fr", {24, 38, 25, 29, 47}},
-                                           LayoutCase{"de", {38, 24, 29, 52, 58}}));
 
 // On a server where no key has been pressed yet, a keymap given to the XTEST
 // device alone (device 5: the servers create the two master devices first,

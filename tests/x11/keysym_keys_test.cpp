@@ -95,13 +95,6 @@ TEST_F(KeysymKeys, SpareKeyAfterTextShowsOnlyTheCombinationsModifiers) {
     EXPECT_EQ(key_presses.back().number("state") & modifier_bits, 0);
 }
 
-TEST_F(KeysymKeys, UnknownNamePressesNothing) {
-    Outcome pressed = tool({"keydown", "ctrl+Page_Down+page_down"});
-    EXPECT_EQ(pressed.exit_status, 1);
-    EXPECT_EQ(pressed.err, "Touche inconnue : page_down\n");
-    EXPECT_TRUE(recorder.events_so_far(probe).empty());
-}
-
 // A spare key held down by keydown stays bound, past the delay after which
 // the keymap is put back, until its keyup.
 TEST_F(KeysymKeys, SpareKeyHeldUntilItsKeyup) {
@@ -145,17 +138,6 @@ TEST_F(KeysymKeys, SignalReleasesAHeldSpareKey) {
     std::vector<Recorded> releases = keys_of(recorder.events_so_far(probe), "key-release");
     ASSERT_EQ(releases.size(), 1u);
     EXPECT_EQ(releases[0].number("keysym"), 0x1008ff12);
-}
-
-// A key of the layout named by its keysym stays down across commands.
-TEST_F(KeysymKeys, LayoutKeyHeldAcrossCommands) {
-    ASSERT_EQ(tool({"keydown", "Page_Down"}).exit_status, 0);
-    EXPECT_TRUE(probe.any_key_down());
-    ASSERT_EQ(tool({"keyup", "Page_Down"}).exit_status, 0);
-    EXPECT_FALSE(probe.any_key_down());
-    std::vector<Recorded> events = recorder.events_so_far(probe);
-    ASSERT_EQ(keys_of(events, "key-press").size(), 1u);
-    EXPECT_EQ(keys_of(events, "key-release").back().number("keysym"), 0xff56);
 }
 
 }  // namespace
