@@ -146,7 +146,7 @@ struct Message {
     M(rpc_method_not_text, "method : un texte attendu", "method: a text expected") \
     M(rpc_id_invalid, "id : un texte ou un entier attendu", "id: a text or an integer expected") \
     M(rpc_params_not_object, "params : un objet attendu", "params: an object expected") \
-    M(rpc_message_too_long, "message trop long (plus de 16 Mio)", "message too long (over 16 MiB)") \
+    M(rpc_message_too_long, "message trop long (plus de {N} Mio)", "message too long (over N MiB)") \
     M(rpc_batches_refused, "lots de messages refusés dans cette version", "batches refused in this version") \
     M(rpc_empty_batch, "lot vide", "empty batch") \
     M(rpc_not_initialized, "session non initialisée : initialize d'abord", "session not initialized: initialize first") \
