@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "platform/keyboard_layout.h"
+#include "platform/messages.h"
 
 namespace input {
 
@@ -208,7 +209,7 @@ std::optional<Combination> parse_combination(const char* text, std::string& erro
         // One character stays a character of the layout, as it always was.
         bool desktop_name = key.code < 0 && token[1] != '\0' && platform::is_key_name(token);
         if (key.code < 0 && !desktop_name) {
-            error = std::string("Touche inconnue : ") + token;
+            error = messages::format(messages::unknown_key, token);
             return std::nullopt;
         }
         combination.has_key = true;
