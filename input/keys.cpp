@@ -91,7 +91,7 @@ Failure post_combination_key(const Combination& combination, bool down) {
     // agent's ctrl+z would become ctrl+y or ctrl+w.
     if (down && combination.layout_generation &&
         platform::keyboard_layout_generation() != *combination.layout_generation)
-        return platform::layout_changed_message;
+        return messages::layout_changed.french;
     if (combination.key_name.empty()) return post_key(combination.code, down, combination.mask);
     return post_event_with_flags(platform::create_named_key_event(source(), combination.key_name.c_str(), down),
                                  combination.mask);
