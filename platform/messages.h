@@ -156,6 +156,31 @@ struct Message {
     M(rpc_name_not_text, "name : un texte attendu", "name: a text expected") \
     M(rpc_arguments_not_object, "arguments : un objet attendu", "arguments: an object expected") \
     M(rpc_unknown_tool, "outil inconnu : {NAME}", "unknown tool") \
+    /* Help */ \
+    M(help_usage, "Usage : morvik-input COMMANDE [ARGUMENTS…]", "usage: COMMAND [ARGUMENTS…]") \
+    M(help_commands, "Commandes :", "commands:") \
+    M(help_serve_commands, "En mode serve, une requête par ligne (ID COMMANDE ARGUMENTS…), les mêmes et :", "in serve mode, one request a line (ID COMMAND ARGUMENTS…), the same and:") \
+    M(help_words, "BOUTON : left, right, middle, back ; MODS : shift, ctrl, alt, super… joints par +, ou - pour aucun", "BUTTON: left, right, middle, back; MODS: shift, ctrl, alt, super… joined by +, or - for none") \
+    M(help_modes, "Modes :", "modes:") \
+    M(help_info, "taille de l'écran principal et état des permissions, en JSON", "size of the main screen and state of the permissions, in JSON") \
+    M(help_permissions, "demande les permissions, puis répond comme info", "asks for the permissions, then answers as info") \
+    M(help_cursor, "position du pointeur : X Y", "pointer position: X Y") \
+    M(help_move, "déplace le pointeur", "moves the pointer") \
+    M(help_click, "clique NOMBRE fois ; - pour X ou Y : là où est le pointeur", "clicks COUNT times; - as X or Y: where the pointer is") \
+    M(help_mouse, "appuie sur le bouton ou le relâche, là où est le pointeur", "presses or releases the button, where the pointer is") \
+    M(help_drag, "glisse le long des points, bouton gauche enfoncé", "drags along the points, left button held") \
+    M(help_scroll, "tourne la molette (up, down, left, right) ; - pour X ou Y : sans déplacer", "turns the wheel (up, down, left, right); - as X or Y: without moving") \
+    M(help_type, "tape le texte de l'entrée standard (UTF-8)", "types the text of standard input (UTF-8)") \
+    M(help_type_base64, "tape le texte, donné en base64 (UTF-8)", "types the text, given in base64 (UTF-8)") \
+    M(help_key, "appuie sur la combinaison (ctrl+shift+t…) et la relâche, NOMBRE fois", "presses the combination (ctrl+shift+t…) and releases it, COUNT times") \
+    M(help_keydown, "appuie sur la combinaison sans la relâcher", "presses the combination without releasing it") \
+    M(help_keyup, "relâche la combinaison", "releases the combination") \
+    M(help_shot, "capture de l'écran principal, en JPEG de cette taille, en base64", "capture of the main screen, in JPEG of that size, in base64") \
+    M(help_settle, "attend que l'écran soit calme ; répond les millisecondes attendues", "waits for the screen to be calm; answers the milliseconds waited") \
+    M(help_serve, "le protocole en lignes, sur l'entrée et la sortie standard", "the line protocol, on standard input and output") \
+    M(help_mcp, "serveur Model Context Protocol sur l'entrée et la sortie standard", "Model Context Protocol server on standard input and output") \
+    M(help_version, "la version", "the version") \
+    M(help_help, "cette aide", "this help") \
     /* Texts of successful MCP results */ \
     M(done, "ok", "done") \
     M(screenshot_sizes, "capture {WxH} de l'écran {SCREEN} ; les coordonnées des outils sont des pixels de cette capture", "capture WxH of the SCREEN screen; the tools' coordinates are pixels of this capture") \
