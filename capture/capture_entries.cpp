@@ -5,6 +5,7 @@
 
 #include "capture/capture.h"
 #include "capture/capture_module.h"
+#include "platform/messages.h"
 
 namespace capture {
 
@@ -12,7 +13,7 @@ namespace {
 
 // Without allocating: what failed may have been an allocation.
 void set_failure(char* error, size_t error_size) {
-    if (error != nullptr && error_size > 0) std::snprintf(error, error_size, "%s", "mémoire insuffisante");
+    if (error != nullptr && error_size > 0) std::snprintf(error, error_size, "%s", messages::out_of_memory.french);
 }
 
 void init() noexcept { capture_init(); }

@@ -8,6 +8,7 @@
 #include "capture/capture.h"
 #include "capture/capture_state.h"
 #include "platform/clock.h"
+#include "platform/messages.h"
 
 namespace capture {
 
@@ -31,6 +32,13 @@ bool within(uint64_t at, int32_t first, int32_t extent) {
 
 bool sampled_size(const uint8_t* pixels, uint64_t width, uint64_t height) {
     return pixels != nullptr && width >= grid_columns && height >= grid_rows;
+}
+
+// The change ratio on standard error, four decimals, for whoever tunes settling.
+void tell_change_ratio(double ratio) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.4f", ratio);
+    std::fprintf(stderr, "%s\n", messages::format(messages::capture_change_ratio, digits).c_str());
 }
 
 }  // namespace
@@ -79,7 +87,7 @@ void take_in_frame(const platform::Sample& sample, platform::OutputType type) {
     double ratio = 1;
     if (previous_grid_ready) {
         ratio = change_ratio(changed);
-        if (std::getenv("MORVIK_CAPTURE_DEBUG") != nullptr) std::fprintf(stderr, "[capture] %.4f\n", ratio);
+        if (std::getenv("MORVIK_CAPTURE_DEBUG") != nullptr) tell_change_ratio(ratio);
     } else {
         previous_grid_ready = true;
     }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/messages.h"
+
 namespace capture {
 
 namespace {
@@ -44,7 +46,7 @@ bool is_utf8(const std::string& text) {
 
 void set_error(char* buffer, size_t size, const std::optional<std::string>& text) {
     if (buffer == nullptr || size == 0) return;
-    const char* chosen = text && is_utf8(*text) ? text->c_str() : "erreur";
+    const char* chosen = text && is_utf8(*text) ? text->c_str() : messages::unknown_error.french;
     size_t length = std::min(std::strlen(chosen), size - 1);
     std::memcpy(buffer, chosen, length);
     buffer[length] = '\0';

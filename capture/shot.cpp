@@ -17,6 +17,7 @@
 #include "image/base64_encode.h"
 #include "image/jpeg_encode.h"
 #include "image/resample.h"
+#include "platform/messages.h"
 
 namespace capture {
 
@@ -68,7 +69,7 @@ double shot_quality(double requested) { return requested > 0 && requested <= 1 ?
 int capture_watch(int32_t width, int32_t height, char* error, size_t error_size) {
     capture_init();
     if (!valid_size(width, height)) {
-        set_error(error, error_size, "taille de capture invalide");
+        set_error(error, error_size, messages::capture_size_invalid.french);
         return capture_error;
     }
     if (std::optional<std::string> why = platform::screen_capture_unavailable()) {
@@ -83,11 +84,11 @@ int capture_shot(int32_t width, int32_t height, ShotText& result, char* error, s
                  const ShotRegion& region) {
     result.reset();
     if (!valid_size(width, height)) {
-        set_error(error, error_size, "taille de capture invalide");
+        set_error(error, error_size, messages::capture_size_invalid.french);
         return capture_error;
     }
     if (!valid_region(region)) {
-        set_error(error, error_size, "zone de capture invalide");
+        set_error(error, error_size, messages::capture_region_invalid.french);
         return capture_error;
     }
     int status = capture_watch(stream_extent(width, region.right - region.left),
@@ -104,7 +105,7 @@ int capture_shot(int32_t width, int32_t height, ShotText& result, char* error, s
     }
     if (result) return capture_ok;
     if (!frame) {
-        set_error(error, error_size, "aucune image de l'écran");
+        set_error(error, error_size, messages::no_frame.french);
         return capture_error;
     }
 
@@ -113,12 +114,12 @@ int capture_shot(int32_t width, int32_t height, ShotText& result, char* error, s
     try {
         std::vector<uint8_t> jpeg = encode_frame(*frame, region, width, height, quality);
         if (jpeg.empty()) {
-            set_error(error, error_size, "encodage JPEG impossible");
+            set_error(error, error_size, messages::jpeg_encoding_failed.french);
             return capture_error;
         }
         result = std::make_shared<const std::string>(image::base64_encode(jpeg.data(), jpeg.size()));
     } catch (const std::bad_alloc&) {
-        set_error(error, error_size, "mémoire insuffisante");
+        set_error(error, error_size, messages::out_of_memory.french);
         return capture_error;
     }
     ShotReplies pushed_out;

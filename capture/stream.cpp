@@ -12,6 +12,7 @@
 #include "capture/frame_intake.h"
 #include "capture/set_error.h"
 #include "platform/desktop.h"
+#include "platform/messages.h"
 
 namespace capture {
 
@@ -37,7 +38,7 @@ using RecordRef = std::shared_ptr<CompletionRecord>;
 void record_start_error(CompletionRecord& record, const platform::CaptureError& error) {
     if (error.user_declined) {
         record.status = capture_no_permission;
-        record.message = "permission:ecran";
+        record.message = messages::screen_permission.french;
     } else {
         record.status = capture_error;
         record.message = error.message;
@@ -59,7 +60,7 @@ int reconfigure(platform::Stream& stream, const platform::StreamConfiguration& c
         record->answered.release();
     });
     if (!record->answered.try_acquire_for(reconfigure_time_limit)) {
-        set_error(error, error_size, "flux : délai dépassé");
+        set_error(error, error_size, messages::stream_timed_out.french);
         return capture_error;
     }
     if (record->status != capture_ok) return report(*record, error, error_size);
@@ -80,7 +81,7 @@ void ask_for_main_display(const RecordRef& record) {
             if (!record->display && !displays.empty()) record->display = displays.front();
             if (!record->display) {
                 record->status = capture_error;
-                record->message = "aucun écran";
+                record->message = messages::no_screen.french;
             }
         }
         record->answered.release();
@@ -91,7 +92,7 @@ int wait_for_first_frame(char* error, size_t error_size) {
     std::unique_lock<std::mutex> hold(*gate);
     if (wait_for_latest(hold, first_frame_limit)) return capture_ok;
     hold.unlock();
-    set_error(error, error_size, "aucune image reçue de l'écran");
+    set_error(error, error_size, messages::no_frame_received.french);
     return capture_error;
 }
 
@@ -99,7 +100,7 @@ int start_new_stream(const platform::StreamConfiguration& configuration, const R
                      size_t error_size) {
     ask_for_main_display(record);
     if (!record->answered.try_acquire_for(content_time_limit)) {
-        set_error(error, error_size, "écrans : délai dépassé");
+        set_error(error, error_size, messages::displays_timed_out.french);
         return capture_error;
     }
     if (record->status != capture_ok) return report(*record, error, error_size);
@@ -109,7 +110,7 @@ int start_new_stream(const platform::StreamConfiguration& configuration, const R
     platform::CaptureResult add_error;
     if (!platform::add_stream_output(*stream, output, platform::OutputType::screen,
                                      platform::create_serial_queue("morvik.capture"), add_error)) {
-        set_error(error, error_size, add_error && add_error->message ? *add_error->message : "flux refusé");
+        set_error(error, error_size, add_error && add_error->message ? *add_error->message : messages::stream_refused.french);
         return capture_error;
     }
 
@@ -118,7 +119,7 @@ int start_new_stream(const platform::StreamConfiguration& configuration, const R
         record->answered.release();
     });
     if (!record->answered.try_acquire_for(start_time_limit)) {
-        set_error(error, error_size, "flux : délai dépassé");
+        set_error(error, error_size, messages::stream_timed_out.french);
         return capture_error;
     }
     if (record->status != capture_ok) return report(*record, error, error_size);
@@ -161,7 +162,7 @@ int ensure_stream(int32_t width, int32_t height, char* error, size_t error_size)
             set_error(error, error_size, unreachable);
             return capture_error;
         }
-        set_error(error, error_size, "permission:ecran");
+        set_error(error, error_size, messages::screen_permission.french);
         return capture_no_permission;
     }
     platform::StreamConfiguration configuration = stream_configuration(width, height);

@@ -8,9 +8,10 @@
 #include "front/screen_capture.h"
 #include "platform/backend/backend.h"
 #include "platform/linux/module_places.h"
+#include "platform/messages.h"
 
 const morvik_capture_entries* front::reach_capture_side(std::string& missing) {
-    constexpr const char* what = "module de capture";
+    constexpr const char* what = messages::capture_module_name.french;
     std::optional<platform::OpenedModule> module =
         platform::open_module(MORVIK_CAPTURE_MODULE_FILE, MORVIK_CAPTURE_MODULE_ENTRY, what, missing);
     if (!module) return nullptr;

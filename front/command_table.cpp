@@ -10,6 +10,7 @@
 
 #include "front/words.h"
 #include "input/keys.h"
+#include "platform/messages.h"
 
 namespace front {
 
@@ -84,7 +85,7 @@ Expected<Drag> read_drag(Arguments a) {
     drag.path.reserve(a.size() - 1);
     for (const char* word : a.subspan(1)) {
         std::optional<platform::Point> point = read_drag_point(word);
-        if (!point) return Failure{FailureKind::usage, "drag : point invalide"};
+        if (!point) return Failure{FailureKind::usage, messages::drag_point_invalid.french};
         drag.path.push_back(*point);
     }
     return drag;
@@ -131,34 +132,34 @@ Expected<Settle> read_settle(Arguments a) { return Settle{read_int(a[0]), read_i
 // Matched in this order, the first row of the mode that has the word winning.
 constexpr Command commands[] = {
     command<Info, read_nothing<Info>>("info", "", nullptr, 0, Where::everywhere,
-                                      "taille de l'écran principal et état des permissions, en JSON"),
+                                      messages::help_info.french),
     command<Permissions, read_nothing<Permissions>>("permissions", "", nullptr, 0, Where::everywhere,
-                                                    "demande les permissions, puis répond comme info"),
-    command<Cursor, read_nothing<Cursor>>("cursor", "", nullptr, 0, Where::everywhere, "position du pointeur : X Y"),
-    command<Move, read_move>("move", "X Y", "move : X Y", 2, Where::everywhere, "déplace le pointeur"),
-    command<Click, read_click>("click", "X Y BOUTON NOMBRE MODS", "click : X Y BOUTON NOMBRE MODS", 5,
-                               Where::everywhere, "clique NOMBRE fois ; - pour X ou Y : là où est le pointeur"),
-    command<MouseButton, read_mouse>("mouse", "down|up BOUTON", "mouse : down|up BOUTON", 2, Where::everywhere,
-                                     "appuie sur le bouton ou le relâche, là où est le pointeur"),
-    command<Drag, read_drag>("drag", "MODS x,y x,y …", "drag : MODS x,y x,y …", 3, Where::everywhere,
-                             "glisse le long des points, bouton gauche enfoncé"),
-    command<Scroll, read_scroll>("scroll", "X Y DIRECTION QUANTITE MODS", "scroll : X Y DIRECTION QUANTITE MODS", 5,
+                                                    messages::help_permissions.french),
+    command<Cursor, read_nothing<Cursor>>("cursor", "", nullptr, 0, Where::everywhere, messages::help_cursor.french),
+    command<Move, read_move>("move", "X Y", messages::move_usage.french, 2, Where::everywhere, messages::help_move.french),
+    command<Click, read_click>("click", "X Y BOUTON NOMBRE MODS", messages::click_usage.french, 5,
+                               Where::everywhere, messages::help_click.french),
+    command<MouseButton, read_mouse>("mouse", "down|up BOUTON", messages::mouse_usage.french, 2, Where::everywhere,
+                                     messages::help_mouse.french),
+    command<Drag, read_drag>("drag", "MODS x,y x,y …", messages::drag_usage.french, 3, Where::everywhere,
+                             messages::help_drag.french),
+    command<Scroll, read_scroll>("scroll", "X Y DIRECTION QUANTITE MODS", messages::scroll_usage.french, 5,
                                  Where::everywhere,
-                                 "tourne la molette (up, down, left, right) ; - pour X ou Y : sans déplacer"),
+                                 messages::help_scroll.french),
     command<TypeText, read_standard_input>("type", "", nullptr, 0, Where::one_shot,
-                                           "tape le texte de l'entrée standard (UTF-8)"),
+                                           messages::help_type.french),
     command<TypeText, read_base64_text>("type", "TEXTE", nullptr, 0, Where::serve,
-                                        "tape le texte, donné en base64 (UTF-8)"),
-    command<KeyPress, read_key>("key", "COMBINAISON [NOMBRE]", "key : COMBINAISON", 1, Where::everywhere,
-                                "appuie sur la combinaison (ctrl+shift+t…) et la relâche, NOMBRE fois"),
-    command<KeyPress, read_keydown>("keydown", "COMBINAISON", "key : COMBINAISON", 1, Where::everywhere,
-                                    "appuie sur la combinaison sans la relâcher"),
-    command<KeyPress, read_keyup>("keyup", "COMBINAISON", "key : COMBINAISON", 1, Where::everywhere,
-                                  "relâche la combinaison"),
-    command<Shot, read_shot>("shot", "LARGEUR HAUTEUR [QUALITÉ]", "shot : LARGEUR HAUTEUR [QUALITÉ]", 2, Where::serve,
-                             "capture de l'écran principal, en JPEG de cette taille, en base64"),
-    command<Settle, read_settle>("settle", "MIN CALME MAX", "settle : MIN CALME MAX", 3, Where::serve,
-                                 "attend que l'écran soit calme ; répond les millisecondes attendues"),
+                                        messages::help_type_base64.french),
+    command<KeyPress, read_key>("key", "COMBINAISON [NOMBRE]", messages::key_usage.french, 1, Where::everywhere,
+                                messages::help_key.french),
+    command<KeyPress, read_keydown>("keydown", "COMBINAISON", messages::key_usage.french, 1, Where::everywhere,
+                                    messages::help_keydown.french),
+    command<KeyPress, read_keyup>("keyup", "COMBINAISON", messages::key_usage.french, 1, Where::everywhere,
+                                  messages::help_keyup.french),
+    command<Shot, read_shot>("shot", "LARGEUR HAUTEUR [QUALITÉ]", messages::shot_usage.french, 2, Where::serve,
+                             messages::help_shot.french),
+    command<Settle, read_settle>("settle", "MIN CALME MAX", messages::settle_usage.french, 3, Where::serve,
+                                 messages::help_settle.french),
 };
 
 const Command* find_command(const char* word, Mode mode) {
@@ -191,7 +192,7 @@ Outcome run_words(Arguments words, Mode mode, PermissionGate& gate) {
     if (command == nullptr || command->gated) {
         if (std::optional<Failure> refused = gate.check()) return std::move(*refused);
     }
-    if (command == nullptr) return Failure{FailureKind::usage, "Commande inconnue."};
+    if (command == nullptr) return Failure{FailureKind::usage, messages::unknown_command.french};
     Arguments arguments = words.subspan(1);
     if (arguments.size() < command->least_arguments) return Failure{FailureKind::usage, command->usage};
     Expected<Request> request = command->parse(arguments);
@@ -200,13 +201,13 @@ Outcome run_words(Arguments words, Mode mode, PermissionGate& gate) {
 }
 
 std::string short_usage() {
-    std::string line = "Usage : morvik-input ";
+    std::string words;
     for (const Command& row : commands) {
         if (!row.one_shot) continue;
-        line += row.word;
-        line += '|';
+        words += row.word;
+        words += '|';
     }
-    return line + "serve";
+    return messages::format(messages::usage_line, words + "serve");
 }
 
 std::string help_line(const std::string& words, const char* summary) {
@@ -218,14 +219,13 @@ std::string help_line(const std::string& words, const char* summary) {
 }
 
 std::string commands_help() {
-    std::string text = "Commandes :\n";
+    std::string text = std::string(messages::help_commands.french) + "\n";
     for (const Command& row : commands)
         if (row.one_shot) text += help_of(row);
-    text += "En mode serve, une requête par ligne (ID COMMANDE ARGUMENTS…), les mêmes et :\n";
+    text += std::string(messages::help_serve_commands.french) + "\n";
     for (const Command& row : commands)
         if (row.serve && !row.one_shot) text += help_of(row);
-    return text +
-           "BOUTON : left, right, middle, back ; MODS : shift, ctrl, alt, super… joints par +, ou - pour aucun\n";
+    return text + messages::help_words.french + "\n";
 }
 
 }  // namespace front

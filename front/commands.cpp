@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/events.h"
+#include "platform/messages.h"
 
 namespace front {
 
@@ -30,7 +31,7 @@ Expected<platform::Point> known_pointer_location() {
     if (!at)
         return Failure{
             FailureKind::desktop,
-            "position du pointeur inconnue : ce bureau ne la donne pas, déplacez d'abord le pointeur (move)"};
+            messages::pointer_position_unknown.french};
     return *at;
 }
 
@@ -125,7 +126,7 @@ std::optional<Failure> perform(const KeyHold& hold) {
 std::optional<Failure> perform(const TypeText& typing) {
     // Checked whole before the first key, so that bad text types nothing.
     std::optional<std::u16string> units = input::utf8_to_utf16(typing.text.data(), typing.text.size());
-    if (!units) return Failure{FailureKind::usage, "Texte UTF-8 invalide."};
+    if (!units) return Failure{FailureKind::usage, messages::invalid_utf8_text.french};
     return on_the_desktop(input::type_text(*units));
 }
 
@@ -161,7 +162,7 @@ std::optional<Failure> PermissionGate::check() {
         return std::nullopt;
     }
     trusted_at_ = 0;
-    return Failure{FailureKind::permission, "permission:accessibilite"};
+    return Failure{FailureKind::permission, messages::accessibility_permission.french};
 }
 
 Outcome run(const Request& request, PermissionGate& gate) {

@@ -12,6 +12,7 @@
 #include "front/mcp/server.h"
 #include "front/process_exit.h"
 #include "front/serve.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -33,18 +34,18 @@ struct ModeWord {
 [[noreturn]] void print_help(int, char**);
 
 constexpr ModeWord modes[] = {
-    {"serve", "", "le protocole en lignes, sur l'entrée et la sortie standard", start_serve},
+    {"serve", "", messages::help_serve.french, start_serve},
     {"mcp", "[--max-image LARGEURxHAUTEUR] [--max-pixels NOMBRE]",
-     "serveur Model Context Protocol sur l'entrée et la sortie standard", mcp::start},
-    {"--version", "", "la version", print_version},
-    {"--help", "", "cette aide", print_help},
-    {"help", "", "cette aide", print_help},
+     messages::help_mcp.french, mcp::start},
+    {"--version", "", messages::help_version.french, print_version},
+    {"--help", "", messages::help_help.french, print_help},
+    {"help", "", messages::help_help.french, print_help},
 };
 
 // Never gated and never asks the desktop anything: it answers with any
 // display or none.
 void print_help(int, char**) {
-    std::string text = "Usage : morvik-input COMMANDE [ARGUMENTS…]\n" + front::commands_help() + "Modes :\n";
+    std::string text = std::string(messages::help_usage.french) + "\n" + front::commands_help() + messages::help_modes.french + "\n";
     for (const ModeWord& mode : modes) {
         std::string words = mode.word;
         if (mode.synopsis[0] != '\0') words += std::string(" ") + mode.synopsis;

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "platform/keyboard_layout.h"
+#include "platform/messages.h"
 
 namespace input {
 
@@ -90,7 +91,7 @@ Failure post_combination_key(const Combination& combination, bool down) {
     // agent's ctrl+z would become ctrl+y or ctrl+w.
     if (down && combination.layout_generation &&
         platform::keyboard_layout_generation() != *combination.layout_generation)
-        return platform::layout_changed_message;
+        return messages::layout_changed.french;
     if (combination.key_name.empty()) return post_key(combination.code, down, combination.mask);
     return post_event_with_flags(platform::create_named_key_event(source(), combination.key_name.c_str(), down),
                                  combination.mask);
@@ -208,7 +209,7 @@ std::optional<Combination> parse_combination(const char* text, std::string& erro
         // One character stays a character of the layout, as it always was.
         bool desktop_name = key.code < 0 && token[1] != '\0' && platform::is_key_name(token);
         if (key.code < 0 && !desktop_name) {
-            error = std::string("Touche inconnue : ") + token;
+            error = messages::format(messages::unknown_key, token);
             return std::nullopt;
         }
         combination.has_key = true;

@@ -22,9 +22,6 @@ std::optional<KeyboardLayout> copy_keyboard_layout();
 // (the user switched layouts or groups, or remapped keys). Every change that
 // the desktop made before the call counts, so it may wait for the desktop.
 uint64_t keyboard_layout_generation();
-// Why a command stopped where a key would have gone out on a layout other
-// than the one it was found on.
-inline constexpr const char* layout_changed_message = "La disposition du clavier a changé pendant la commande";
 // What the key types with no modifier held; empty when nothing.
 std::u16string key_characters(const KeyboardLayout& layout, uint16_t virtual_key);
 

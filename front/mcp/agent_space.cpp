@@ -6,6 +6,7 @@
 #include "capture/shot.h"
 #include "platform/capture.h"
 #include "platform/desktop.h"
+#include "platform/messages.h"
 
 namespace mcp {
 
@@ -31,8 +32,8 @@ int32_t spread(int32_t p, int32_t from, int32_t to) {
     return static_cast<int32_t>(floor_divide(2 * numerator + denominator, 2 * denominator));
 }
 
-constexpr const char* size_usage = "mcp : --max-image LARGEURxHAUTEUR (de 16 à 8192)";
-constexpr const char* pixels_usage = "mcp : --max-pixels NOMBRE (256 ou plus)";
+constexpr const char* size_usage = messages::mcp_max_image_usage.french;
+constexpr const char* pixels_usage = messages::mcp_max_pixels_usage.french;
 constexpr int64_t fewest_pixels = 256;
 
 // Digits only, none too many: no sign, no space, no suffix.
@@ -118,7 +119,7 @@ front::Expected<AgentSpace> current_agent_space(const ImageLimits& limits) {
     PixelSize screen{static_cast<int32_t>(display.width), static_cast<int32_t>(display.height)};
     // No screen, no coordinates: say why there is none, as a shot would.
     if (screen.width < 1 || screen.height < 1)
-        return front::Failure{front::FailureKind::desktop, platform::screen_unreachable().value_or("aucun écran")};
+        return front::Failure{front::FailureKind::desktop, platform::screen_unreachable().value_or(messages::no_screen.french)};
     return AgentSpace{screen, fit_within(screen, limits)};
 }
 
@@ -126,11 +127,11 @@ std::optional<ImageLimits> read_image_limits(int count, char** arguments, const 
                                              const char* max_pixels, std::string& error) {
     ImageLimits limits;
     if (max_image != nullptr && !read_size(max_image, limits)) {
-        error = std::string("MORVIK_MCP_MAX_IMAGE : ") + size_usage;
+        error = messages::format(messages::mcp_max_image_variable, size_usage);
         return std::nullopt;
     }
     if (max_pixels != nullptr && !read_pixels(max_pixels, limits)) {
-        error = std::string("MORVIK_MCP_MAX_PIXELS : ") + pixels_usage;
+        error = messages::format(messages::mcp_max_pixels_variable, pixels_usage);
         return std::nullopt;
     }
     for (int i = 0; i < count; ++i) {
@@ -145,7 +146,7 @@ std::optional<ImageLimits> read_image_limits(int count, char** arguments, const 
                 return std::nullopt;
             }
         } else {
-            error = std::string("mcp : option inconnue : ") + arguments[i];
+            error = messages::format(messages::mcp_unknown_option, arguments[i]);
             return std::nullopt;
         }
     }

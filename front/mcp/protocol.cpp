@@ -6,6 +6,7 @@
 #include "front/mcp/server.h"
 #include "front/mcp/stdio.h"
 #include "front/mcp/tools.h"
+#include "platform/messages.h"
 
 namespace mcp {
 
@@ -54,44 +55,44 @@ const char* negotiated_version(const std::string& asked) {
 void Session::take_line(const std::string& line) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) return;
     json message = json::parse(line, nullptr, false);
-    if (message.is_discarded()) return output_.answer(nullptr, rpc_error(nullptr, parse_error, "JSON illisible"));
+    if (message.is_discarded()) return output_.answer(nullptr, rpc_error(nullptr, parse_error, messages::rpc_unreadable_json.french));
     if (!message.is_array()) return take_message(message, nullptr);
     if (agreed_version_ != batch_version)
         return output_.answer(nullptr,
-                              rpc_error(nullptr, invalid_request, "lots de messages refusés dans cette version"));
-    if (message.empty()) return output_.answer(nullptr, rpc_error(nullptr, invalid_request, "lot vide"));
+                              rpc_error(nullptr, invalid_request, messages::rpc_batches_refused.french));
+    if (message.empty()) return output_.answer(nullptr, rpc_error(nullptr, invalid_request, messages::rpc_empty_batch.french));
     BatchRef batch = make_batch(message.size());
     for (const json& member : message) take_message(member, batch);
 }
 
 void Session::take_overlong_line() {
     output_.answer(nullptr, rpc_error(nullptr, invalid_request,
-                                      "message trop long (plus de " + std::to_string(message_limit >> 20) + " Mio)"));
+                                      messages::format(messages::rpc_message_too_long, message_limit >> 20)));
 }
 
 void Session::take_message(const json& message, const BatchRef& batch) {
     if (!message.is_object())
-        return output_.answer(batch, rpc_error(nullptr, invalid_request, "un objet JSON-RPC attendu"));
+        return output_.answer(batch, rpc_error(nullptr, invalid_request, messages::rpc_object_expected.french));
     bool has_id = message.contains("id");
     json id = has_id && valid_id(message["id"]) ? message["id"] : json(nullptr);
     if (!message.contains("method")) {
         // An answer of the client: we ask it nothing, so there is nothing to match.
         if (has_id && (message.contains("result") || message.contains("error"))) return output_.answer_none(batch);
-        return output_.answer(batch, rpc_error(id, invalid_request, "method manquante"));
+        return output_.answer(batch, rpc_error(id, invalid_request, messages::rpc_method_missing.french));
     }
     if (message.value("jsonrpc", json()) != "2.0")
-        return output_.answer(batch, rpc_error(id, invalid_request, "jsonrpc : \"2.0\" attendu"));
+        return output_.answer(batch, rpc_error(id, invalid_request, messages::rpc_version_expected.french));
     if (!message["method"].is_string())
-        return output_.answer(batch, rpc_error(id, invalid_request, "method : un texte attendu"));
+        return output_.answer(batch, rpc_error(id, invalid_request, messages::rpc_method_not_text.french));
     if (has_id && id.is_null())
-        return output_.answer(batch, rpc_error(id, invalid_request, "id : un texte ou un entier attendu"));
+        return output_.answer(batch, rpc_error(id, invalid_request, messages::rpc_id_invalid.french));
     std::string method = message["method"].get<std::string>();
     json params = message.value("params", json::object());
     if (!has_id) {
         if (params.is_object()) take_notification(method, params);
         return output_.answer_none(batch);
     }
-    if (!params.is_object()) return output_.answer(batch, rpc_error(id, invalid_params, "params : un objet attendu"));
+    if (!params.is_object()) return output_.answer(batch, rpc_error(id, invalid_params, messages::rpc_params_not_object.french));
     take_request(id, method, params, batch);
 }
 
@@ -99,29 +100,29 @@ void Session::take_request(const json& id, const std::string& method, const json
     if (method == "initialize") return take_initialize(id, params, batch);
     if (method == "ping") return output_.answer(batch, rpc_result(id, json::object()));
     if (!agreed_version_)
-        return output_.answer(batch, rpc_error(id, invalid_request, "session non initialisée : initialize d'abord"));
+        return output_.answer(batch, rpc_error(id, invalid_request, messages::rpc_not_initialized.french));
     if (method == "tools/list") return output_.answer(batch, rpc_result(id, {{"tools", tool_list()}}));
     if (method == "tools/call") return take_tool_call(id, params, batch);
-    output_.answer(batch, rpc_error(id, method_not_found, "méthode inconnue : " + method));
+    output_.answer(batch, rpc_error(id, method_not_found, messages::format(messages::rpc_unknown_method, method)));
 }
 
 void Session::take_initialize(const json& id, const json& params, const BatchRef& batch) {
-    if (agreed_version_) return output_.answer(batch, rpc_error(id, invalid_request, "session déjà initialisée"));
+    if (agreed_version_) return output_.answer(batch, rpc_error(id, invalid_request, messages::rpc_already_initialized.french));
     if (!params.contains("protocolVersion") || !params["protocolVersion"].is_string())
-        return output_.answer(batch, rpc_error(id, invalid_params, "protocolVersion : un texte attendu"));
+        return output_.answer(batch, rpc_error(id, invalid_params, messages::rpc_protocol_version_not_text.french));
     agreed_version_ = negotiated_version(params["protocolVersion"].get<std::string>());
     output_.answer(batch, rpc_result(id, initialize_result(*agreed_version_)));
 }
 
 void Session::take_tool_call(const json& id, const json& params, const BatchRef& batch) {
     if (!params.contains("name") || !params["name"].is_string())
-        return output_.answer(batch, rpc_error(id, invalid_params, "name : un texte attendu"));
+        return output_.answer(batch, rpc_error(id, invalid_params, messages::rpc_name_not_text.french));
     const std::string& name = params["name"].get_ref<const std::string&>();
     json arguments = params.value("arguments", json::object());
     if (!arguments.is_object())
-        return output_.answer(batch, rpc_error(id, invalid_params, "arguments : un objet attendu"));
+        return output_.answer(batch, rpc_error(id, invalid_params, messages::rpc_arguments_not_object.french));
     const Tool* tool = find_tool(name);
-    if (tool == nullptr) return output_.answer(batch, rpc_error(id, invalid_params, "outil inconnu : " + name));
+    if (tool == nullptr) return output_.answer(batch, rpc_error(id, invalid_params, messages::format(messages::rpc_unknown_tool, name)));
     if (std::optional<std::string> violation = schema_violation(tool->input_schema, arguments)) {
         if (*agreed_version_ < argument_failures_as_results)
             return output_.answer(batch, rpc_error(id, invalid_params, *violation));

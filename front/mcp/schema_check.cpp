@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/messages.h"
+
 namespace mcp {
 
 namespace {
@@ -10,13 +12,13 @@ std::string where(const std::string& path) { return path.empty() ? "arguments" :
 
 // The French noun of each type, for the message.
 const char* expected_type(const std::string& type) {
-    if (type == "object") return "un objet";
-    if (type == "array") return "une liste";
-    if (type == "integer") return "un entier";
-    if (type == "number") return "un nombre";
-    if (type == "string") return "un texte";
-    if (type == "boolean") return "un booléen";
-    return "une autre valeur";
+    if (type == "object") return messages::type_object.french;
+    if (type == "array") return messages::type_list.french;
+    if (type == "integer") return messages::type_integer.french;
+    if (type == "number") return messages::type_number.french;
+    if (type == "string") return messages::type_text.french;
+    if (type == "boolean") return messages::type_boolean.french;
+    return messages::type_other.french;
 }
 
 bool has_type(const json& value, const std::string& type) {
@@ -45,12 +47,12 @@ std::optional<std::string> check(const json& schema, const json& value, const st
 std::optional<std::string> check_object(const json& schema, const json& value, const std::string& path) {
     const json properties = schema.value("properties", json::object());
     for (const json& name : schema.value("required", json::array()))
-        if (!value.contains(name.get<std::string>())) return "argument manquant : " + name.get<std::string>();
+        if (!value.contains(name.get<std::string>())) return messages::format(messages::argument_missing, name.get<std::string>());
     bool closed = schema.contains("additionalProperties") && schema["additionalProperties"] == false;
     for (const auto& [name, member] : value.items()) {
         std::string member_path = path.empty() ? name : path + "." + name;
         if (!properties.contains(name)) {
-            if (closed) return "argument inconnu : " + member_path;
+            if (closed) return messages::format(messages::argument_unknown, member_path);
             continue;
         }
         if (auto violation = check(properties[name], member, member_path)) return violation;
@@ -60,7 +62,7 @@ std::optional<std::string> check_object(const json& schema, const json& value, c
             if (!value.contains(name)) continue;
             for (const json& other : needed)
                 if (!value.contains(other.get<std::string>()))
-                    return name + " demande aussi " + other.get<std::string>();
+                    return messages::format(messages::argument_needs_other, name, other.get<std::string>());
         }
     }
     return std::nullopt;
@@ -68,9 +70,9 @@ std::optional<std::string> check_object(const json& schema, const json& value, c
 
 std::optional<std::string> check_array(const json& schema, const json& value, const std::string& path) {
     if (schema.contains("minItems") && value.size() < schema["minItems"].get<size_t>())
-        return where(path) + " : au moins " + schema["minItems"].dump() + " éléments attendus";
+        return messages::format(messages::too_few_elements, where(path), schema["minItems"].dump());
     if (schema.contains("maxItems") && value.size() > schema["maxItems"].get<size_t>())
-        return where(path) + " : au plus " + schema["maxItems"].dump() + " éléments attendus";
+        return messages::format(messages::too_many_elements, where(path), schema["maxItems"].dump());
     if (!schema.contains("items")) return std::nullopt;
     for (size_t i = 0; i < value.size(); ++i)
         if (auto violation = check(schema["items"], value[i], where(path) + "[" + std::to_string(i) + "]"))
@@ -81,7 +83,7 @@ std::optional<std::string> check_array(const json& schema, const json& value, co
 std::optional<std::string> check(const json& schema, const json& value, const std::string& path) {
     if (schema.contains("type")) {
         std::string type = schema["type"].get<std::string>();
-        if (!has_type(value, type)) return where(path) + " : " + expected_type(type) + " attendu";
+        if (!has_type(value, type)) return messages::format(messages::type_expected, where(path), expected_type(type));
     }
     if (schema.contains("enum")) {
         bool listed = false;
@@ -90,18 +92,18 @@ std::optional<std::string> check(const json& schema, const json& value, const st
             listed = listed || choice == value;
             choices += (choices.empty() ? "" : ", ") + (choice.is_string() ? choice.get<std::string>() : choice.dump());
         }
-        if (!listed) return where(path) + " : une valeur parmi " + choices;
+        if (!listed) return messages::format(messages::value_not_listed, where(path), choices);
     }
     if (value.is_number()) {
         double number = value.get<double>();
         if (schema.contains("minimum") && number < schema["minimum"].get<double>())
-            return where(path) + " : au moins " + number_text(schema["minimum"]);
+            return messages::format(messages::value_too_small, where(path), number_text(schema["minimum"]));
         if (schema.contains("maximum") && number > schema["maximum"].get<double>())
-            return where(path) + " : au plus " + number_text(schema["maximum"]);
+            return messages::format(messages::value_too_large, where(path), number_text(schema["maximum"]));
     }
     if (value.is_string() && schema.contains("minLength") &&
         characters(value.get_ref<const std::string&>()) < schema["minLength"].get<size_t>())
-        return where(path) + " : au moins " + schema["minLength"].dump() + " caractères attendus";
+        return messages::format(messages::too_few_characters, where(path), schema["minLength"].dump());
     if (value.is_object()) return check_object(schema, value, path);
     if (value.is_array()) return check_array(schema, value, path);
     return std::nullopt;

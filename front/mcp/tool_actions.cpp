@@ -11,6 +11,7 @@
 #include "front/mcp/server.h"
 #include "input/keys.h"
 #include "input/pointer.h"
+#include "platform/messages.h"
 
 namespace mcp {
 
@@ -38,7 +39,7 @@ Expected<int32_t> agent_coordinate(const json& value, const std::string& name, i
     double coordinate = value.get<double>();
     if (coordinate < 0 || coordinate > extent - 1)
         return Failure{FailureKind::usage,
-                       name + " : hors de la capture d'écran (0 à " + std::to_string(extent - 1) + ")"};
+                       messages::format(messages::off_screenshot, name, extent - 1)};
     return static_cast<int32_t>(coordinate);
 }
 
@@ -84,8 +85,7 @@ Expected<json> screenshot_content(const AgentSpace& space, ToolContext& context)
     front::Outcome shot =
         front::run(front::Shot{space.image.width, space.image.height, jpeg_quality, {}}, context.gate);
     if (!shot) return shot.failure();
-    std::string sizes = "capture " + size_text(space.image) + " de l'écran " + size_text(space.screen) +
-                        " ; les coordonnées des outils sont des pixels de cette capture";
+    std::string sizes = messages::format(messages::screenshot_sizes, size_text(space.image), size_text(space.screen));
     return json::array({image_content(std::get<front::ShotPicture>(*shot).text()), text_content(sizes)});
 }
 
@@ -117,14 +117,14 @@ Expected<json> act(const json& arguments, const AgentSpace& space, ToolContext& 
         if (std::optional<Failure> failed = watch_screen(space, context)) return std::move(*failed);
     }
     if (std::optional<Failure> failed = action()) return std::move(*failed);
-    json content = json::array({text_content("ok")});
+    json content = json::array({text_content(messages::done.french)});
     if (!look) return tool_result(std::move(content));
     // How long it waited says nothing here; without a stream the screenshot says why.
     (void)front::run(front::Settle{settle_min_ms, settle_calm_ms, settle_max_ms}, context.gate);
     Expected<json> picture = screenshot_content(space, context);
     if (!picture) {
         // The action happened: the result says so, and why there is no picture.
-        content.push_back(text_content("capture impossible : " + front::one_line_message(picture.failure().message)));
+        content.push_back(text_content(messages::format(messages::capture_impossible, front::one_line_message(picture.failure().message))));
         return tool_result(std::move(content));
     }
     for (json& part : *picture) content.push_back(std::move(part));
@@ -178,7 +178,7 @@ Expected<json> zoom_tool(const json& arguments, ToolContext& context) {
         corners[i] = *corner;
     }
     auto [x1, y1, x2, y2] = corners;
-    if (x2 < x1 || y2 < y1) return Failure{FailureKind::usage, "region : [x1, y1, x2, y2] avec x1 <= x2 et y1 <= y2"};
+    if (x2 < x1 || y2 < y1) return Failure{FailureKind::usage, messages::region_order.french};
 
     // The region's pixel edges on the screen, as fractions of it.
     int32_t left = screen_edge(x1, space->image.width, space->screen.width);
@@ -194,10 +194,8 @@ Expected<json> zoom_tool(const json& arguments, ToolContext& context) {
 
     front::Outcome jpeg = front::run(front::Shot{size.width, size.height, jpeg_quality, shot}, context.gate);
     if (!jpeg) return jpeg.failure();
-    std::string text = "zoom de (" + std::to_string(x1) + "," + std::to_string(y1) + ")-(" + std::to_string(x2) + "," +
-                       std::to_string(y2) + ") de la capture : image " + size_text(size) + " de " +
-                       size_text({right - left, bottom - top}) +
-                       " pixels de l'écran ; les outils prennent toujours les coordonnées de la capture d'écran";
+    std::string text = messages::format(messages::zoom_sizes, x1, y1, x2, y2, size_text(size),
+                                        size_text({right - left, bottom - top}));
     return tool_result(json::array({image_content(std::get<front::ShotPicture>(*jpeg).text()), text_content(text)}));
 }
 
@@ -234,9 +232,8 @@ Expected<json> settle_tool(const json& arguments, ToolContext& context) {
         front::run(front::Settle{min, arguments.value("calm_ms", settle_calm_ms), max}, context.gate);
     if (!settled) return settled.failure();
     int32_t waited = std::get<front::SettleTime>(*settled).waited_ms;
-    if (waited < 0) return Failure{FailureKind::desktop, "aucune image de l'écran"};  // the stream stopped meanwhile
-    std::string text = waited >= max ? "l'écran change encore après " + std::to_string(waited) + " ms"
-                                     : "écran calme après " + std::to_string(waited) + " ms";
+    if (waited < 0) return Failure{FailureKind::desktop, messages::no_frame.french};  // the stream stopped meanwhile
+    std::string text = messages::format(waited >= max ? messages::screen_still_changing : messages::screen_calm, waited);
     json content = json::array({text_content(text)});
     if (arguments.value("look", false)) {
         Expected<json> picture = screenshot_content(*space, context);

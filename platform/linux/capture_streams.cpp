@@ -9,6 +9,7 @@
 #include "platform/backend/serial_queue.h"
 #include "platform/capture.h"
 #include "platform/linux/shared/capture_loop.h"
+#include "platform/messages.h"
 #include "platform/wayland/wayland_capture.h"
 #include "platform/x11/x11_capture_stream.h"
 
@@ -55,10 +56,10 @@ enum class StreamFailure { no_capture, screen_only, not_ready, not_started };
 
 // By failure, in its order.
 constexpr const char* stream_failure_texts[] = {
-    "capture : ce bureau n'a pas de capture d'écran",
-    "capture : seule la sortie écran existe",
-    "capture : flux sans sortie",
-    "capture : flux non démarré",
+    messages::capture_unsupported_desktop.french,
+    messages::capture_screen_output_only.french,
+    messages::capture_stream_without_output.french,
+    messages::capture_stream_not_started.french,
 };
 
 CaptureError stream_error(StreamFailure failure) {

@@ -16,6 +16,7 @@
 #include "platform/backend/backend.h"
 #include "platform/linux/module_places.h"
 #include "platform/linux/unusable_backend.h"
+#include "platform/messages.h"
 #include "platform/wayland/wayland_module.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_desktop.h"
@@ -23,7 +24,7 @@
 namespace {
 
 const morvik_desktop_backend* load_wayland_backend(std::string& why) {
-    constexpr const char* what = "module Wayland";
+    constexpr const char* what = messages::wayland_module_name.french;
     std::optional<platform::OpenedModule> module =
         platform::open_module(MORVIK_WAYLAND_MODULE_FILE, MORVIK_WAYLAND_MODULE_ENTRY, what, why);
     if (!module) return nullptr;
@@ -60,13 +61,13 @@ std::string as_clause(std::string sentence) {
 // What the hint says of X11: the variable unset, or the server it names silent.
 std::string x11_missing() {
     const char* display = variable("DISPLAY");
-    return display != nullptr ? std::string("DISPLAY=") + display + " injoignable" : "DISPLAY absent";
+    return display != nullptr ? messages::format(messages::display_unreachable, display) : messages::display_unset.french;
 }
 
 // The X11 backend, after a look at its server: the connection opened for it
 // is the one that the command then uses, so the look costs nothing more.
 const morvik_desktop_backend& x11_told_if_unreachable(const std::string& hint) {
-    if (!x11::with_desktop([](x11::Desktop&) {})) std::fprintf(stderr, "morvik-input : %s\n", hint.c_str());
+    if (!x11::with_desktop([](x11::Desktop&) {})) std::fprintf(stderr, "%s\n", messages::format(messages::program_prefix, hint).c_str());
     return x11::desktop_backend();
 }
 
@@ -75,22 +76,20 @@ const morvik_desktop_backend& choose() {
     std::string why;
     if (forced != nullptr && *forced != '\0') {
         if (std::strcmp(forced, "x11") == 0)
-            return x11_told_if_unreachable("bureau X11 demandé (MORVIK_INPUT_BACKEND=x11) : " + x11_missing());
+            return x11_told_if_unreachable(messages::format(messages::x11_forced_unreachable, x11_missing()));
         if (std::strcmp(forced, "wayland") != 0)
-            return platform::unusable_backend(std::string("MORVIK_INPUT_BACKEND : x11 ou wayland attendu, pas « ") +
-                                              forced + " »");
+            return platform::unusable_backend(messages::format(messages::backend_variable_invalid, forced));
         if (const morvik_desktop_backend* wayland = load_wayland_backend(why)) return *wayland;
-        return platform::unusable_backend("bureau Wayland demandé (MORVIK_INPUT_BACKEND=wayland) et inutilisable : " +
-                                          why);
+        return platform::unusable_backend(messages::format(messages::wayland_forced_unusable, why));
     }
     const char* wayland_display = variable("WAYLAND_DISPLAY");
     if (wayland_display == nullptr)
         return x11_told_if_unreachable(variable("DISPLAY") == nullptr
-                                           ? "aucun bureau joignable : DISPLAY et WAYLAND_DISPLAY absents"
-                                           : "aucun bureau joignable : " + x11_missing() + ", WAYLAND_DISPLAY absent");
+                                           ? std::string(messages::no_desktop_both_unset.french)
+                                           : messages::format(messages::no_desktop_wayland_unset, x11_missing()));
     if (const morvik_desktop_backend* wayland = load_wayland_backend(why)) return *wayland;
-    return x11_told_if_unreachable("aucun bureau joignable : " + x11_missing() + ", WAYLAND_DISPLAY=" +
-                                   wayland_display + " inutilisable (" + as_clause(why) + ")");
+    return x11_told_if_unreachable(
+        messages::format(messages::no_desktop_wayland_unusable, x11_missing(), wayland_display, as_clause(why)));
 }
 
 }  // namespace

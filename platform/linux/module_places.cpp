@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/messages.h"
+
 namespace platform {
 
 namespace {
@@ -30,14 +32,15 @@ std::optional<OpenedModule> open_module(const char* file, const char* entry, con
         OpenedModule module{dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL), nullptr, place.string()};
         if (module.handle == nullptr) {
             const char* reason = dlerror();
-            why = std::string(what) + " inutilisable : " + (reason != nullptr ? reason : module.place);
+            why = messages::format(messages::module_unusable, what, reason != nullptr ? reason : module.place);
             return std::nullopt;
         }
         module.entry = dlsym(module.handle, entry);
         return module;
     }
-    why = std::string(what) + " introuvable : " +
-          (places.empty() ? std::string(file) + " (place du programme inconnue)" : places.back().string());
+    why = messages::format(messages::module_not_found, what,
+                           places.empty() ? messages::format(messages::program_place_unknown, file)
+                                          : places.back().string());
     return std::nullopt;
 }
 
@@ -45,7 +48,7 @@ void close_module(const OpenedModule& module) { dlclose(module.handle); }
 
 std::string close_other_version(const OpenedModule& module, const char* what) {
     close_module(module);
-    return std::string(what) + " d'une autre version : " + module.place;
+    return messages::format(messages::module_other_version, what, module.place);
 }
 
 }  // namespace platform

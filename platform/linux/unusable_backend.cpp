@@ -5,6 +5,7 @@
 #include "platform/backend/backend_answers.h"
 #include "platform/backend/posix_clock.h"
 #include "platform/backend/serial_queue.h"
+#include "platform/messages.h"
 
 namespace platform {
 
@@ -13,7 +14,7 @@ namespace {
 // Set once, before the table is given out.
 const std::string* the_reason = nullptr;
 
-void tell() { std::fprintf(stderr, "morvik-input : %s\n", the_reason->c_str()); }
+void tell() { std::fprintf(stderr, "%s\n", messages::format(messages::program_prefix, *the_reason).c_str()); }
 
 int pointer_location(double*, double*) {
     tell();

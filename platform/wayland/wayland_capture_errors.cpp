@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/messages.h"
+
 namespace wayland {
 
 namespace {
@@ -9,23 +11,23 @@ namespace {
 const char* message_of(CaptureFailure failure) {
     switch (failure) {
     case CaptureFailure::connection_lost:
-        return "La connexion au compositeur Wayland est rompue.";
+        return messages::wayland_connection_broken.french;
     case CaptureFailure::output_gone:
-        return "L'écran capturé a quitté le compositeur Wayland.";
+        return messages::wayland_captured_screen_gone.french;
     case CaptureFailure::pixel_format:
-        return "Le compositeur Wayland ne propose aucun format de pixels lisible pour la copie de l'écran.";
+        return messages::wayland_no_readable_format.french;
     case CaptureFailure::shared_memory:
-        return "Mémoire partagée impossible pour la copie de l'écran.";
+        return messages::wayland_shared_memory_failed.french;
     case CaptureFailure::picture_unreadable:
-        return "La copie de l'écran ne peut être lue ni mise à la taille demandée.";
+        return messages::wayland_copy_unreadable.french;
     case CaptureFailure::copy_refused:
-        return "Le compositeur Wayland refuse de copier l'écran.";
+        return messages::wayland_copy_refused.french;
     case CaptureFailure::wake:
-        return "Réveil du flux de capture impossible.";
+        return messages::wayland_stream_wake_failed.french;
     case CaptureFailure::stopped:
-        return "Flux de capture arrêté.";
+        return messages::wayland_stream_stopped.french;
     }
-    return "Erreur de capture Wayland.";
+    return messages::wayland_capture_error.french;
 }
 
 }  // namespace

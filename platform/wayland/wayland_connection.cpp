@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/messages.h"
+
 namespace wayland {
 
 namespace {
@@ -115,13 +117,13 @@ bool offers(const Connection& connection, Protocol protocol) {
 }
 
 std::string missing_message(const std::vector<Protocol>& missing) {
-    std::string text = missing.size() == 1 ? "Le compositeur Wayland n'offre pas le protocole "
-                                           : "Le compositeur Wayland n'offre pas les protocoles ";
+    std::string names;
     for (size_t i = 0; i < missing.size(); ++i) {
-        if (i > 0) text += i + 1 == missing.size() ? " ni " : ", ";
-        text += interface_name(missing[i]);
+        if (i > 0) names += i + 1 == missing.size() ? " ni " : ", ";
+        names += interface_name(missing[i]);
     }
-    return text + ".";
+    return messages::format(missing.size() == 1 ? messages::wayland_protocol_missing : messages::wayland_protocols_missing,
+                            names);
 }
 
 }  // namespace
@@ -159,8 +161,7 @@ ConnectionRef connect_compositor(const char* name, std::initializer_list<Protoco
     connection->display.reset(wl_display_connect(name));
     if (!connection->display) {
         const char* shown = name != nullptr ? name : std::getenv("WAYLAND_DISPLAY");
-        why = std::string("Impossible de joindre le compositeur Wayland « ") + (shown != nullptr ? shown : "wayland-0") +
-              " ».";
+        why = messages::format(messages::wayland_unreachable, shown != nullptr ? shown : "wayland-0");
         return nullptr;
     }
     connection->registry.reset(wl_display_get_registry(connection->display.get()));
@@ -229,9 +230,8 @@ std::string broken_message(const Connection& connection) {
     uint32_t id = 0;
     uint32_t code = wl_display_get_protocol_error(connection.display.get(), &interface, &id);
     if (error == EPROTO && interface != nullptr)
-        return std::string("Le compositeur Wayland a rompu la connexion : erreur ") + std::to_string(code) + " de " +
-               interface->name + ".";
-    return "La connexion au compositeur Wayland est rompue.";
+        return messages::format(messages::wayland_protocol_error, code, interface->name);
+    return messages::wayland_connection_broken.french;
 }
 
 }  // namespace wayland

@@ -1,6 +1,7 @@
 #include "platform/wayland/wayland_desktop.h"
 
 #include "platform/linux/shared/process_desktop.h"
+#include "platform/messages.h"
 
 namespace wayland {
 
@@ -38,7 +39,7 @@ bool with_desktop(const std::function<void(Desktop&)>& use, std::string& why) {
     auto ready = [&](Desktop& desktop) { return !broken(desktop) || connect(desktop, why); };
     platform::ProcessDesktop<Desktop>& process = platform::process_desktop<Desktop>();
     if (process.with(ready, use)) return true;
-    if (process.closed()) why = "La connexion au compositeur Wayland est fermée.";
+    if (process.closed()) why = messages::wayland_connection_closed.french;
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/keyboard_layout.h"
+#include "platform/messages.h"
 #include "platform/wayland/wayland_delivery.h"
 #include "platform/wayland/wayland_flag_keys.h"
 
@@ -83,7 +84,7 @@ void note(std::vector<xkb_keycode_t>& keys, xkb_keycode_t keycode, bool down) {
 platform::PostFailure send_new_keymap(Connection& connection, KeyboardDevice& keyboard) {
     renew_state(keyboard);
     if (!send_keymap(keyboard))
-        return std::string("Impossible de transmettre la disposition du clavier au compositeur Wayland.");
+        return std::string(messages::wayland_layout_not_sent.french);
     send_modifiers_if_changed(keyboard, true);
     std::string why;
     if (!round_trip(connection, why, [&keyboard] { keyboard.seat.ours_in_place = true; })) return why;
@@ -96,7 +97,7 @@ platform::PostFailure presses_delivered(Connection& connection, KeyboardDevice& 
     bool read_with_ours = true;
     std::string why;
     if (!round_trip(connection, why, [&] { read_with_ours = keyboard.seat.ours_in_place; })) return why;
-    if (!read_with_ours) return std::string(platform::layout_changed_message);
+    if (!read_with_ours) return std::string(messages::layout_changed.french);
     return std::nullopt;
 }
 
@@ -159,7 +160,7 @@ KeyboardRef open_keyboard(Connection& connection, std::string& why) {
     auto keyboard = std::make_unique<KeyboardDevice>();
     keyboard->context.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
     if (!keyboard->context) {
-        why = "Impossible de préparer xkbcommon.";
+        why = messages::wayland_xkbcommon_failed.french;
         return nullptr;
     }
     UserKeymap user = user_keymap(connection, keyboard->context.get(), why);
@@ -167,7 +168,7 @@ KeyboardRef open_keyboard(Connection& connection, std::string& why) {
     keyboard->layout_source = user.source;
     keyboard->keymap = own_keymap(keyboard->context.get(), user.keymap.get());
     if (!keyboard->keymap.keymap) {
-        why = "Impossible de reprendre la disposition du clavier.";
+        why = messages::wayland_layout_not_taken.french;
         return nullptr;
     }
     bool seat_had_keyboard = (connection.seat_capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
@@ -263,7 +264,7 @@ platform::PostFailure make_keys_for(Connection& connection, KeyboardDevice& keyb
         if (index.find(keysym) == index.end() && std::find(missing.begin(), missing.end(), keysym) == missing.end())
             missing.push_back(keysym);
     if (!add_extra_keys(keyboard.context.get(), keyboard.keymap, missing))
-        return std::string("Impossible d'ajouter des touches à la disposition du clavier.");
+        return std::string(messages::wayland_keys_not_added.french);
     return send_new_keymap(connection, keyboard);
 }
 
@@ -275,7 +276,7 @@ KeyChoice key_for_keysym(Connection& connection, KeyboardDevice& keyboard, xkb_k
     const KeyIndex& index = current_index(keyboard);
     auto found = index.find(keysym);
     if (found == index.end()) {
-        why = "Aucune touche ne donne ce symbole.";
+        why = messages::wayland_no_key_for_symbol.french;
         return {};
     }
     return found->second;
@@ -303,7 +304,7 @@ platform::PostFailure press_keysym(Connection& connection, KeyboardDevice& keybo
     platform::PostFailure failure = presses_delivered(connection, keyboard);
     // A key read with another keymap goes back up at once: no command that
     // failed keeps it.
-    if (failure && *failure == platform::layout_changed_message)
+    if (failure && *failure == messages::layout_changed.french)
         (void)release_keysym(connection, keyboard, keyboard.keysyms_down.end() - 1);
     return failure;
 }

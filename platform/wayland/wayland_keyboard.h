@@ -5,7 +5,7 @@
 // layouts, the compositor puts a keymap of its own on our keyboard: a keymap
 // of ours with the new layout goes back before the next key
 // (follow_user_layout). A key that goes down (press_key, press_keysym, the
-// keys of flags) fails with platform::layout_changed_message when the
+// keys of flags) fails with messages::layout_changed when the
 // compositor had put another keymap on ours before the key came, since it was
 // read with that one; it goes with our modifier state, group included: the
 // compositor tells a group that the user switched to only to the focused

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/messages.h"
+
 namespace wayland {
 
 namespace {
@@ -78,7 +80,7 @@ std::optional<MainOutput> main_output(Connection& connection, OutputPlaces& plac
         if (main == nullptr) main = place.get();
     }
     if (main == nullptr) {
-        why = "Le compositeur Wayland n'a aucun écran.";
+        why = messages::wayland_no_screen.french;
         return std::nullopt;
     }
     return MainOutput{main->output, main->area, main->global};

@@ -1,6 +1,7 @@
 // The loadable Wayland backend: its one exported symbol.
 #include <string>
 
+#include "platform/messages.h"
 #include "platform/wayland/wayland_backend.h"
 #include "platform/wayland/wayland_module.h"
 
@@ -14,7 +15,7 @@ extern "C" __attribute__((visibility("default"))) const morvik_desktop_backend* 
         if (table == nullptr) platform::write_message(why, reason.c_str());
         return table;
     } catch (const std::exception&) {
-        platform::write_message(why, "module Wayland : mémoire insuffisante");
+        platform::write_message(why, messages::wayland_module_out_of_memory.french);
         return nullptr;
     }
 }

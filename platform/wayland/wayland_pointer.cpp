@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/messages.h"
 #include "platform/wayland/wayland_delivery.h"
 
 namespace wayland {
@@ -18,8 +19,7 @@ constexpr double position_steps_per_point = 256;
 constexpr double units_per_step = 15;
 constexpr std::chrono::milliseconds first_pointer_grace{100};
 
-constexpr const char* layout_changed =
-    "Les écrans ont changé (rotation, taille ou position) pendant la commande : elle est interrompue.";
+constexpr const char* layout_changed = messages::screens_changed.french;
 
 uint32_t steps_of(double points) {
     return static_cast<uint32_t>(std::lround(std::max(0.0, points) * position_steps_per_point));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/linux/shared/unicode_units.h"
+#include "platform/messages.h"
 
 namespace wayland {
 
@@ -49,9 +50,9 @@ platform::PostFailure type_text(Connection& connection, KeyboardDevice& keyboard
     char32_t untypable = 0;
     std::vector<xkb_keysym_t> keysyms = keysyms_of(text, untypable);
     if (keysyms.empty() && !text.empty()) {
-        char message[80];
-        std::snprintf(message, sizeof message, "Caractère impossible à taper : U+%04X.", static_cast<unsigned>(untypable));
-        return std::string(message);
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(untypable));
+        return messages::format(messages::wayland_character_untypable, digits);
     }
     std::vector<xkb_keysym_t> soon;
     for (char32_t character : ahead)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/messages.h"
 #include "platform/wayland/wayland_keymap.h"
 
 namespace wayland {
@@ -103,7 +104,7 @@ UserKeymap user_keymap(Connection& connection, xkb_context* context, std::string
     UserKeymap user;
     user.keymap.reset(xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS));
     if (!user.keymap) {
-        why = "Impossible de compiler la disposition du clavier (variables XKB_DEFAULT_*).";
+        why = messages::wayland_layout_uncompilable.french;
         return user;
     }
     std::unique_ptr<char, decltype(&free)> text(xkb_keymap_get_as_string(user.keymap.get(), XKB_KEYMAP_FORMAT_TEXT_V1),

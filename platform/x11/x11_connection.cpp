@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "platform/messages.h"
+
 namespace x11 {
 
 namespace {
@@ -12,18 +14,17 @@ struct ErrorRow {
 };
 
 constexpr ErrorRow error_rows[] = {
-    {X11Error::display_unreachable, "X : affichage inaccessible"},
-    {X11Error::connection_lost, "X : connexion perdue"},
-    {X11Error::pixel_format_unsupported, "X : format de pixels non pris en charge"},
-    {X11Error::screen_not_found, "X : écran introuvable"},
-    {X11Error::damage_missing, "X : extension DAMAGE absente"},
-    {X11Error::stream_wake_failed, "X : réveil du flux impossible"},
-    {X11Error::screen_unreadable, "X : lecture de l'écran impossible"},
-    {X11Error::xtest_missing, "X : extension XTEST absente"},
-    {X11Error::xkb_missing, "X : clavier XKB absent"},
-    {X11Error::no_spare_key, "X : aucune touche libre pour le texte"},
-    {X11Error::pointer_on_another_screen,
-     "X : le pointeur est sur un autre écran que celui de DISPLAY, déplacez-le d'abord (move)"},
+    {X11Error::display_unreachable, messages::x11_display_unreachable.french},
+    {X11Error::connection_lost, messages::x11_connection_lost.french},
+    {X11Error::pixel_format_unsupported, messages::x11_pixel_format_unsupported.french},
+    {X11Error::screen_not_found, messages::x11_screen_not_found.french},
+    {X11Error::damage_missing, messages::x11_damage_missing.french},
+    {X11Error::stream_wake_failed, messages::x11_stream_wake_failed.french},
+    {X11Error::screen_unreadable, messages::x11_screen_unreadable.french},
+    {X11Error::xtest_missing, messages::x11_xtest_missing.french},
+    {X11Error::xkb_missing, messages::x11_xkb_missing.french},
+    {X11Error::no_spare_key, messages::x11_no_spare_key.french},
+    {X11Error::pointer_on_another_screen, messages::pointer_on_other_screen.french},
 };
 
 // Row i holds code i + 1, so a code finds its row at once.

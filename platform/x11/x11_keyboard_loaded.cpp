@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/linux/module_places.h"
+#include "platform/messages.h"
 #include "platform/x11/x11_keyboard_libraries.h"
 
 // The extensions' names as XCB keeps them. The program has them from the start,
@@ -31,7 +32,7 @@ namespace {
 }
 
 const morvik_keyboard_functions& load_module() {
-    constexpr const char* what = "module du clavier";
+    constexpr const char* what = messages::keyboard_module_name.french;
     std::string why;
     std::optional<platform::OpenedModule> module =
         platform::open_module(MORVIK_KEYBOARD_MODULE_FILE, MORVIK_KEYBOARD_MODULE_ENTRY, what, why);
