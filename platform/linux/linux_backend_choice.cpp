@@ -102,7 +102,7 @@ std::atomic<const morvik_desktop_backend*> the_chosen{nullptr};
 }  // namespace
 
 const morvik_desktop_backend& platform::backend() {
-    static const morvik_desktop_backend& chosen = [] -> const morvik_desktop_backend& {
+    static const morvik_desktop_backend& chosen = []() -> const morvik_desktop_backend& {
         const morvik_desktop_backend& table = choose();
         the_chosen.store(&table, std::memory_order_release);
         return table;
