@@ -14,12 +14,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
-#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
 
+#include "platform/clock.h"
 #include "platform/events.h"
 
 namespace front {
@@ -57,18 +56,11 @@ std::optional<bool> flushed_at_once() {
 // reading leaves a write blocked, maybe the serve thread's holding the
 // stream's lock, and what is still unwritten then is lost.
 bool outputs_flushed() {
-    auto flushed = std::make_shared<std::promise<bool>>();
-    std::future<bool> result = flushed->get_future();
-    try {
-        std::thread([flushed] {
-            bool written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
-            std::fflush(stderr);
-            flushed->set_value(written);
-        }).detach();
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return result.wait_for(output_wait) == std::future_status::ready && result.get();
+    return platform::finished_within(output_wait, [] {
+        bool written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+        std::fflush(stderr);
+        return written;
+    });
 }
 
 sigset_t termination_signals() {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "platform/linux/shared/bounded_wait.h"
+#include "platform/clock.h"
 #include "platform/linux/shared/pc_key_codes.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_event.h"
