@@ -86,12 +86,14 @@ Failure post_key(int32_t code, bool down, uint64_t flags) {
     return post_event_with_flags(platform::create_key_event(source(), static_cast<uint16_t>(code), down), flags);
 }
 
+// A key found on one layout would type something else on the next: an
+// agent's ctrl+z would become ctrl+y or ctrl+w.
+bool layout_changed_since_found(const Combination& combination) {
+    return combination.layout_generation &&
+           platform::keyboard_layout_generation() != *combination.layout_generation;
+}
+
 Failure post_combination_key(const Combination& combination, bool down) {
-    // A key found on one layout would type something else on the next: an
-    // agent's ctrl+z would become ctrl+y or ctrl+w.
-    if (down && combination.layout_generation &&
-        platform::keyboard_layout_generation() != *combination.layout_generation)
-        return messages::layout_changed.french;
     if (combination.key_name.empty()) return post_key(combination.code, down, combination.mask);
     return post_event_with_flags(platform::create_named_key_event(source(), combination.key_name.c_str(), down),
                                  combination.mask);
@@ -122,8 +124,6 @@ Combination as_pressed(Combination combination) {
     auto down = layout_key_down(combination.layout_character);
     if (combination.layout_character == 0 || down == layout_keys_down().end()) return combination;
     combination.code = down->code;
-    // Released as it was pressed: no layout since then is the one it was found on.
-    combination.layout_generation.reset();
     layout_keys_down().erase(down);
     return combination;
 }
@@ -236,6 +236,9 @@ Failure press_combination(const Combination& combination, PressMode mode, int32_
     if (mode == PressMode::release_only) return post_combination_key(as_pressed(combination), false);
     int32_t repetitions = count >= 2 ? count : 1;
     for (int32_t r = 1; r <= repetitions; ++r) {
+        // The lookup has just seen the layout as it is; a repetition comes
+        // later, when the layout may have changed.
+        if (r > 1 && layout_changed_since_found(combination)) return messages::layout_changed.french;
         if (Failure failed = post_combination_key(combination, true)) return failed;
         if (mode == PressMode::press_only) {
             note_layout_key_down(combination);
