@@ -32,7 +32,10 @@ Pair in_turns(int count, int warm_up, const std::function<void(int)>& ours, cons
 void print_pair(const char* ours_name, const char* other_name, const Pair& pair, const char* target) {
     std::printf("  %-40s median %8.1f us\n", ours_name, median(pair.ours));
     std::printf("  %-40s median %8.1f us\n", other_name, median(pair.other));
-    std::printf("  ratio %.2f  (target %s)\n\n", pair.ratio(), target);
+    if (target != nullptr)
+        std::printf("  ratio %.2f  (target %s)\n\n", pair.ratio(), target);
+    else
+        std::printf("  ratio %.2f\n\n", pair.ratio());
 }
 
 ServeHost::ServeHost(const std::string& program, const std::vector<std::string>& environment) {

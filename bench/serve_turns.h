@@ -23,7 +23,8 @@ struct Pair {
 // up and are not counted; each is given its round's number.
 Pair in_turns(int count, int warm_up, const std::function<void(int)>& ours, const std::function<void(int)>& other);
 
-void print_pair(const char* ours_name, const char* other_name, const Pair& pair, const char* target);
+// Both medians and their ratio, with the ratio's target when there is one.
+void print_pair(const char* ours_name, const char* other_name, const Pair& pair, const char* target = nullptr);
 
 // A host at its leanest: one write per request line, and a buffered blocking
 // read of the reply, so that the host's side adds as little as the floor's.

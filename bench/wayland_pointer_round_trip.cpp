@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "bench/serve_turns.h"
-#include "bench/timing.h"
 #include "platform/wayland/wayland_connection.h"
 #include "platform/wayland/wayland_delivery.h"
 #include "tests/support/sway_server.h"
@@ -54,12 +53,6 @@ private:
     wayland::ConnectionRef connection_;  // before the pointer, which it outlives
     wayland::Owned<zwlr_virtual_pointer_v1> pointer_;
 };
-
-void print_pair(const char* ours_name, const char* other_name, const Pair& pair) {
-    std::printf("  %-44s median %8.1f us\n", ours_name, median(pair.ours));
-    std::printf("  %-44s median %8.1f us\n", other_name, median(pair.other));
-    std::printf("  ratio %.2f\n\n", pair.ratio());
-}
 
 }  // namespace
 
