@@ -89,8 +89,8 @@ Failure post_key(int32_t code, bool down, uint64_t flags) {
 // A key found on one layout would type something else on the next: an
 // agent's ctrl+z would become ctrl+y or ctrl+w.
 bool layout_changed_since_found(const Combination& combination) {
-    return combination.layout_generation &&
-           platform::keyboard_layout_generation() != *combination.layout_generation;
+    return combination.layout_character != 0 &&
+           platform::keyboard_layout_generation() != combination.layout_generation;
 }
 
 Failure post_combination_key(const Combination& combination, bool down) {
@@ -216,9 +216,8 @@ std::optional<Combination> parse_combination(const char* text, std::string& erro
         combination.code = desktop_name ? 0 : key.code;
         combination.key_name = desktop_name ? token : "";
         if (key.needs_shift) combination.mask |= platform::flag_shift;
-        combination.layout_generation.reset();
         combination.layout_character = key.layout_character;
-        if (key.layout_character != 0) combination.layout_generation = char_keycodes_generation;
+        combination.layout_generation = char_keycodes_generation;
     }
     return combination;
 }

@@ -57,10 +57,10 @@ struct Combination {
     int32_t code = 0;  // the key's virtual key code, when has_key and no key_name
     std::string key_name;  // a key of the desktop's own names, outside the key table
     // When the key is the one that types a character on the layout: the
-    // layout's generation that it was found in, and the character (see
-    // KeyLookup::layout_character).
-    std::optional<uint64_t> layout_generation;
+    // character (see KeyLookup::layout_character), and the layout's
+    // generation that it was found in.
     char layout_character = 0;
+    uint64_t layout_generation = 0;
 };
 
 // The parts of text's first 255 bytes, split at "+": modifier words and keys,

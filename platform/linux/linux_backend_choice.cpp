@@ -92,10 +92,6 @@ const morvik_desktop_backend& choose() {
         messages::format(messages::no_desktop_wayland_unusable, x11_missing(), wayland_display, as_clause(why)));
 }
 
-}  // namespace
-
-namespace {
-
 // Read by the thread that ends the process, which may come while the choice is made.
 std::atomic<const morvik_desktop_backend*> the_chosen{nullptr};
 
