@@ -1,7 +1,6 @@
 #include "tests/support/sway_server.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,10 +12,10 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/file_text.h"
+#include "tests/support/server_user.h"
 
 namespace {
 
-constexpr const char* server_user = "morvik-wayland";
 constexpr std::chrono::seconds startup_wait{20};
 constexpr std::chrono::seconds stop_wait{3};
 constexpr std::chrono::milliseconds poll_step{10};
@@ -89,48 +88,14 @@ std::string find_socket(const std::filesystem::path& directory) {
     return {};
 }
 
-// Whether the server's user may reach a directory of its own made in place,
-// and no one else may take it away: every directory down to place lets others
-// pass, is root's or ours, and has the sticky bit if others may write to it
-// (else one could move the server's directory away and put theirs there).
-bool fit_for_the_server(const std::filesystem::path& place) {
-    std::error_code error;
-    std::filesystem::path walked;
-    for (const std::filesystem::path& part : std::filesystem::canonical(place, error)) {
-        walked /= part;
-        struct stat status {};
-        if (stat(walked.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) return false;
-        if (status.st_uid != 0 && status.st_uid != geteuid()) return false;
-        if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0) return false;
-    }
-    return !error;
-}
-
-// Where the server's runtime directory goes: the system's temporary
-// directory, or /tmp when that one is not fit (TMPDIR in a private home).
-std::filesystem::path runtime_place() {
-    std::filesystem::path place = std::filesystem::temp_directory_path();
-    if (fit_for_the_server(place)) return place;
-    if (fit_for_the_server("/tmp")) return "/tmp";
-    throw std::runtime_error("no temporary directory where sway's own may go safely: neither " + place.string() +
-                             " nor /tmp");
-}
-
 }  // namespace
 
 SwayServer::SwayServer(const SwayOptions& options) : options_(options) {
-    switch_user_ = geteuid() == 0;
-    if (switch_user_) {
-        const passwd* user = getpwnam(server_user);
-        if (user == nullptr)
-            throw std::runtime_error(std::string("no user ") + server_user + " to run sway as: run scripts/install-packages");
-        user_ = user->pw_uid;
-        group_ = user->pw_gid;
-    } else {
-        user_ = geteuid();
-        group_ = getegid();
-    }
-    runtime_directory_.emplace("morvik-sway", runtime_place());
+    ServerUser user = ServerUser::for_server("sway");
+    switch_user_ = user.switched;
+    user_ = user.uid;
+    group_ = user.gid;
+    runtime_directory_.emplace("morvik-sway", server_runtime_place("sway"));
     const std::filesystem::path& directory = runtime_directory_->path();
     try {
         // It was made 0700 (mkdtemp); it must be the server's own.
@@ -197,14 +162,7 @@ std::vector<std::string> SwayServer::client_environment(const std::string& layou
 }
 
 std::vector<std::string> SwayServer::user_command(const std::vector<std::string>& command) const {
-    std::vector<std::string> out;
-    if (switch_user_)
-        out = {"setpriv", "--reuid=" + std::to_string(user_), "--regid=" + std::to_string(group_), "--clear-groups"};
-    // Where we run may be closed to the server's user (a checkout in a private
-    // home), and a terminal starts its shell where it was started, or not at all.
-    out.insert(out.end(), {"env", "--chdir=" + runtime_directory().string()});
-    out.insert(out.end(), command.begin(), command.end());
-    return out;
+    return ServerUser{user_, group_, switch_user_}.command(runtime_directory(), command);
 }
 
 std::filesystem::path SwayServer::user_folder(const std::string& name) const {
@@ -215,8 +173,7 @@ std::filesystem::path SwayServer::user_folder(const std::string& name) const {
 }
 
 void SwayServer::hand_to_user(const std::filesystem::path& path) const {
-    if (switch_user_ && chown(path.c_str(), user_, group_) != 0)
-        throw std::runtime_error("chown " + path.string() + ": " + std::strerror(errno));
+    ServerUser{user_, group_, switch_user_}.hand(path);
 }
 
 // Only what a desktop session's client needs: nothing of ours (a root HOME,

@@ -1,0 +1,207 @@
+#include "tests/support/gnome_server.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "tests/support/child_process.h"
+#include "tests/support/file_text.h"
+
+namespace {
+
+constexpr std::chrono::seconds startup_wait{30};
+constexpr std::chrono::seconds stop_wait{3};
+constexpr std::chrono::milliseconds poll_step{20};
+constexpr const char* pid_file = "pids";
+
+// What the user switch says when this machine cannot run a server as
+// another user at all, as opposed to a fault of ours.
+constexpr const char* unavailable_signs[] = {"setresuid failed", "setresgid failed", "setgroups failed"};
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+// A bus that lets every local user connect, root (the tool under test) as
+// well as the server's user, and activates only dconf (gsettings' store).
+std::string bus_configuration(const char* type, const std::filesystem::path& socket,
+                              const std::filesystem::path& services) {
+    return std::string("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                       " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n<busconfig>\n  <type>") +
+           type + "</type>\n  <listen>unix:path=" + socket.string() + "</listen>\n  <auth>EXTERNAL</auth>\n" +
+           "  <servicedir>" + services.string() + "</servicedir>\n" +
+           "  <policy context=\"default\">\n    <allow user=\"*\"/>\n    <allow own=\"*\"/>\n"
+           "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n    <allow eavesdrop=\"true\"/>\n"
+           "  </policy>\n</busconfig>\n";
+}
+
+bool starts_with(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+std::vector<std::string> environment_without_desktop() {
+    std::vector<std::string> out;
+    for (const std::string& entry : environment_with_display(""))
+        if (!starts_with(entry, "WAYLAND_DISPLAY=") && !starts_with(entry, "WAYLAND_SOCKET=") &&
+            !starts_with(entry, "SWAYSOCK=") && !starts_with(entry, "XKB_DEFAULT_") &&
+            !starts_with(entry, "DBUS_SESSION_BUS_ADDRESS=") && !starts_with(entry, "DBUS_SYSTEM_BUS_ADDRESS="))
+            out.push_back(entry);
+    return out;
+}
+
+bool ended(pid_t pid) {
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) == pid;
+}
+
+void end(pid_t& pid) {
+    if (pid > 0) end_process(pid, stop_wait);
+    pid = -1;
+}
+
+}  // namespace
+
+GnomeServer::GnomeServer(const GnomeOptions& options)
+    : options_(options), user_(ServerUser::for_server("mutter")) {
+    runtime_directory_.emplace("morvik-gnome", server_runtime_place("mutter"));
+    const std::filesystem::path& directory = runtime_directory_->path();
+    try {
+        user_.hand(directory);
+        std::filesystem::path services = directory / "services";
+        std::filesystem::create_directory(services);
+        std::filesystem::copy_file("/usr/share/dbus-1/services/ca.desrt.dconf.service", services / "dconf.service");
+        session_bus_ = start_bus("session", "session-bus", session_bus_pid_);
+        if (options_.compositor == GnomeCompositor::shell) system_bus_ = start_bus("system", "system-bus", system_bus_pid_);
+        pipewire_ = start_user_process({"pipewire"}, user_environment(), "pipewire.log");
+        wireplumber_ = start_user_process({"wireplumber"}, user_environment(), "wireplumber.log");
+        if (options_.compositor == GnomeCompositor::shell)
+            set_setting("org.gnome.desktop.input-sources", "sources", "[('xkb', '" + options_.keyboard_layout + "')]");
+        // A test process that dies without stopping its desktop (a crash, a
+        // sanitizer report, a time limit) must not leave it running: this
+        // watch ends what the pid file names once that process is gone, and
+        // removes the runtime directory. It ends with the desktop.
+        std::string owner = "/proc/" + std::to_string(getpid());
+        std::string folder = directory.string();
+        watch_ = start_user_process({"sh", "-c", "while [ -e " + owner + " ]; do sleep 1; done; kill $(cat " + folder +
+                                                     "/" + pid_file + "); sleep 1; rm -rf " + folder},
+                                    user_environment(), "watch.log", false);
+        start_compositor();
+    } catch (...) {
+        stop();
+        throw;
+    }
+}
+
+GnomeServer::~GnomeServer() { stop(); }
+
+pid_t GnomeServer::start_user_process(const std::vector<std::string>& command,
+                                      const std::vector<std::string>& environment, const std::string& log,
+                                      bool listed) const {
+    const std::filesystem::path& directory = runtime_directory();
+    Fd out(open((directory / log).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    Fd nothing(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    pid_t pid = start_process(user_command(command), environment, {{nothing.get(), 0}, {out.get(), 1}, {out.get(), 2}},
+                              ProcessGroup::own);
+    if (listed) std::ofstream(directory / pid_file, std::ios::app) << pid << '\n';
+    return pid;
+}
+
+std::string GnomeServer::start_bus(const char* type, const std::string& name, pid_t& pid) {
+    const std::filesystem::path& directory = runtime_directory();
+    std::filesystem::path configuration = directory / (name + ".conf");
+    write_file(configuration, bus_configuration(type, directory / name, directory / "services"));
+    pid = start_user_process({"dbus-daemon", "--config-file=" + configuration.string(), "--nofork", "--print-address=1"},
+                             user_environment(), name + ".address");
+    auto give_up = std::chrono::steady_clock::now() + startup_wait;
+    for (;;) {
+        std::string said = file_text(directory / (name + ".address"));
+        if (size_t line_end = said.find('\n'); line_end != std::string::npos) return said.substr(0, line_end);
+        if (ended(pid)) {
+            pid = -1;
+            for (const char* sign : unavailable_signs)
+                if (said.find(sign) != std::string::npos) throw GnomeUnavailable("no bus can run here: " + said);
+            throw std::runtime_error(std::string("the ") + type + " bus ended before it was ready: " + said);
+        }
+        if (std::chrono::steady_clock::now() >= give_up) throw std::runtime_error(std::string("no ") + type + " bus");
+        std::this_thread::sleep_for(poll_step);
+    }
+}
+
+void GnomeServer::start_compositor() {
+    std::vector<std::string> environment = user_environment();
+    std::vector<std::string> command;
+    std::string size = std::to_string(options_.width) + "x" + std::to_string(options_.height);
+    if (options_.compositor == GnomeCompositor::shell) {
+        environment.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + system_bus_);
+        command = {"gnome-shell", "--headless", "--virtual-monitor", size, "--wayland", "--no-x11"};
+    } else {
+        environment.push_back("XKB_DEFAULT_LAYOUT=" + options_.keyboard_layout);
+        command = {"mutter", "--headless", "--virtual-monitor", size, "--wayland", "--no-x11"};
+    }
+    std::error_code ignored;
+    std::filesystem::remove(socket_path(), ignored);
+    compositor_ = start_user_process(command, environment, "compositor.log");
+    wait_until_ready(std::chrono::steady_clock::now() + startup_wait);
+}
+
+void GnomeServer::wait_until_ready(std::chrono::steady_clock::time_point give_up) const {
+    auto has_remote_desktop = [&] {
+        Outcome outcome = run({"busctl", "--address=" + session_bus_, "status", "org.gnome.Mutter.RemoteDesktop"},
+                              environment_without_desktop(), {}, std::chrono::seconds(5));
+        return outcome.exit_status == 0;
+    };
+    while (!std::filesystem::exists(socket_path()) || !has_remote_desktop()) {
+        if (ended(compositor_)) {
+            std::string said = file_text(runtime_directory() / "compositor.log");
+            for (const char* sign : unavailable_signs)
+                if (said.find(sign) != std::string::npos) throw GnomeUnavailable("mutter cannot run here: " + said);
+            throw std::runtime_error("the compositor ended before it was ready: " + said);
+        }
+        if (std::chrono::steady_clock::now() >= give_up)
+            throw std::runtime_error("the compositor did not become ready: " +
+                                     file_text(runtime_directory() / "compositor.log"));
+        std::this_thread::sleep_for(poll_step);
+    }
+}
+
+void GnomeServer::stop_compositor() { end(compositor_); }
+
+void GnomeServer::stop() {
+    for (pid_t* pid : {&compositor_, &watch_, &wireplumber_, &pipewire_, &system_bus_pid_, &session_bus_pid_}) end(*pid);
+    runtime_directory_.reset();
+}
+
+const std::filesystem::path& GnomeServer::runtime_directory() const {
+    static const std::filesystem::path stopped;
+    return runtime_directory_ ? runtime_directory_->path() : stopped;
+}
+
+std::vector<std::string> GnomeServer::client_environment() const {
+    std::vector<std::string> environment = environment_without_desktop();
+    environment.push_back("WAYLAND_DISPLAY=" + socket_path().string());
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + session_bus_);
+    return environment;
+}
+
+std::vector<std::string> GnomeServer::user_command(const std::vector<std::string>& command) const {
+    return user_.command(runtime_directory(), command);
+}
+
+// Only what a desktop session's client needs: nothing of ours leaks into the
+// server's user's processes.
+std::vector<std::string> GnomeServer::user_environment() const {
+    std::vector<std::string> environment{"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + runtime_directory().string(),
+                                         "XDG_RUNTIME_DIR=" + runtime_directory().string(), "LANG=C.UTF-8"};
+    if (!session_bus_.empty()) environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + session_bus_);
+    if (std::filesystem::exists(socket_path())) environment.push_back("WAYLAND_DISPLAY=wayland-0");
+    return environment;
+}
+
+void GnomeServer::set_setting(const std::string& schema, const std::string& key, const std::string& value) const {
+    Outcome outcome = run(user_command({"gsettings", "set", schema, key, value}), user_environment(), {},
+                          std::chrono::seconds(10));
+    if (outcome.exit_status != 0) throw std::runtime_error("gsettings failed: " + outcome.out + outcome.err);
+}
