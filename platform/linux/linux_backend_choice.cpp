@@ -1,8 +1,9 @@
 // The installed program's backend, chosen when the process first needs the
-// desktop: MORVIK_INPUT_BACKEND=x11 or wayland forces one; otherwise Wayland
-// when WAYLAND_DISPLAY is set, the Wayland module loads and its compositor
-// has the protocols of input, else X11. The Wayland backend is a module, so
-// that a process on X11 loads no Wayland library. When X11 is chosen and its
+// desktop: MORVIK_INPUT_BACKEND=x11, wayland or gnome forces one; otherwise
+// Wayland when WAYLAND_DISPLAY is set, the Wayland module loads and its
+// compositor has the protocols of input, else GNOME when its module opens a
+// remote desktop session on the session bus, else X11. The Wayland and GNOME
+// backends are modules, so that a process on X11 loads neither's libraries. When X11 is chosen and its
 // server does not answer either, one line on standard error says which
 // variable is missing or names what did not answer, once per process: the
 // commands' own answers (a zero size, the permission refused) do not.
@@ -12,28 +13,42 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "platform/backend/backend.h"
 #include "platform/linux/module_places.h"
 #include "platform/linux/unusable_backend.h"
 #include "platform/messages.h"
+#include "platform/gnome/gnome_module.h"
 #include "platform/wayland/wayland_module.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_desktop.h"
 
 namespace {
 
-const morvik_desktop_backend* load_wayland_backend(std::string& why) {
-    constexpr const char* what = messages::wayland_module_name.french;
-    std::optional<platform::OpenedModule> module =
-        platform::open_module(MORVIK_WAYLAND_MODULE_FILE, MORVIK_WAYLAND_MODULE_ENTRY, what, why);
+// A backend module of this shape: its entry, the file and how messages name it.
+struct BackendModule {
+    const char* file;
+    const char* entry;
+    const char* what;
+};
+
+constexpr BackendModule wayland_module{MORVIK_WAYLAND_MODULE_FILE, MORVIK_WAYLAND_MODULE_ENTRY,
+                                       messages::wayland_module_name.french};
+constexpr BackendModule gnome_module{MORVIK_GNOME_MODULE_FILE, MORVIK_GNOME_MODULE_ENTRY,
+                                     messages::gnome_module_name.french};
+static_assert(std::is_same_v<morvik_wayland_backend_function, morvik_gnome_backend_function>);
+
+const morvik_desktop_backend* load_backend(const BackendModule& backend, std::string& why) {
+    const char* what = backend.what;
+    std::optional<platform::OpenedModule> module = platform::open_module(backend.file, backend.entry, what, why);
     if (!module) return nullptr;
     auto entry = reinterpret_cast<morvik_wayland_backend_function>(module->entry);
     char reason[512] = "";
     const morvik_desktop_backend* table =
         entry != nullptr ? entry(desktop_backend_version, {reason, sizeof reason}) : nullptr;
-    // The module says why it refused (no compositor, protocols missing); it
-    // says nothing when it is of another version.
+    // The module says why it refused (no compositor, protocols missing, no
+    // remote desktop); it says nothing when it is of another version.
     if (table == nullptr && reason[0] != '\0') {
         platform::close_module(*module);
         why = reason;
@@ -77,9 +92,13 @@ const morvik_desktop_backend& choose() {
     if (forced != nullptr && *forced != '\0') {
         if (std::strcmp(forced, "x11") == 0)
             return x11_told_if_unreachable(messages::format(messages::x11_forced_unreachable, x11_missing()));
+        if (std::strcmp(forced, "gnome") == 0) {
+            if (const morvik_desktop_backend* gnome = load_backend(gnome_module, why)) return *gnome;
+            return platform::unusable_backend(messages::format(messages::gnome_forced_unusable, why));
+        }
         if (std::strcmp(forced, "wayland") != 0)
             return platform::unusable_backend(messages::format(messages::backend_variable_invalid, forced));
-        if (const morvik_desktop_backend* wayland = load_wayland_backend(why)) return *wayland;
+        if (const morvik_desktop_backend* wayland = load_backend(wayland_module, why)) return *wayland;
         return platform::unusable_backend(messages::format(messages::wayland_forced_unusable, why));
     }
     const char* wayland_display = variable("WAYLAND_DISPLAY");
@@ -87,7 +106,15 @@ const morvik_desktop_backend& choose() {
         return x11_told_if_unreachable(variable("DISPLAY") == nullptr
                                            ? std::string(messages::no_desktop_both_unset.french)
                                            : messages::format(messages::no_desktop_wayland_unset, x11_missing()));
-    if (const morvik_desktop_backend* wayland = load_wayland_backend(why)) return *wayland;
+    if (const morvik_desktop_backend* wayland = load_backend(wayland_module, why)) return *wayland;
+    // A compositor without the wlroots protocols may be GNOME's, whose remote
+    // desktop is on the session bus. Its reason replaces Wayland's only where
+    // there was a GNOME desktop to speak of.
+    std::string gnome_why;
+    if (const morvik_desktop_backend* gnome = load_backend(gnome_module, gnome_why)) return *gnome;
+    if (gnome_why != messages::gnome_remote_desktop_missing.french && gnome_why.find("D-Bus") == std::string::npos &&
+        gnome_why.find(MORVIK_GNOME_MODULE_FILE) == std::string::npos)
+        why = gnome_why;
     return x11_told_if_unreachable(
         messages::format(messages::no_desktop_wayland_unusable, x11_missing(), wayland_display, as_clause(why)));
 }

@@ -1,0 +1,79 @@
+#include "platform/gnome/gnome_desktop.h"
+
+#include "platform/linux/shared/process_desktop.h"
+#include "platform/messages.h"
+
+namespace gnome {
+
+namespace {
+
+// What the layout and the outputs hold goes before the connection that made them.
+void forget(Desktop& desktop) {
+    desktop.command_presses.clear();
+    desktop.kept_presses.clear();
+    desktop.flag_keys.clear();
+    desktop.last_position.reset();
+    desktop.users_clipboard.reset();
+    desktop.layouts_of_gone_connections += desktop.layout.changes;
+    desktop.layout = Layout{};
+    desktop.places = wayland::OutputPlaces{};
+    desktop.connection.reset();
+    desktop.session.reset();
+}
+
+// The session first: a seat with no keyboard of its own (a headless
+// compositor) has one once the session's keyboard has joined it.
+bool connect(Desktop& desktop, std::string& why) {
+    forget(desktop);
+    desktop.session = RemoteSession::open(why);
+    if (desktop.session)
+        desktop.connection = wayland::connect_compositor(
+            nullptr, {wayland::Protocol::seat, wayland::Protocol::output, wayland::Protocol::xdg_output}, why);
+    if (!desktop.connection || !follow_layout(*desktop.connection, desktop.layout, why)) {
+        forget(desktop);
+        return false;
+    }
+    return true;
+}
+
+bool broken(Desktop& desktop) {
+    return !desktop.connection || wl_display_get_error(desktop.connection->display.get()) != 0 || !desktop.session ||
+           !desktop.session->alive();
+}
+
+}  // namespace
+
+bool open_desktop(std::string& why) {
+    return platform::process_desktop<Desktop>().with([&](Desktop& desktop) { return connect(desktop, why); },
+                                                     [](Desktop&) {});
+}
+
+bool with_desktop(const std::function<void(Desktop&)>& use, std::string& why) {
+    auto ready = [&](Desktop& desktop) { return !broken(desktop) || connect(desktop, why); };
+    platform::ProcessDesktop<Desktop>& process = platform::process_desktop<Desktop>();
+    if (process.with(ready, use)) return true;
+    if (process.closed()) why = messages::gnome_session_closed.french;
+    return false;
+}
+
+bool with_desktop(const std::function<void(Desktop&)>& use) {
+    std::string why;
+    return with_desktop(use, why);
+}
+
+void close_desktop(const std::function<void(Desktop&)>& last_use) {
+    platform::process_desktop<Desktop>().close([](Desktop& desktop) { return !broken(desktop); },
+                                               [&](Desktop& desktop) {
+                                                   last_use(desktop);
+                                                   // The session ends with its connection, now.
+                                                   desktop.session.reset();
+                                               });
+}
+
+uint64_t layout_generation(const Desktop& desktop) { return desktop.layouts_of_gone_connections + desktop.layout.changes; }
+
+std::optional<wayland::MainOutput> main_monitor(Desktop& desktop, std::string& why) {
+    return wayland::main_output(*desktop.connection, desktop.places, why);
+}
+
+}  // namespace gnome
