@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -45,6 +46,31 @@ std::string read_object_path(sd_bus_message* reply) {
     return path;
 }
 
+// The mime types of a variant: the compositor writes them in a structure
+// ("(as)"), the array alone is taken as well.
+void read_types(sd_bus_message* message, std::vector<std::string>& types) {
+    const char* contents = nullptr;
+    if (sd_bus_message_peek_type(message, nullptr, &contents) < 0 || contents == nullptr) return;
+    bool in_structure = std::strcmp(contents, "(as)") == 0;
+    if (!in_structure && std::strcmp(contents, "as") != 0) {
+        sd_bus_message_skip(message, "v");
+        return;
+    }
+    if (sd_bus_message_enter_container(message, 'v', contents) < 0) return;
+    if (!in_structure || sd_bus_message_enter_container(message, 'r', "as") > 0) {
+        char** values = nullptr;
+        if (sd_bus_message_read_strv(message, &values) >= 0 && values != nullptr) {
+            for (char** value = values; *value != nullptr; ++value) {
+                if (std::find(types.begin(), types.end(), *value) == types.end()) types.emplace_back(*value);
+                free(*value);
+            }
+            free(values);
+        }
+        if (in_structure) sd_bus_message_exit_container(message);
+    }
+    sd_bus_message_exit_container(message);
+}
+
 // The mime types of a SelectionOwnerChanged's options, and whether the session owns it.
 void read_owner(sd_bus_message* message, std::vector<std::string>& types, bool& session_owns) {
     types.clear();
@@ -53,16 +79,8 @@ void read_owner(sd_bus_message* message, std::vector<std::string>& types, bool& 
     while (sd_bus_message_enter_container(message, 'e', "sv") > 0) {
         const char* key = nullptr;
         if (sd_bus_message_read(message, "s", &key) < 0) return;
-        if (std::strcmp(key, "mime-types") == 0 && sd_bus_message_enter_container(message, 'v', "as") > 0) {
-            char** values = nullptr;
-            if (sd_bus_message_read_strv(message, &values) >= 0 && values != nullptr) {
-                for (char** value = values; *value != nullptr; ++value) {
-                    types.emplace_back(*value);
-                    free(*value);
-                }
-                free(values);
-            }
-            sd_bus_message_exit_container(message);
+        if (std::strcmp(key, "mime-types") == 0) {
+            read_types(message, types);
         } else if (std::strcmp(key, "session-is-owner") == 0 && sd_bus_message_enter_container(message, 'v', "b") > 0) {
             int owns = 0;
             if (sd_bus_message_read(message, "b", &owns) >= 0) session_owns = owns != 0;
@@ -187,10 +205,7 @@ std::unique_ptr<RemoteSession> RemoteSession::open(std::string& why) {
         why = messages::format(messages::gnome_session_refused, *failure);
         return nullptr;
     }
-    auto give_up = Clock::now() + node_wait;
-    while (self.node_ == 0 && !self.closed_)
-        if (!self.wait(give_up)) break;
-    if (self.node_ == 0) {
+    if (!self.wait_for([&] { return self.node_ != 0 || self.closed_; }, Clock::now() + node_wait) || self.node_ == 0) {
         why = messages::gnome_no_stream.french;
         return nullptr;
     }
@@ -239,15 +254,17 @@ bool RemoteSession::process_arrived() {
     return true;
 }
 
-bool RemoteSession::wait(Clock::time_point until) {
-    if (!process_arrived()) return false;
-    auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now()).count();
-    if (left <= 0) return false;
-    if (sd_bus_wait(bus_.get(), static_cast<uint64_t>(left)) < 0) {
-        closed_ = true;
-        return false;
+bool RemoteSession::wait_for(const std::function<bool()>& done, Clock::time_point until) {
+    for (;;) {
+        if (!process_arrived()) return false;
+        if (done()) return true;
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now()).count();
+        if (left <= 0) return false;
+        if (sd_bus_wait(bus_.get(), static_cast<uint64_t>(left)) < 0) {
+            closed_ = true;
+            return false;
+        }
     }
-    return process_arrived();
 }
 
 bool RemoteSession::alive() {
@@ -324,10 +341,7 @@ PostFailure RemoteSession::own_clipboard(ClipboardContent content) {
 
 bool RemoteSession::wait_for_paste(std::chrono::milliseconds wait_time) {
     uint64_t before = transfers_served_;
-    auto give_up = Clock::now() + wait_time;
-    while (transfers_served_ == before)
-        if (!wait(give_up)) return false;
-    return true;
+    return wait_for([&] { return transfers_served_ != before; }, Clock::now() + wait_time);
 }
 
 void RemoteSession::serve_transfers() {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,12 +69,18 @@ public:
     // Serves transfers until a client has read the clipboard once, within
     // wait; false when none read it.
     bool wait_for_paste(std::chrono::milliseconds wait);
+    // Whether the compositor reads the clipboard itself each time its owner
+    // changes (to keep it once the owner is gone): unknown until the first
+    // paste has looked.
+    std::optional<bool> compositor_reads_clipboard;
 
 private:
     RemoteSession() = default;
     platform::PostFailure call(const char* method, const char* types, ...);
     bool process_arrived();
-    bool wait(std::chrono::steady_clock::time_point until);
+    // Reads what the bus brings until done() holds (true) or the time is up,
+    // the session ended (false).
+    bool wait_for(const std::function<bool()>& done, std::chrono::steady_clock::time_point until);
     void serve_transfers();
     static int on_closed(sd_bus_message*, void* data, sd_bus_error*);
     static int on_node(sd_bus_message* message, void* data, sd_bus_error*);

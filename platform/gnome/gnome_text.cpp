@@ -14,6 +14,7 @@ using platform::PostFailure;
 // A client takes the clipboard at once once it has the paste key; one that
 // has not by then takes none.
 constexpr std::chrono::seconds paste_wait{3};
+constexpr std::chrono::milliseconds compositor_read_wait{500};
 constexpr uint32_t left_control = 29;
 constexpr uint32_t pc_v_key = 47;
 
@@ -63,6 +64,10 @@ PostFailure paste(Desktop& desktop, std::u32string_view text) {
     std::string bytes = utf8_of(text);
     for (const char* type : text_types) content.emplace(type, bytes);
     if (PostFailure failure = session.own_clipboard(std::move(content))) return failure;
+    // The compositor's own read of the new clipboard must not pass for the
+    // client's paste: it comes first, at once.
+    if (session.compositor_reads_clipboard.value_or(true))
+        session.compositor_reads_clipboard = session.wait_for_paste(compositor_read_wait);
     uint32_t v_key = key_giving(desktop.layout, XKB_KEY_v);
     if (v_key == 0) v_key = pc_v_key;
     for (auto [key, down] : {std::pair{left_control, true}, {v_key, true}, {v_key, false}, {left_control, false}})
