@@ -1,11 +1,17 @@
 #include "platform/gnome/gnome_desktop.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/linux/shared/process_desktop.h"
 #include "platform/messages.h"
 
 namespace gnome {
 
 namespace {
+
+constexpr std::chrono::seconds keyboard_wait{2};
+constexpr std::chrono::milliseconds keyboard_poll{5};
 
 // What the layout and the outputs hold goes before the connection that made them.
 void forget(Desktop& desktop) {
@@ -21,19 +27,36 @@ void forget(Desktop& desktop) {
     desktop.session.reset();
 }
 
-// The session first: a seat with no keyboard of its own (a headless
-// compositor) has one once the session's keyboard has joined it.
-bool connect(Desktop& desktop, std::string& why) {
-    forget(desktop);
-    desktop.session = RemoteSession::open(why);
-    if (desktop.session)
-        desktop.connection = wayland::connect_compositor(
-            nullptr, {wayland::Protocol::seat, wayland::Protocol::output, wayland::Protocol::xdg_output}, why);
-    if (!desktop.connection || !follow_layout(*desktop.connection, desktop.layout, why)) {
-        forget(desktop);
-        return false;
+bool has_keyboard(const wayland::Connection& connection) {
+    return (connection.seat_capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
+}
+
+// A seat with no keyboard of its own (a compositor without input devices)
+// has one once the session's has joined it, which the compositor tells soon.
+bool wait_for_keyboard(wayland::Connection& connection, std::string& why) {
+    auto give_up = std::chrono::steady_clock::now() + keyboard_wait;
+    while (!has_keyboard(connection)) {
+        if (!wayland::round_trip(connection, why)) return false;
+        if (std::chrono::steady_clock::now() >= give_up) break;
+        if (!has_keyboard(connection)) std::this_thread::sleep_for(keyboard_poll);
     }
     return true;
+}
+
+bool connect(Desktop& desktop, std::string& why) {
+    forget(desktop);
+    desktop.connection = wayland::connect_compositor(
+        nullptr, {wayland::Protocol::seat, wayland::Protocol::output, wayland::Protocol::xdg_output}, why);
+    if (desktop.connection) {
+        bool keyboard = has_keyboard(*desktop.connection);
+        desktop.session = RemoteSession::open(
+            keyboard ? RemoteSession::SeatKeyboard::present : RemoteSession::SeatKeyboard::absent, why);
+        if (desktop.session && (keyboard || wait_for_keyboard(*desktop.connection, why)) &&
+            follow_layout(*desktop.connection, desktop.layout, why))
+            return true;
+    }
+    forget(desktop);
+    return false;
 }
 
 bool broken(Desktop& desktop) {

@@ -132,7 +132,7 @@ int take_fd(sd_bus_message* reply) {
 
 }  // namespace
 
-std::unique_ptr<RemoteSession> RemoteSession::open(std::string& why) {
+std::unique_ptr<RemoteSession> RemoteSession::open(SeatKeyboard keyboard, std::string& why) {
     std::unique_ptr<RemoteSession> session(new RemoteSession);
     sd_bus* bus = nullptr;
     if (int status = sd_bus_open_user(&bus); status < 0) {
@@ -213,8 +213,9 @@ std::unique_ptr<RemoteSession> RemoteSession::open(std::string& why) {
         why = messages::format(messages::gnome_session_refused, *failure);
         return nullptr;
     }
-    for (bool down : {true, false})
-        if (PostFailure failure = self.press_keycode(left_shift, down)) {
+    if (keyboard == SeatKeyboard::absent)
+        for (bool down : {true, false})
+            if (PostFailure failure = self.press_keycode(left_shift, down)) {
             why = *failure;
             return nullptr;
         }

@@ -35,11 +35,15 @@ class RemoteSession {
 public:
     // Connects to the session bus (DBUS_SESSION_BUS_ADDRESS), makes the
     // remote desktop session and its screen cast of the primary monitor
-    // (the pointer drawn in), starts them, waits for the stream's PipeWire
-    // node and sends a key that types nothing (the first key of a session is
-    // lost to the keyboard joining the seat). Null, with a French message in
-    // why, when the bus or the compositor's interface is missing or refuses.
-    static std::unique_ptr<RemoteSession> open(std::string& why);
+    // (the pointer drawn in), starts them and waits for the stream's
+    // PipeWire node. On a seat with no keyboard yet it sends a key that types
+    // nothing: the compositor drops the first key of a session whose keyboard
+    // joins the seat with it (none is lost where the seat has a keyboard, and
+    // there the key would reach the focused client). Null, with a French
+    // message in why, when the bus or the compositor's interface is missing
+    // or refuses.
+    enum class SeatKeyboard { present, absent };
+    static std::unique_ptr<RemoteSession> open(SeatKeyboard keyboard, std::string& why);
     ~RemoteSession();
     RemoteSession(const RemoteSession&) = delete;
     RemoteSession& operator=(const RemoteSession&) = delete;

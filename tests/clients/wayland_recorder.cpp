@@ -1,10 +1,12 @@
 // A small Wayland client for the tests: a window that logs the input it
 // receives, the Wayland counterpart of the X recorder (tests/x11/recorder.cpp).
 //
-//   morvik-wayland-recorder
+//   morvik-wayland-recorder [fullscreen]
 //
 // Opens a toplevel (alone on a tiling compositor's output without borders it
-// covers the output, so surface coordinates are the output's) and writes one
+// covers the output, so surface coordinates are the output's; with the
+// argument "fullscreen" a fullscreen one, for a compositor that does not
+// tile) and writes one
 // line per event on standard output, flushed at once:
 //
 //   ready
@@ -192,7 +194,7 @@ const wl_callback_listener sync_listener = {on_sync_done};
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     // Static, so that what the recorder holds is still held when main returns
     // and the leak checker of a sanitized build looks: it lives as long as
     // the process.
@@ -206,7 +208,8 @@ int main() {
             std::memset(buffer.pixels(), 0x80, buffer.layout().bytes());
         });
     };
-    test_client::open_window(r.window, "morvik-wayland-recorder");
+    bool fullscreen = argc > 1 && std::strcmp(argv[1], "fullscreen") == 0;
+    test_client::open_window(r.window, "morvik-wayland-recorder", fullscreen);
     if (r.seat == nullptr) {
         std::fprintf(stderr, "the compositor lacks wl_seat version 5\n");
         return 1;

@@ -31,6 +31,10 @@ TEST_P(GnomeServerTest, StartsAsItsUserWithTheSessionsServicesAndStopsByPid) {
         EXPECT_NE(names.out.find(name), std::string::npos) << names.out;
     Outcome nodes = run({"busctl", "--address=" + server->session_bus(), "list"}, server->client_environment());
     EXPECT_NE(nodes.out.find("wireplumber"), std::string::npos) << nodes.out;
+    // Settings reach the desktop's store: windows appear without animation.
+    Outcome animations = run(server->user_command({"gsettings", "get", "org.gnome.desktop.interface", "enable-animations"}),
+                             server->user_environment());
+    EXPECT_EQ(animations.out, "false\n") << animations.err;
     pid_t compositor = server->compositor_pid();
     std::filesystem::path directory = server->runtime_directory();
     server->stop_compositor();

@@ -47,7 +47,8 @@ std::vector<std::string> environment_without_desktop() {
     for (const std::string& entry : environment_with_display(""))
         if (!starts_with(entry, "WAYLAND_DISPLAY=") && !starts_with(entry, "WAYLAND_SOCKET=") &&
             !starts_with(entry, "SWAYSOCK=") && !starts_with(entry, "XKB_DEFAULT_") &&
-            !starts_with(entry, "DBUS_SESSION_BUS_ADDRESS=") && !starts_with(entry, "DBUS_SYSTEM_BUS_ADDRESS="))
+            !starts_with(entry, "DBUS_SESSION_BUS_ADDRESS=") && !starts_with(entry, "DBUS_SYSTEM_BUS_ADDRESS=") &&
+            !starts_with(entry, "PIPEWIRE_"))
             out.push_back(entry);
     return out;
 }
@@ -77,6 +78,9 @@ GnomeServer::GnomeServer(const GnomeOptions& options)
         if (options_.compositor == GnomeCompositor::shell) system_bus_ = start_bus("system", "system-bus", system_bus_pid_);
         pipewire_ = start_user_process({"pipewire"}, user_environment(), "pipewire.log");
         wireplumber_ = start_user_process({"wireplumber"}, user_environment(), "wireplumber.log");
+        // A window that fades in would show half its picture for a while:
+        // gnome-shell reads this setting, mutter alone a variable (below).
+        set_setting("org.gnome.desktop.interface", "enable-animations", "false");
         if (options_.compositor == GnomeCompositor::shell)
             set_setting("org.gnome.desktop.input-sources", "sources", "[('xkb', '" + options_.keyboard_layout + "')]");
         // A test process that dies without stopping its desktop (a crash, a
@@ -139,12 +143,26 @@ void GnomeServer::start_compositor() {
         command = {"gnome-shell", "--headless", "--virtual-monitor", size, "--wayland", "--no-x11"};
     } else {
         environment.push_back("XKB_DEFAULT_LAYOUT=" + options_.keyboard_layout);
+        environment.push_back("MUTTER_DEBUG_DISABLE_ANIMATIONS=1");
         command = {"mutter", "--headless", "--virtual-monitor", size, "--wayland", "--no-x11"};
     }
     std::error_code ignored;
     std::filesystem::remove(socket_path(), ignored);
     compositor_ = start_user_process(command, environment, "compositor.log");
-    wait_until_ready(std::chrono::steady_clock::now() + startup_wait);
+    auto give_up = std::chrono::steady_clock::now() + startup_wait;
+    wait_until_ready(give_up);
+    if (!options_.seat_devices) return;
+    seat_devices_ = start_user_process({"/usr/bin/python3", MORVIK_GNOME_SEAT_DEVICES_SCRIPT}, user_environment(),
+                                       "seat-devices.log");
+    while (file_text(runtime_directory() / "seat-devices.log").find("ready") == std::string::npos) {
+        if (ended(seat_devices_)) {
+            seat_devices_ = -1;
+            throw std::runtime_error("the seat's devices did not come: " +
+                                     file_text(runtime_directory() / "seat-devices.log"));
+        }
+        if (std::chrono::steady_clock::now() >= give_up) throw std::runtime_error("the seat's devices did not come");
+        std::this_thread::sleep_for(poll_step);
+    }
 }
 
 void GnomeServer::wait_until_ready(std::chrono::steady_clock::time_point give_up) const {
@@ -167,10 +185,13 @@ void GnomeServer::wait_until_ready(std::chrono::steady_clock::time_point give_up
     }
 }
 
-void GnomeServer::stop_compositor() { end(compositor_); }
+void GnomeServer::stop_compositor() {
+    end(seat_devices_);
+    end(compositor_);
+}
 
 void GnomeServer::stop() {
-    for (pid_t* pid : {&compositor_, &watch_, &wireplumber_, &pipewire_, &system_bus_pid_, &session_bus_pid_}) end(*pid);
+    for (pid_t* pid : {&seat_devices_, &compositor_, &watch_, &wireplumber_, &pipewire_, &system_bus_pid_, &session_bus_pid_}) end(*pid);
     runtime_directory_.reset();
 }
 
@@ -183,6 +204,7 @@ std::vector<std::string> GnomeServer::client_environment() const {
     std::vector<std::string> environment = environment_without_desktop();
     environment.push_back("WAYLAND_DISPLAY=" + socket_path().string());
     environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + session_bus_);
+    environment.push_back("PIPEWIRE_RUNTIME_DIR=" + runtime_directory().string());
     return environment;
 }
 
@@ -198,6 +220,17 @@ std::vector<std::string> GnomeServer::user_environment() const {
     if (!session_bus_.empty()) environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + session_bus_);
     if (std::filesystem::exists(socket_path())) environment.push_back("WAYLAND_DISPLAY=wayland-0");
     return environment;
+}
+
+void GnomeServer::use_layout(const std::string& layout) {
+    if (layout == options_.keyboard_layout) return;
+    options_.keyboard_layout = layout;
+    if (options_.compositor == GnomeCompositor::shell) {
+        set_setting("org.gnome.desktop.input-sources", "sources", "[('xkb', '" + layout + "')]");
+        return;
+    }
+    stop_compositor();
+    start_compositor();
 }
 
 void GnomeServer::set_setting(const std::string& schema, const std::string& key, const std::string& value) const {

@@ -26,6 +26,10 @@ struct GnomeOptions {
     std::string keyboard_layout = "us";
     int width = 1280;
     int height = 800;
+    // A stand-in for a person's pointer and keyboard, always on the seat
+    // (tests/clients/gnome_seat_devices.py): without it the seat has neither
+    // until the tool's own join it, as no desktop that a person uses does.
+    bool seat_devices = true;
 };
 
 // The desktop could not start on this machine for a reason outside the
@@ -70,6 +74,11 @@ public:
     std::vector<std::string> user_command(const std::vector<std::string>& command) const;
     std::vector<std::string> user_environment() const;
 
+    // The keyboard layout from now on, as a user sets it: gnome-shell takes
+    // it from its input sources at once, mutter alone only when it starts
+    // (so it is started again: its clients and sessions go).
+    void use_layout(const std::string& layout);
+
     // gsettings set SCHEMA KEY VALUE as the server's user, on its session
     // bus; throws when it fails.
     void set_setting(const std::string& schema, const std::string& key, const std::string& value) const;
@@ -93,4 +102,5 @@ private:
     pid_t wireplumber_ = -1;
     pid_t watch_ = -1;
     pid_t compositor_ = -1;
+    pid_t seat_devices_ = -1;
 };

@@ -1,0 +1,92 @@
+// Our Wayland recorder's log turned into the normalized lines of desktop.h.
+#include "tests/desktops/recorder_client.h"
+
+#include <cmath>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+namespace desktops {
+
+namespace {
+
+// Evdev's button codes, as the README names the buttons.
+std::string button_name(const std::string& code) {
+    if (code == "272") return "left";
+    if (code == "273") return "right";
+    if (code == "274") return "middle";
+    if (code == "275") return "back";
+    if (code == "276") return "forward";
+    return "button-" + code;
+}
+
+std::string rounded(const std::string& decimal) { return std::to_string(std::lround(std::stod(decimal))); }
+
+// One line of the recorder (see wayland_recorder.cpp) as normalized lines:
+// a turn of the wheel by several steps is one line there, a line a notch
+// here. The pointer enters the recorder's window again for each process that
+// posts (its virtual pointer is a new device of the seat), where it already
+// was: that is no input.
+std::vector<std::string> normalized(const std::string& line) {
+    std::istringstream words(line);
+    std::string kind;
+    words >> kind;
+    // The modifiers that a key changed come with the next event (as on X11).
+    if (kind == "enter" || kind == "modifiers") return {};
+    if (kind == "motion") {
+        std::string x, y;
+        words >> x >> y;
+        return {"motion " + rounded(x) + " " + rounded(y)};
+    }
+    if (kind == "button") {
+        std::string code, state, mods;
+        words >> code >> state >> mods;
+        return {(state == "1" ? "press " : "release ") + button_name(code) + " " + mods};
+    }
+    if (kind == "axis") {
+        std::string axis, value, mods;
+        int steps = 0;
+        words >> axis >> value >> steps >> mods;
+        bool backwards = std::stod(value) < 0;
+        std::string direction = axis == "0" ? (backwards ? "up" : "down") : (backwards ? "left" : "right");
+        // Without discrete steps the line still says that the wheel turned.
+        int notches = steps != 0 ? std::abs(steps) : 1;
+        std::string notch = steps != 0 ? "wheel " + direction + " " + mods : "wheel-without-steps " + direction;
+        return std::vector<std::string>(static_cast<size_t>(notches), notch);
+    }
+    if (kind == "key") {
+        std::string keycode, sym, state, mods;
+        words >> keycode >> sym >> state >> mods;
+        return {(state == "1" ? "key-press " : "key-release ") + keycode + " " + sym + " " + mods};
+    }
+    return {line};
+}
+
+}  // namespace
+
+RecorderClient::RecorderClient(const std::vector<std::string>& environment, bool fullscreen)
+    : child_(fullscreen ? std::vector<std::string>{MORVIK_WAYLAND_RECORDER, "fullscreen"}
+                        : std::vector<std::string>{MORVIK_WAYLAND_RECORDER},
+             environment) {
+    // The pointer may enter the window before it says that it is up: what
+    // came with its window is no event of a case.
+    std::optional<std::string> line;
+    while ((line = child_.read_line()) && *line != "ready")
+        if (line->rfind("enter ", 0) != 0) throw std::runtime_error("the Wayland recorder said " + *line);
+    if (!line) throw std::runtime_error("the Wayland recorder did not start: " + child_.err());
+}
+
+RecorderClient::~RecorderClient() { child_.finish(std::chrono::seconds(5)); }
+
+std::vector<std::string> RecorderClient::events_so_far() {
+    child_.write_line("sync");
+    std::vector<std::string> lines;
+    for (;;) {
+        std::optional<std::string> line = child_.read_line();
+        if (!line) throw std::runtime_error("the Wayland recorder stopped answering: " + child_.err());
+        if (*line == "sync") return lines;
+        for (std::string& normal : normalized(*line)) lines.push_back(std::move(normal));
+    }
+}
+
+}  // namespace desktops
