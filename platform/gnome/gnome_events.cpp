@@ -31,6 +31,16 @@ uint32_t flag_key(const platform::FlagKey& key) {
     return platform::keycode_for_virtual_key(key.virtual_key) - evdev_offset;
 }
 
+// Whether the process holds it: the compositor refuses the release of a key
+// or button that the session did not press (one that went up with the
+// process that pressed it).
+bool held(const Desktop& desktop, const Press& press) {
+    auto in = [&](const std::vector<Press>& presses) {
+        return std::find(presses.begin(), presses.end(), press) != presses.end();
+    };
+    return in(desktop.command_presses) || in(desktop.kept_presses);
+}
+
 void note(Desktop& desktop, Press press, bool down) {
     auto found = std::find(desktop.command_presses.begin(), desktop.command_presses.end(), press);
     if (down && found == desktop.command_presses.end()) desktop.command_presses.push_back(press);
@@ -48,14 +58,16 @@ PostFailure release(RemoteSession& session, const Press& press) {
     return std::nullopt;
 }
 
-// The modifier keys of the flags held down, those no longer wanted let go of.
+// The modifier keys of the flags held down, those no longer wanted let go
+// of in the order they went down (Shift, Control, Alt, Super), as the other
+// desktops do.
 PostFailure hold_flags(Desktop& desktop, uint64_t mask) {
     std::vector<uint32_t> wanted;
     for (const platform::FlagKey& key : platform::flag_keys)
         if ((mask & key.flag) != 0) wanted.push_back(flag_key(key));
-    for (auto held = desktop.flag_keys.rbegin(); held != desktop.flag_keys.rend(); ++held)
-        if (std::find(wanted.begin(), wanted.end(), *held) == wanted.end())
-            if (PostFailure failure = desktop.session->press_keycode(*held, false)) return failure;
+    for (uint32_t held : desktop.flag_keys)
+        if (std::find(wanted.begin(), wanted.end(), held) == wanted.end())
+            if (PostFailure failure = desktop.session->press_keycode(held, false)) return failure;
     std::erase_if(desktop.flag_keys, [&](uint32_t held) {
         return std::find(wanted.begin(), wanted.end(), held) == wanted.end();
     });
@@ -93,7 +105,9 @@ PostFailure post_mouse(Desktop& desktop, const morvik_event& event, uint64_t fla
         if (PostFailure failure = move_to(desktop, at)) return failure;
     if (!button) return std::nullopt;
     bool down = platform::presses_button(type);
-    note(desktop, {Press::Kind::button, *button}, down);
+    Press press{Press::Kind::button, *button};
+    if (!down && !held(desktop, press)) return std::nullopt;
+    note(desktop, press, down);
     return desktop.session->press_button(*button, down);
 }
 
@@ -131,7 +145,9 @@ PostFailure post_key(Desktop& desktop, const morvik_event& event, uint64_t flags
         if (down && !layout_has(desktop.layout, keysym))
             return messages::format(messages::gnome_key_not_on_layout, event.key_name);
         if (PostFailure failure = hold_flags(desktop, flags)) return failure;
-        note(desktop, {Press::Kind::keysym, keysym}, down);
+        Press press{Press::Kind::keysym, keysym};
+        if (!down && !held(desktop, press)) return std::nullopt;
+        note(desktop, press, down);
         return desktop.session->press_keysym(keysym, down);
     }
     uint32_t keycode = platform::keycode_for_virtual_key(event.virtual_key);
@@ -143,7 +159,9 @@ PostFailure post_key(Desktop& desktop, const morvik_event& event, uint64_t flags
     for (const platform::FlagKey& flag : platform::flag_keys)
         if (flag_key(flag) == key) flags &= ~flag.flag;
     if (PostFailure failure = hold_flags(desktop, flags)) return failure;
-    note(desktop, {Press::Kind::key, key}, down);
+    Press press{Press::Kind::key, key};
+    if (!down && !held(desktop, press)) return std::nullopt;
+    note(desktop, press, down);
     return desktop.session->press_keycode(key, down);
 }
 

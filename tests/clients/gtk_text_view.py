@@ -1,9 +1,7 @@
 # A GTK 3 window covering the screen, holding one multi-line text view, which
 # takes the keyboard focus: Tab and Return go into the text as they do in an
-# editor. Prints "ready" once the window is on the screen (a desktop whose
-# only keyboard is a virtual one gives the focus only once one joins the
-# seat), then after each change the whole text, base64 of its UTF-8, on a
-# line of its own.
+# editor. Prints "ready" once it has the focus, then after each change the
+# whole text, base64 of its UTF-8, on a line of its own.
 import base64
 import sys
 
@@ -12,10 +10,15 @@ import gi
 gi.require_version("Gtk", "3.0")
 from gi.repository import Gtk  # noqa: E402
 
+told = False
 
 
-def shown(*_):
-    print("ready", flush=True)
+def focused(*_):
+    # Once: the focus comes again after a while elsewhere.
+    global told
+    if not told:
+        print("ready", flush=True)
+        told = True
     return False
 
 
@@ -27,7 +30,7 @@ def changed(buffer):
 window = Gtk.Window(title="text")
 view = Gtk.TextView()
 view.get_buffer().connect("changed", changed)
-window.connect("map-event", shown)
+view.connect("focus-in-event", focused)
 window.add(view)
 window.connect("destroy", Gtk.main_quit)
 window.fullscreen()

@@ -1,6 +1,6 @@
-// The GNOME desktop: a private headless mutter of the screen's size, started
-// again for each layout (mutter alone takes it when it starts), our Wayland
-// recorder and painter fullscreen, a GTK text view for text.
+// The GNOME desktop: a private headless mutter of the screen's size (with
+// the us layout, the one mutter alone has), our Wayland recorder and painter
+// fullscreen, a GTK text view for text.
 #include <optional>
 
 #include "tests/desktops/desktop.h"
@@ -31,7 +31,6 @@ public:
             if (left.count() <= 0) break;
             std::optional<std::string> line = child_.read_line(left);
             if (!line) break;
-            if (*line == "ready") continue;  // mapped again, once fullscreen
             std::vector<uint8_t> bytes = decode_base64(*line);
             text_.assign(bytes.begin(), bytes.end());
             for (char& c : text_)
@@ -65,7 +64,10 @@ public:
     // The tool finds GNOME by itself: the compositor lacks the wlroots
     // protocols and the session bus has the remote desktop.
     std::vector<std::string> tool_environment() const override { return server_->client_environment(); }
-    void use_layout(const std::string& layout) override { server_->use_layout(layout); }
+    // Mutter alone has the us layout: the rows of others do not apply here.
+    void use_layout(const std::string& layout) override {
+        if (layout != "us") throw std::runtime_error("mutter alone has no layout " + layout);
+    }
     void switch_layout(const std::string&) override {
         throw std::runtime_error("mutter alone switches no layout while it runs");
     }

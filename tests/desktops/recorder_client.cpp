@@ -78,6 +78,10 @@ RecorderClient::RecorderClient(const std::vector<std::string>& environment, bool
 
 RecorderClient::~RecorderClient() { child_.finish(std::chrono::seconds(5)); }
 
+// GNOME's compositor tells of a move to where the pointer already is (a
+// process of the tool cannot know that a person did not move it, so it moves
+// it before a click); sway does not. The pointer did not move: no line (nor
+// for a move to where it entered the window).
 std::vector<std::string> RecorderClient::events_so_far() {
     child_.write_line("sync");
     std::vector<std::string> lines;
@@ -85,7 +89,18 @@ std::vector<std::string> RecorderClient::events_so_far() {
         std::optional<std::string> line = child_.read_line();
         if (!line) throw std::runtime_error("the Wayland recorder stopped answering: " + child_.err());
         if (*line == "sync") return lines;
-        for (std::string& normal : normalized(*line)) lines.push_back(std::move(normal));
+        if (line->rfind("enter ", 0) == 0) {
+            std::istringstream words(line->substr(6));
+            std::string x, y;
+            words >> x >> y;
+            last_motion_ = "motion " + rounded(x) + " " + rounded(y);
+        }
+        for (std::string& normal : normalized(*line)) {
+            bool motion = normal.rfind("motion ", 0) == 0;
+            if (motion && normal == last_motion_) continue;
+            if (motion) last_motion_ = normal;
+            lines.push_back(std::move(normal));
+        }
     }
 }
 

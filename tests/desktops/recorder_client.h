@@ -29,6 +29,7 @@ public:
 
 private:
     ChildProcess child_;
+    std::string last_motion_;  // where the pointer was last seen to move
 };
 
 }  // namespace desktops

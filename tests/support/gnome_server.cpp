@@ -81,6 +81,11 @@ GnomeServer::GnomeServer(const GnomeOptions& options)
         // A window that fades in would show half its picture for a while:
         // gnome-shell reads this setting, mutter alone a variable (below).
         set_setting("org.gnome.desktop.interface", "enable-animations", "false");
+        // GNOME keeps the press of Super for itself (its overview's key) and
+        // Alt+F5 and the like for its windows: off, so that clients get all keys.
+        set_setting("org.gnome.mutter", "overlay-key", "''");
+        for (const char* binding : {"unmaximize", "toggle-maximized", "begin-move", "begin-resize", "activate-window-menu"})
+            set_setting("org.gnome.desktop.wm.keybindings", binding, "[]");
         if (options_.compositor == GnomeCompositor::shell)
             set_setting("org.gnome.desktop.input-sources", "sources", "[('xkb', '" + options_.keyboard_layout + "')]");
         // A test process that dies without stopping its desktop (a crash, a
