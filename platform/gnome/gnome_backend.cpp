@@ -3,6 +3,7 @@
 // capture may ask for), and the table that gives it all to the core.
 #include "platform/gnome/gnome_backend.h"
 
+#include <atomic>
 #include <vector>
 
 #include "platform/backend/backend_answers.h"
@@ -44,8 +45,13 @@ void main_display_size(double* width, double* height) {
 
 // The remote desktop session gives input and the screen together, and asks
 // the user nothing (the compositor shows that the screen is shared): both are
-// allowed once the session is open.
-int session_open() { return with_desktop([](Desktop&) {}) ? 1 : 0; }
+// allowed once the session is open. A process whose session went with its
+// compositor keeps them: its next request says why it cannot be done.
+int session_open() {
+    static std::atomic<bool> opened{false};
+    if (with_desktop([](Desktop&) {})) opened = true;
+    return opened ? 1 : 0;
+}
 
 void ask_nothing() {}
 

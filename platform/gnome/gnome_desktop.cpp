@@ -1,6 +1,9 @@
 #include "platform/gnome/gnome_desktop.h"
 
+#include <poll.h>
+
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "platform/linux/shared/process_desktop.h"
@@ -12,6 +15,9 @@ namespace {
 
 constexpr std::chrono::seconds keyboard_wait{2};
 constexpr std::chrono::milliseconds keyboard_poll{5};
+// How long the bus's reader sleeps at most before it looks whether the
+// session is still the same (or the process is ending).
+constexpr std::chrono::milliseconds idle_look{200};
 
 // What the layout and the outputs hold goes before the connection that made them.
 void forget(Desktop& desktop) {
@@ -43,7 +49,32 @@ bool wait_for_keyboard(wayland::Connection& connection, std::string& why) {
     return true;
 }
 
+bool broken(Desktop& desktop);
+
+// The session owns the clipboard that it put back for the user (and text
+// being pasted): it must answer each client that pastes, also while no
+// command runs. This thread reads the bus whenever it brings something.
+void answer_the_bus() {
+    platform::ProcessDesktop<Desktop>& process = platform::process_desktop<Desktop>();
+    for (;;) {
+        int descriptor = -1;
+        process.with([](Desktop& desktop) { return !broken(desktop); },
+                     [&](Desktop& desktop) { descriptor = desktop.session->bus_descriptor(); });
+        if (process.closed()) return;
+        if (descriptor < 0) {
+            std::this_thread::sleep_for(idle_look);
+            continue;
+        }
+        pollfd readable{descriptor, POLLIN, 0};
+        if (poll(&readable, 1, static_cast<int>(idle_look.count())) > 0)
+            process.with([](Desktop&) { return true; }, [](Desktop& desktop) {
+                if (desktop.session) (void)desktop.session->alive();
+            });
+    }
+}
+
 bool connect(Desktop& desktop, std::string& why) {
+    static std::once_flag answering;
     forget(desktop);
     desktop.connection = wayland::connect_compositor(
         nullptr, {wayland::Protocol::seat, wayland::Protocol::output, wayland::Protocol::xdg_output}, why);
@@ -52,8 +83,10 @@ bool connect(Desktop& desktop, std::string& why) {
         desktop.session = RemoteSession::open(
             keyboard ? RemoteSession::SeatKeyboard::present : RemoteSession::SeatKeyboard::absent, why);
         if (desktop.session && (keyboard || wait_for_keyboard(*desktop.connection, why)) &&
-            follow_layout(*desktop.connection, desktop.layout, why))
+            follow_layout(*desktop.connection, desktop.layout, why)) {
+            std::call_once(answering, [] { std::thread(answer_the_bus).detach(); });
             return true;
+        }
     }
     forget(desktop);
     return false;
@@ -72,11 +105,7 @@ bool open_desktop(std::string& why) {
 }
 
 bool with_desktop(const std::function<void(Desktop&)>& use, std::string& why) {
-    auto ready = [&](Desktop& desktop) { return !broken(desktop) || connect(desktop, why); };
-    platform::ProcessDesktop<Desktop>& process = platform::process_desktop<Desktop>();
-    if (process.with(ready, use)) return true;
-    if (process.closed()) why = messages::gnome_session_closed.french;
-    return false;
+    return platform::with_working_desktop<Desktop>(broken, connect, use, why, messages::gnome_session_closed.french);
 }
 
 bool with_desktop(const std::function<void(Desktop&)>& use) {

@@ -61,6 +61,9 @@ public:
     platform::PostFailure press_keycode(uint32_t keycode, bool down);
     platform::PostFailure press_keysym(uint32_t keysym, bool down);
 
+    // The bus connection's descriptor: readable when the bus brought something.
+    int bus_descriptor() const { return sd_bus_get_fd(bus_.get()); }
+
     // The stream's PipeWire node, for capture.
     uint32_t pipewire_node() const { return node_; }
 

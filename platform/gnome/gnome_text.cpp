@@ -29,29 +29,6 @@ std::string untypable(char32_t value) {
     return messages::format(messages::wayland_character_untypable, digits);
 }
 
-std::string utf8_of(std::u32string_view text) {
-    std::string out;
-    for (char32_t c : text) {
-        auto value = static_cast<uint32_t>(c);
-        if (value < 0x80) {
-            out += static_cast<char>(value);
-        } else if (value < 0x800) {
-            out += static_cast<char>(0xC0 | (value >> 6));
-            out += static_cast<char>(0x80 | (value & 0x3F));
-        } else if (value < 0x10000) {
-            out += static_cast<char>(0xE0 | (value >> 12));
-            out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (value & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (value >> 18));
-            out += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (value & 0x3F));
-        }
-    }
-    return out;
-}
-
 PostFailure press_and_release_keysym(RemoteSession& session, xkb_keysym_t keysym) {
     if (PostFailure failure = session.press_keysym(keysym, true)) return failure;
     return session.press_keysym(keysym, false);
@@ -61,7 +38,7 @@ PostFailure paste(Desktop& desktop, std::u32string_view text) {
     RemoteSession& session = *desktop.session;
     if (!desktop.users_clipboard) desktop.users_clipboard = session.read_clipboard();
     ClipboardContent content;
-    std::string bytes = utf8_of(text);
+    std::string bytes = platform::utf8_of(text);
     for (const char* type : text_types) content.emplace(type, bytes);
     if (PostFailure failure = session.own_clipboard(std::move(content))) return failure;
     // The compositor's own read of the new clipboard must not pass for the

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "tests/desktops/desktop.h"
+#include "tests/desktops/gtk_text_view_client.h"
 #include "tests/desktops/recorder_client.h"
-#include "tests/shot_picture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/gnome_server.h"
 #include "tests/wayland/painter_session.h"
@@ -13,42 +13,6 @@
 namespace desktops {
 
 namespace {
-
-// A GTK text view covering the screen: it prints all its text after each change.
-class GtkTextView : public TextClient {
-public:
-    explicit GtkTextView(const GnomeServer& server)
-        : child_(server.user_command({"/usr/bin/python3", MORVIK_GTK_TEXT_VIEW_SCRIPT}), environment(server)) {
-        if (child_.read_line(std::chrono::seconds(30)) != "ready")
-            throw std::runtime_error("the GTK text view did not show: " + child_.err());
-    }
-
-    // Return goes in as a line feed: as a terminal in raw mode would pass it on, a CR.
-    std::string text_so_far(const std::string& expected) override {
-        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (text_.size() < expected.size()) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
-            if (left.count() <= 0) break;
-            std::optional<std::string> line = child_.read_line(left);
-            if (!line) break;
-            std::vector<uint8_t> bytes = decode_base64(*line);
-            text_.assign(bytes.begin(), bytes.end());
-            for (char& c : text_)
-                if (c == '\n') c = '\r';
-        }
-        return text_;
-    }
-
-private:
-    static std::vector<std::string> environment(const GnomeServer& server) {
-        std::vector<std::string> out = server.user_environment();
-        out.insert(out.end(), {"GDK_BACKEND=wayland", "NO_AT_BRIDGE=1"});
-        return out;
-    }
-
-    ChildProcess child_;
-    std::string text_;
-};
 
 class GnomePainter : public PainterClient {
 public:

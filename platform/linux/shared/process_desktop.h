@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 
 #include "platform/linux/shared/sigpipe_blocked.h"
 
@@ -54,6 +55,19 @@ template <typename Desktop>
 ProcessDesktop<Desktop>& process_desktop() {
     static auto* the_desktop = new ProcessDesktop<Desktop>;
     return *the_desktop;
+}
+
+// Runs use on the process's desktop, connected again first when
+// broken(desktop) says that it no longer works (connect(desktop, why)).
+// False, with why from connect, or closed_message once the desktop is closed.
+template <typename Desktop, typename Broken, typename Connect, typename Use>
+bool with_working_desktop(Broken&& broken, Connect&& connect, Use&& use, std::string& why,
+                          const char* closed_message) {
+    auto ready = [&](Desktop& desktop) { return !broken(desktop) || connect(desktop, why); };
+    ProcessDesktop<Desktop>& process = process_desktop<Desktop>();
+    if (process.with(ready, use)) return true;
+    if (process.closed()) why = closed_message;
+    return false;
 }
 
 }  // namespace platform
