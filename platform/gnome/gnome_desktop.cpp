@@ -76,13 +76,15 @@ void answer_the_bus() {
 bool connect(Desktop& desktop, std::string& why) {
     static std::once_flag answering;
     forget(desktop);
-    desktop.connection = wayland::connect_compositor(
-        nullptr, {wayland::Protocol::seat, wayland::Protocol::output, wayland::Protocol::xdg_output}, why);
+    desktop.session = RemoteSession::connect(why);
+    if (desktop.session)
+        desktop.connection = wayland::connect_compositor(
+            nullptr, {wayland::Protocol::seat, wayland::Protocol::output, wayland::Protocol::xdg_output}, why);
     if (desktop.connection) {
         bool keyboard = has_keyboard(*desktop.connection);
-        desktop.session = RemoteSession::open(
-            keyboard ? RemoteSession::SeatKeyboard::present : RemoteSession::SeatKeyboard::absent, why);
-        if (desktop.session && (keyboard || wait_for_keyboard(*desktop.connection, why)) &&
+        if (desktop.session->start(
+                keyboard ? RemoteSession::SeatKeyboard::present : RemoteSession::SeatKeyboard::absent, why) &&
+            (keyboard || wait_for_keyboard(*desktop.connection, why)) &&
             follow_layout(*desktop.connection, desktop.layout, why)) {
             std::call_once(answering, [] { std::thread(answer_the_bus).detach(); });
             return true;

@@ -132,7 +132,7 @@ int take_fd(sd_bus_message* reply) {
 
 }  // namespace
 
-std::unique_ptr<RemoteSession> RemoteSession::open(SeatKeyboard keyboard, std::string& why) {
+std::unique_ptr<RemoteSession> RemoteSession::connect(std::string& why) {
     std::unique_ptr<RemoteSession> session(new RemoteSession);
     sd_bus* bus = nullptr;
     if (int status = sd_bus_open_user(&bus); status < 0) {
@@ -140,6 +140,20 @@ std::unique_ptr<RemoteSession> RemoteSession::open(SeatKeyboard keyboard, std::s
         return nullptr;
     }
     session->bus_.reset(bus);
+    SdBusError error;
+    sd_bus_message* raw = nullptr;
+    int status = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "GetNameOwner", error.get(), &raw, "s", remote_desktop);
+    SdBusMessageRef reply(raw);
+    if (status >= 0) return session;
+    why = sd_bus_error_has_name(error.get(), SD_BUS_ERROR_NAME_HAS_NO_OWNER)
+              ? std::string(messages::gnome_remote_desktop_missing.french)
+              : messages::format(messages::gnome_bus_unreachable, error.text(status));
+    return nullptr;
+}
+
+bool RemoteSession::start(SeatKeyboard keyboard, std::string& why) {
+    sd_bus* bus = bus_.get();
     SdBusError error;
     sd_bus_message* raw = nullptr;
     int status = sd_bus_call_method(bus, remote_desktop, remote_desktop_path, remote_desktop, "CreateSession",
@@ -150,16 +164,16 @@ std::unique_ptr<RemoteSession> RemoteSession::open(SeatKeyboard keyboard, std::s
                       sd_bus_error_has_name(error.get(), SD_BUS_ERROR_NAME_HAS_NO_OWNER)
                   ? std::string(messages::gnome_remote_desktop_missing.french)
                   : messages::format(messages::gnome_session_refused, error.text(status));
-        return nullptr;
+        return false;
     }
-    session->session_path_ = read_object_path(reply.get());
+    session_path_ = read_object_path(reply.get());
     char* id = nullptr;
     SdBusError id_error;
-    status = sd_bus_get_property_string(bus, remote_desktop, session->session_path_.c_str(), remote_session,
+    status = sd_bus_get_property_string(bus, remote_desktop, session_path_.c_str(), remote_session,
                                         "SessionId", id_error.get(), &id);
     if (status < 0) {
         why = messages::format(messages::gnome_session_refused, id_error.text(status));
-        return nullptr;
+        return false;
     }
     std::string session_id = id;
     free(id);
@@ -171,7 +185,7 @@ std::unique_ptr<RemoteSession> RemoteSession::open(SeatKeyboard keyboard, std::s
     reply.reset(raw);
     if (status < 0) {
         why = messages::format(messages::gnome_session_refused, cast_error.text(status));
-        return nullptr;
+        return false;
     }
     std::string cast_path = read_object_path(reply.get());
     SdBusError record_error;
@@ -182,11 +196,11 @@ std::unique_ptr<RemoteSession> RemoteSession::open(SeatKeyboard keyboard, std::s
     reply.reset(raw);
     if (status < 0) {
         why = messages::format(messages::gnome_session_refused, record_error.text(status));
-        return nullptr;
+        return false;
     }
-    session->stream_path_ = read_object_path(reply.get());
+    stream_path_ = read_object_path(reply.get());
 
-    RemoteSession& self = *session;
+    RemoteSession& self = *this;
     auto watch = [&](const char* path, const char* interface, const char* member, sd_bus_message_handler_t handler) {
         sd_bus_slot* slot = nullptr;
         if (sd_bus_match_signal(bus, &slot, nullptr, path, interface, member, handler, &self) >= 0)
@@ -203,23 +217,23 @@ std::unique_ptr<RemoteSession> RemoteSession::open(SeatKeyboard keyboard, std::s
 
     if (PostFailure failure = self.call("Start", "")) {
         why = messages::format(messages::gnome_session_refused, *failure);
-        return nullptr;
+        return false;
     }
     if (!self.wait_for([&] { return self.node_ != 0 || self.closed_; }, Clock::now() + node_wait) || self.node_ == 0) {
         why = messages::gnome_no_stream.french;
-        return nullptr;
+        return false;
     }
     if (PostFailure failure = self.call("EnableClipboard", "a{sv}", 0)) {
         why = messages::format(messages::gnome_session_refused, *failure);
-        return nullptr;
+        return false;
     }
     if (keyboard == SeatKeyboard::absent)
         for (bool down : {true, false})
             if (PostFailure failure = self.press_keycode(left_shift, down)) {
             why = *failure;
-            return nullptr;
+            return false;
         }
-    return session;
+    return true;
 }
 
 RemoteSession::~RemoteSession() {

@@ -33,17 +33,19 @@ using ClipboardContent = std::map<std::string, std::string>;
 
 class RemoteSession {
 public:
-    // Connects to the session bus (DBUS_SESSION_BUS_ADDRESS), makes the
-    // remote desktop session and its screen cast of the primary monitor
-    // (the pointer drawn in), starts them and waits for the stream's
+    // Connects to the session bus (DBUS_SESSION_BUS_ADDRESS), where the
+    // compositor's remote desktop must be. Null, with a French message in
+    // why, when the bus or the remote desktop is missing.
+    static std::unique_ptr<RemoteSession> connect(std::string& why);
+    // Makes the remote desktop session and its screen cast of the primary
+    // monitor (the pointer drawn in), starts them and waits for the stream's
     // PipeWire node. On a seat with no keyboard yet it sends a key that types
     // nothing: the compositor drops the first key of a session whose keyboard
     // joins the seat with it (none is lost where the seat has a keyboard, and
-    // there the key would reach the focused client). Null, with a French
-    // message in why, when the bus or the compositor's interface is missing
-    // or refuses.
+    // there the key would reach the focused client). False, with a French
+    // message in why, when the compositor refuses.
     enum class SeatKeyboard { present, absent };
-    static std::unique_ptr<RemoteSession> open(SeatKeyboard keyboard, std::string& why);
+    bool start(SeatKeyboard keyboard, std::string& why);
     ~RemoteSession();
     RemoteSession(const RemoteSession&) = delete;
     RemoteSession& operator=(const RemoteSession&) = delete;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,8 +82,10 @@ TEST_F(GnomeBareSeatTest, TheFirstKeyOfEachProcessArrives) {
     }
     Lines events = client->events_so_far();
     Lines keys;
+    // The key that types nothing, sent first so that the keyboard joins the
+    // seat: its press is the one lost, its release may reach the client.
     for (const std::string& line : events)
-        if (line.rfind("key-", 0) == 0) keys.push_back(line);
+        if (line.rfind("key-", 0) == 0 && line.rfind("key-release 50 Shift_L", 0) != 0) keys.push_back(line);
     EXPECT_EQ(keys, (Lines{"key-press 38 a -", "key-release 38 a -", "key-press 56 b -", "key-release 56 b -"}));
 }
 
@@ -126,6 +129,45 @@ TEST_F(GnomeSessionTest, TextOffTheLayoutPutsTheUsersClipboardBack) {
     EXPECT_EQ(view.text_so_far("keep été keep"), "keep été keep");
 }
 
+// Which desktop: GNOME's compositor has no wlroots protocols and its remote
+// desktop is on the session bus, so the program drives it unless told
+// otherwise; a forced desktop that cannot be used says why.
+TEST_F(GnomeSessionTest, TheDesktopIsChosenOrForcedAndSaysWhyItCannotBe) {
+    struct Choice {
+        std::string name;
+        std::vector<std::string> variables;
+        std::string out;
+        std::string err;
+    };
+    const std::string gnome_info = R"({"width":1280,"height":800,"accessibility":true,"screen":true,"serve":true})";
+    const std::string no_info = R"({"width":0,"height":0,"accessibility":false,"screen":false,"serve":true})";
+    const std::vector<Choice> choices{
+        {"chosen", {}, gnome_info, ""},
+        {"forced", {"MORVIK_INPUT_BACKEND=gnome"}, gnome_info, ""},
+        {"wayland forced", {"MORVIK_INPUT_BACKEND=wayland"}, no_info,
+         "morvik-input : bureau Wayland demandé (MORVIK_INPUT_BACKEND=wayland) et inutilisable : Le compositeur "
+         "Wayland n'offre pas les protocoles zwlr_virtual_pointer_manager_v1 ni zwp_virtual_keyboard_manager_v1.\n"},
+        {"forced without a session bus", {"MORVIK_INPUT_BACKEND=gnome", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"},
+         no_info,
+         "morvik-input : bureau GNOME demandé (MORVIK_INPUT_BACKEND=gnome) et inutilisable : Impossible de joindre le "
+         "bus de session D-Bus : No such file or directory.\n"},
+    };
+    for (const Choice& c : choices) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> environment;
+        for (const std::string& entry : server().client_environment()) {
+            std::string name = entry.substr(0, entry.find('=') + 1);
+            if (std::none_of(c.variables.begin(), c.variables.end(),
+                             [&](const std::string& variable) { return variable.rfind(name, 0) == 0; }))
+                environment.push_back(entry);
+        }
+        environment.insert(environment.end(), c.variables.begin(), c.variables.end());
+        Outcome outcome = run({MORVIK_INPUT, "info"}, environment, "", 30s);
+        EXPECT_EQ(outcome.out, c.out + "\n");
+        EXPECT_EQ(outcome.err, c.err);
+    }
+}
+
 // The compositor goes away under a session and comes back: the request that
 // finds it gone fails, the next one opens a new session on the new one.
 TEST_F(GnomeSessionTest, TheCompositorGoesAwayAndComesBack) {
@@ -136,9 +178,8 @@ TEST_F(GnomeSessionTest, TheCompositorGoesAwayAndComesBack) {
     };
     EXPECT_EQ(ask("1 move 10 10"), "1 ok ");
     server().stop_compositor();
-    // The reason is the first thing missing: the compositor's socket.
-    std::string gone = ask("2 move 20 20");
-    EXPECT_EQ(gone.rfind("2 err Impossible de joindre le compositeur Wayland", 0), 0u) << gone;
+    EXPECT_EQ(ask("2 move 20 20"),
+              "2 err Le bus de session n'offre pas le bureau à distance de GNOME (org.gnome.Mutter.RemoteDesktop).");
     server().start_compositor();
     auto client = recorder();
     EXPECT_EQ(ask("3 click 300 310 left 1 -"), "3 ok ");
@@ -174,6 +215,72 @@ TEST_F(GnomeSessionTest, ADragStoppedHalfwayLeavesNothingHeld) {
     EXPECT_EQ(events.back(), "key-release 50 Shift_L shift");
     // Halfway: the drag's last point was never reached.
     EXPECT_NE(events[events.size() - 3], "motion 100 100");
+}
+
+}  // namespace
+
+namespace {
+
+// gnome-shell, what users run, with its stand-in system bus: the layout of
+// its input sources, changed at run time.
+class GnomeShellLayoutTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        try {
+            server_ = std::make_unique<GnomeServer>(GnomeOptions{.compositor = GnomeCompositor::shell});
+        } catch (const GnomeUnavailable& error) {
+            unavailable_ = error.what();
+        } catch (const std::exception& error) {
+            failed_ = error.what();
+        }
+    }
+    static void TearDownTestSuite() { server_.reset(); }
+
+protected:
+    void SetUp() override {
+        if (!unavailable_.empty()) GTEST_SKIP() << unavailable_;
+        ASSERT_TRUE(failed_.empty()) << failed_;
+    }
+    static GnomeServer& server() { return *server_; }
+
+private:
+    static inline std::unique_ptr<GnomeServer> server_;
+    static inline std::string unavailable_;
+    static inline std::string failed_;
+};
+
+struct LayoutKeys {
+    std::string layout;
+    std::string combination;
+    Lines keys;  // what the client receives, modifiers and all
+};
+
+// Each key of a combination is the one that the layout names it on, in a
+// session that lives across the changes of layout.
+TEST_F(GnomeShellLayoutTest, KeysFollowTheInputSourceChangedAtRunTime) {
+    const std::vector<LayoutKeys> steps{
+        {"us", "ctrl+z", {"key-press 37 Control_L -", "key-press 52 z ctrl", "key-release 52 z ctrl", "key-release 37 Control_L ctrl"}},
+        {"fr", "ctrl+a", {"key-press 37 Control_L -", "key-press 24 a ctrl", "key-release 24 a ctrl", "key-release 37 Control_L ctrl"}},
+        {"de", "ctrl+z", {"key-press 37 Control_L -", "key-press 29 z ctrl", "key-release 29 z ctrl", "key-release 37 Control_L ctrl"}},
+        {"de", "ssharp", {"key-press 20 ssharp -", "key-release 20 ssharp -"}},
+        {"fr", "eacute", {"key-press 11 eacute -", "key-release 11 eacute -"}},
+    };
+    auto client = std::make_unique<desktops::RecorderClient>(server().client_environment(), true);
+    ChildProcess serve({MORVIK_INPUT, "serve"}, server().client_environment());
+    int id = 0;
+    for (const LayoutKeys& step : steps) {
+        SCOPED_TRACE(step.layout + " " + step.combination);
+        server().use_layout(step.layout);
+        client->events_so_far();
+        std::string line = std::to_string(++id) + " key " + step.combination;
+        serve.write_line(line);
+        EXPECT_EQ(serve.read_line(20s), std::to_string(id) + " ok ") << serve.err();
+        Lines keys;
+        for (const std::string& event : client->events_so_far())
+            if (event.rfind("key-", 0) == 0) keys.push_back(event);
+        EXPECT_EQ(keys, step.keys);
+    }
+    EXPECT_EQ(serve.finish(), 0) << serve.err();
 }
 
 }  // namespace

@@ -156,6 +156,24 @@ void GnomeServer::start_compositor() {
     compositor_ = start_user_process(command, environment, "compositor.log");
     auto give_up = std::chrono::steady_clock::now() + startup_wait;
     wait_until_ready(give_up);
+    // gnome-shell opens its overview once it has started, where the keys
+    // go to its search: it is closed once it is open.
+    if (options_.compositor == GnomeCompositor::shell) {
+        auto overview = [&](const std::vector<std::string>& arguments) {
+            std::vector<std::string> call{"busctl", "--address=" + session_bus_};
+            call.insert(call.end(), arguments.begin(), arguments.end());
+            call.insert(call.end(), {"org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", "OverviewActive"});
+            if (arguments[0] == "set-property") call.insert(call.end(), {"b", "false"});
+            return run(call, environment_without_desktop(), {}, std::chrono::seconds(10));
+        };
+        auto open = [&] { return overview({"get-property"}).out == "b true\n"; };
+        while (!open() && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(poll_step);
+        while (open() && std::chrono::steady_clock::now() < give_up) {
+            (void)overview({"set-property"});
+            std::this_thread::sleep_for(poll_step);
+        }
+        if (open()) throw std::runtime_error("gnome-shell keeps its overview open");
+    }
     if (!options_.seat_devices) return;
     seat_devices_ = start_user_process({"/usr/bin/python3", MORVIK_GNOME_SEAT_DEVICES_SCRIPT}, user_environment(),
                                        "seat-devices.log");
