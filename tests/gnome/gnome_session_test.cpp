@@ -28,13 +28,14 @@ std::string base64_of(const std::string& text) {
     return image::base64_encode(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
-// One headless mutter per suite, skipped only where it cannot run at all.
+// One headless GNOME desktop per suite (Suite::options() says which), skipped
+// only where it cannot run at all.
 template <typename Suite>
-class MutterSuite : public ::testing::Test {
+class GnomeSuite : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
         try {
-            server_ = std::make_unique<GnomeServer>(GnomeOptions{.seat_devices = Suite::seat_devices});
+            server_ = std::make_unique<GnomeServer>(Suite::options());
         } catch (const GnomeUnavailable& error) {
             unavailable_ = error.what();
         } catch (const std::exception& error) {
@@ -67,9 +68,9 @@ private:
 };
 
 // A seat with no input device at all, as a headless compositor has it.
-class GnomeBareSeatTest : public MutterSuite<GnomeBareSeatTest> {
+class GnomeBareSeatTest : public GnomeSuite<GnomeBareSeatTest> {
 public:
-    static constexpr bool seat_devices = false;
+    static GnomeOptions options() { return {.seat_devices = false}; }
 };
 
 // The compositor drops the first key of a session whose keyboard joins the
@@ -89,9 +90,9 @@ TEST_F(GnomeBareSeatTest, TheFirstKeyOfEachProcessArrives) {
     EXPECT_EQ(keys, (Lines{"key-press 38 a -", "key-release 38 a -", "key-press 56 b -", "key-release 56 b -"}));
 }
 
-class GnomeSessionTest : public MutterSuite<GnomeSessionTest> {
+class GnomeSessionTest : public GnomeSuite<GnomeSessionTest> {
 public:
-    static constexpr bool seat_devices = true;
+    static GnomeOptions options() { return {}; }
 };
 
 // The compositor would drop a keysym that its layout lacks without a word:
@@ -223,30 +224,9 @@ namespace {
 
 // gnome-shell, what users run, with its stand-in system bus: the layout of
 // its input sources, changed at run time.
-class GnomeShellLayoutTest : public ::testing::Test {
+class GnomeShellLayoutTest : public GnomeSuite<GnomeShellLayoutTest> {
 public:
-    static void SetUpTestSuite() {
-        try {
-            server_ = std::make_unique<GnomeServer>(GnomeOptions{.compositor = GnomeCompositor::shell});
-        } catch (const GnomeUnavailable& error) {
-            unavailable_ = error.what();
-        } catch (const std::exception& error) {
-            failed_ = error.what();
-        }
-    }
-    static void TearDownTestSuite() { server_.reset(); }
-
-protected:
-    void SetUp() override {
-        if (!unavailable_.empty()) GTEST_SKIP() << unavailable_;
-        ASSERT_TRUE(failed_.empty()) << failed_;
-    }
-    static GnomeServer& server() { return *server_; }
-
-private:
-    static inline std::unique_ptr<GnomeServer> server_;
-    static inline std::string unavailable_;
-    static inline std::string failed_;
+    static GnomeOptions options() { return {.compositor = GnomeCompositor::shell}; }
 };
 
 struct LayoutKeys {
