@@ -1,7 +1,7 @@
-// The shot round trip on Wayland next to the same on X11 and next to grim, in
-// one run: morvik-input serve on a private headless sway (the Wayland backend
-// forced) and on a private Xvfb, both 1280 x 720 showing the same desktop-like
-// picture through our painter clients; `shot 1280 720 0.75` from the request
+// The shot round trip on Wayland next to the same on X11 and GNOME and next to
+// grim, in one run: morvik-input serve on a private headless sway (the Wayland
+// backend forced), on a private Xvfb and on a private headless mutter, all
+// 1280 x 720 showing the same desktop-like picture through our painter clients; `shot 1280 720 0.75` from the request
 // written to the reply read, of a changed screen (the painter switched to the
 // mirrored picture and the frame is in) and of an unchanged one, the two
 // desktops in turns; the first shot of a fresh serve process (the stream's
@@ -26,6 +26,7 @@
 #include "bench/grim_runs.h"
 #include "bench/timing.h"
 #include "tests/support/child_process.h"
+#include "tests/support/gnome_server.h"
 #include "tests/support/sway_server.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/xvfb_server.h"
@@ -89,7 +90,10 @@ int main(int argc, char** argv) {
         std::vector<std::string> x11_environment = environment_with_display(xvfb.display());
         ChildProcess x11_painter({MORVIK_CAPTURE_PAINTER}, x11_environment);
 
-        Desktop desktops[2];
+        GnomeServer gnome(GnomeOptions{.width = screen_w, .height = screen_h});
+        wayland_test::PainterSession gnome_painter(gnome.client_environment(), "fullscreen");
+
+        Desktop desktops[3];
         desktops[0].name = "Wayland";
         desktops[0].environment = wayland_environment;
         desktops[0].show = [&](const std::string& path) { wayland_painter.paint("picture " + path); };
@@ -100,6 +104,9 @@ int main(int argc, char** argv) {
             std::optional<std::string> drawn = x11_painter.read_line(std::chrono::seconds(10));
             if (!drawn || *drawn != "ok") throw std::runtime_error("the X11 painter did not draw: " + x11_painter.err());
         };
+        desktops[2].name = "GNOME";
+        desktops[2].environment = gnome.client_environment();
+        desktops[2].show = [&](const std::string& path) { gnome_painter.paint("picture " + path); };
         for (Desktop& desktop : desktops) desktop.show(picture);
         for (int i = 0; i < runs; ++i) {
             for (Desktop& desktop : desktops) {
@@ -125,7 +132,8 @@ int main(int argc, char** argv) {
         double grim_png = grim_runs(sway, {"-t", "png"}, work.path() / "grim.png", runs);
         double grim_ppm = grim_runs(sway, {"-t", "ppm"}, work.path() / "grim.ppm", runs);
 
-        std::printf("%d x %d, shot 1280 720 0.75, %d shots of each kind in turns; headless sway (pixman), Xvfb\n",
+        std::printf("%d x %d, shot 1280 720 0.75, %d shots of each kind in turns; headless sway (pixman), Xvfb, "
+                    "headless mutter\n",
                     screen_w, screen_h, shots);
         for (Desktop& desktop : desktops)
             std::printf("serve shot on %-8s changed screen: median %7.2f ms   unchanged: %6.2f ms   first of a process: "
@@ -135,6 +143,9 @@ int main(int argc, char** argv) {
         std::printf("grim -t png, one process each:          median %7.2f ms  (%d runs)\n", grim_png, runs);
         std::printf("grim -t ppm, one process each:          median %7.2f ms\n", grim_ppm);
         double wayland_changed = median(desktops[0].changed);
+        std::printf("GNOME / X11 (changed): %.2f    (unchanged): %.2f\n",
+                    median(desktops[2].changed) / median(desktops[1].changed),
+                    median(desktops[2].unchanged) / median(desktops[1].unchanged));
         std::printf("Wayland / X11 (changed): %.2f    grim png / Wayland shot: %.1fx    grim ppm / Wayland shot: %.1fx\n",
                     wayland_changed / median(desktops[1].changed), grim_png / wayland_changed,
                     grim_ppm / wayland_changed);

@@ -1,7 +1,8 @@
-// Typing text on Wayland beside X11, in one run: how many characters a second
-// reach a terminal intact. On a private headless sway, serve `type` and wtype
-// (one process with the whole text) into foot; on a private Xvfb, serve
-// `type` into xterm. Each terminal runs a command that keeps every byte it
+// Typing text on Wayland beside X11 and GNOME, in one run: how many
+// characters a second reach a client intact. On a private headless sway,
+// serve `type` and wtype (one process with the whole text) into foot; on a
+// private Xvfb, serve `type` into xterm; on a private headless mutter, serve
+// `type` into a GTK text view (text off the layout is pasted there). Each terminal runs a command that keeps every byte it
 // gets; a run lasts from the start of the typing until all of it has arrived
 // (or 60 s), and the characters that arrived wrong are counted (the edit
 // distance between what was asked for and what arrived).
@@ -17,7 +18,9 @@
 #include <vector>
 
 #include "bench/typing_session.h"
+#include "tests/desktops/gtk_text_view_client.h"
 #include "tests/support/child_process.h"
+#include "tests/support/gnome_server.h"
 #include "tests/support/keeping_terminal.h"
 #include "tests/support/sway_server.h"
 #include "tests/support/temporary_directory.h"
@@ -86,7 +89,20 @@ int main(int argc, char** argv) {
         x11_serve.process.write_line("0 move 300 200");
         x11_serve.process.read_line(std::chrono::seconds(20));
 
-        std::printf("typing %zu characters of each kind into a terminal: foot on a headless sway, xterm on Xvfb\n",
+        GnomeServer gnome;
+        desktops::GtkTextView view(gnome);
+        Serve gnome_serve{ChildProcess({MORVIK_INPUT, "serve"}, gnome.client_environment())};
+        size_t gnome_seen = 0;
+        // What arrived since the last look (Return is none of these texts).
+        auto view_typed = [&](size_t size) {
+            std::string all = view.text_so_far(std::string(gnome_seen + size, ' '));
+            std::string fresh = all.substr(std::min(gnome_seen, all.size()));
+            gnome_seen = all.size();
+            return fresh;
+        };
+
+        std::printf("typing %zu characters of each kind: into foot on a headless sway, xterm on Xvfb, a GTK text "
+                    "view on a headless mutter\n",
                     characters);
         auto foot_typed = [&](size_t size) { return foot.fresh(size, std::chrono::seconds(60)); };
         auto xterm_typed = [&](size_t size) { return xterm.fresh(size, std::chrono::seconds(60)); };
@@ -101,11 +117,14 @@ int main(int argc, char** argv) {
             print("Wayland", "wtype", count, wtype, ours);
             Result x11_ours = measure(kind.text, [&] { x11_serve.type(kind.text); }, xterm_typed);
             print("X11", "morvik-input serve type", count, x11_ours, ours);
+            Result gnome_ours = measure(kind.text, [&] { gnome_serve.type(kind.text); }, view_typed);
+            print("GNOME", "morvik-input serve type", count, gnome_ours, ours);
             // Let the keymap changes settle before the next kind.
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
         wayland_serve.process.finish();
         x11_serve.process.finish();
+        gnome_serve.process.finish();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "wayland_typing_compare: %s\n", error.what());
         return 1;
