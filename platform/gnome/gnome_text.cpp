@@ -56,6 +56,9 @@ PostFailure paste(Desktop& desktop, std::u32string_view text) {
 }  // namespace
 
 PostFailure type_text(Desktop& desktop, std::u32string_view text, std::u32string_view ahead) {
+    // The text ahead is cut at a length of its own: a pair of surrogates may
+    // lose its second half there, which the next piece brings.
+    if (!ahead.empty() && ahead.back() >= 0xD800 && ahead.back() <= 0xDBFF) ahead.remove_suffix(1);
     for (std::u32string_view part : {text, ahead})
         for (char32_t c : part)
             if (!is_scalar_value(c)) return untypable(c);

@@ -169,6 +169,21 @@ TEST_F(GnomeSessionTest, TheDesktopIsChosenOrForcedAndSaysWhyItCannotBe) {
     }
 }
 
+// Text longer than what goes with a piece of it: the text ahead of a piece
+// may end between the halves of an emoji, which the next piece brings.
+TEST_F(GnomeSessionTest, LongTextOffTheLayoutArrivesIntact) {
+    desktops::GtkTextView view(server());
+    // A first piece of eight emoji (16 UTF-16 units), then one unit before
+    // pairs: the 64 units ahead of the first piece end inside a pair.
+    std::string text;
+    for (int i = 0; i < 8; ++i) text += "😀";
+    text += "é";
+    for (int i = 0; i < 40; ++i) text += "👍";
+    Outcome outcome = tool({"type"}, text);
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+    EXPECT_EQ(view.text_so_far(text), text);
+}
+
 // The compositor goes away under a session and comes back: the request that
 // finds it gone fails, the next one opens a new session on the new one.
 TEST_F(GnomeSessionTest, TheCompositorGoesAwayAndComesBack) {
