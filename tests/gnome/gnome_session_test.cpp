@@ -81,13 +81,12 @@ TEST_F(GnomeBareSeatTest, TheFirstKeyOfEachProcessArrives) {
         Outcome outcome = tool({"key", letter});
         ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
     }
-    Lines events = client->events_so_far();
-    Lines keys;
-    // The key that types nothing, sent first so that the keyboard joins the
-    // seat: its press is the one lost, its release may reach the client.
-    for (const std::string& line : events)
-        if (line.rfind("key-", 0) == 0 && line.rfind("key-release 50 Shift_L", 0) != 0) keys.push_back(line);
-    EXPECT_EQ(keys, (Lines{"key-press 38 a -", "key-release 38 a -", "key-press 56 b -", "key-release 56 b -"}));
+    Lines presses;
+    // The presses: on a seat whose only keyboard is the process's own, a
+    // release may go with the keyboard when its process ends.
+    for (const std::string& line : client->events_so_far())
+        if (line.rfind("key-press", 0) == 0) presses.push_back(line);
+    EXPECT_EQ(presses, (Lines{"key-press 38 a -", "key-press 56 b -"}));
 }
 
 class GnomeSessionTest : public GnomeSuite<GnomeSessionTest> {
