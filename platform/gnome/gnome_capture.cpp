@@ -27,8 +27,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t largest_side = 16384;
-// The compositor gives the stream's first picture at once; none by then means none comes.
-constexpr std::chrono::seconds first_picture_wait{5};
+// The compositor gives the stream's first picture at once; none by then means
+// none comes (before the capture side's own limit of 5 s), and a stream
+// without it by the retry is started again.
+constexpr std::chrono::milliseconds first_picture_wait{4500};
+constexpr std::chrono::milliseconds first_picture_retry{500};
 
 platform::CaptureError error_of(std::string message) { return {.message = std::move(message)}; }
 
@@ -91,8 +94,20 @@ public:
 
     bool connected() const { return stream_ != nullptr; }
 
+    // The compositor sends the picture of a still screen once, when the
+    // stream starts streaming: one that came before the stream had its
+    // buffers is lost, and the stream is started again for another.
+    void start_again() {
+        pw_thread_loop_lock(loop_);
+        restarting_ = true;
+        if (stream_ != nullptr && pw_stream_disconnect(stream_) >= 0) link();
+        restarting_ = false;
+        pw_thread_loop_unlock(loop_);
+    }
+
 private:
     void connect(uint32_t node) {
+        node_ = node;
         stream_ = pw_stream_new(core_, "morvik-input",
                                 pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
                                                   PW_KEY_MEDIA_ROLE, "Screen", nullptr));
@@ -106,6 +121,14 @@ private:
             return e;
         }();
         pw_stream_add_listener(stream_, &listener_, &events, this);
+        if (!link()) {
+            pw_stream_destroy(stream_);
+            stream_ = nullptr;
+        }
+    }
+
+    // Asks for the node's video in a format that we read.
+    bool link() {
         uint8_t buffer[1024];
         spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
         spa_rectangle smallest = SPA_RECTANGLE(1, 1);
@@ -123,12 +146,9 @@ private:
                                    SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA),
             SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&usual, &smallest, &largest),
             SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&usual_rate, &no_rate, &top_rate)));
-        if (pw_stream_connect(stream_, PW_DIRECTION_INPUT, node,
-                              static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
-                              params, 1) < 0) {
-            pw_stream_destroy(stream_);
-            stream_ = nullptr;
-        }
+        return pw_stream_connect(stream_, PW_DIRECTION_INPUT, node_,
+                                 static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
+                                 params, 1) >= 0;
     }
 
     void fail(std::string message) {
@@ -141,7 +161,7 @@ private:
         auto& self = *static_cast<PipewireStream*>(data);
         if (state == PW_STREAM_STATE_ERROR)
             self.fail(messages::format(messages::gnome_stream_failed, error != nullptr ? error : ""));
-        else if (state == PW_STREAM_STATE_UNCONNECTED)
+        else if (state == PW_STREAM_STATE_UNCONNECTED && !self.restarting_)
             self.fail(messages::gnome_stream_ended.french);
     }
 
@@ -205,6 +225,8 @@ private:
     pw_core* core_ = nullptr;
     pw_stream* stream_ = nullptr;
     spa_hook listener_{};
+    uint32_t node_ = 0;
+    bool restarting_ = false;  // the stream's own disconnection is no end
     uint32_t format_ = 0;
     int32_t width_ = 0;
     int32_t height_ = 0;
@@ -228,6 +250,7 @@ public:
         Picture held;  // the newest picture, kept for a new size
         Clock::time_point next_delivery = Clock::now();
         Clock::time_point give_up = Clock::now() + first_picture_wait;
+        Clock::time_point retry = Clock::now() + first_picture_retry;
         bool pending = false;
         while (!failure) {
             bool changed = false;
@@ -268,8 +291,12 @@ public:
                 failure = error_of(messages::no_frame_received.french);
                 break;
             }
+            if (!started_well && !pending && now >= retry) {
+                stream->start_again();
+                retry = now + first_picture_retry;
+            }
             int timeout = -1;
-            Clock::time_point until = pending ? next_delivery : (started_well ? Clock::time_point::max() : give_up);
+            Clock::time_point until = pending ? next_delivery : (started_well ? Clock::time_point::max() : retry);
             if (until != Clock::time_point::max())
                 timeout = static_cast<int>(
                     std::max<long>(0, std::chrono::ceil<std::chrono::milliseconds>(until - now).count()));

@@ -6,11 +6,21 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <ostream>
+
 #include "tests/support/child_process.h"
 
 namespace {
 
 bool alive(pid_t pid) { return kill(pid, 0) == 0; }
+
+}  // namespace
+
+void PrintTo(GnomeCompositor compositor, std::ostream* out) {
+    *out << (compositor == GnomeCompositor::mutter ? "mutter" : "gnome-shell");
+}
+
+namespace {
 
 class GnomeServerTest : public ::testing::TestWithParam<GnomeCompositor> {};
 

@@ -83,9 +83,11 @@ TEST_F(GnomeBareSeatTest, TheFirstKeyOfEachProcessArrives) {
     }
     Lines presses;
     // The presses: on a seat whose only keyboard is the process's own, a
-    // release may go with the keyboard when its process ends.
+    // release may go with the keyboard when its process ends. The Shift that
+    // goes first, so that the keyboard joins the seat, types nothing (the
+    // compositor drops it, or not, as the seat's keyboard comes).
     for (const std::string& line : client->events_so_far())
-        if (line.rfind("key-press", 0) == 0) presses.push_back(line);
+        if (line.rfind("key-press", 0) == 0 && line.find("Shift_L") == std::string::npos) presses.push_back(line);
     EXPECT_EQ(presses, (Lines{"key-press 38 a -", "key-press 56 b -"}));
 }
 
