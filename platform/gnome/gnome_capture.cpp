@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -29,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int32_t largest_side = 16384;
 // The compositor gives the stream's first picture at once; none by then means
 // none comes (before the capture side's own limit of 5 s), and a stream
-// without it by the retry is started again.
+// that has been streaming for the retry's time without it is started again.
 constexpr std::chrono::milliseconds first_picture_wait{4500};
 constexpr std::chrono::milliseconds first_picture_retry{500};
 
@@ -93,6 +94,9 @@ public:
     PipewireStream& operator=(const PipewireStream&) = delete;
 
     bool connected() const { return stream_ != nullptr; }
+    // Linked to the node and its buffers agreed on (a session manager may
+    // take a while to link it on a busy machine).
+    bool streaming() const { return streaming_; }
 
     // The compositor sends the picture of a still screen once, when the
     // stream starts streaming: one that came before the stream had its
@@ -159,6 +163,7 @@ private:
 
     static void on_state(void* data, pw_stream_state, pw_stream_state state, const char* error) {
         auto& self = *static_cast<PipewireStream*>(data);
+        self.streaming_ = state == PW_STREAM_STATE_STREAMING;
         if (state == PW_STREAM_STATE_ERROR)
             self.fail(messages::format(messages::gnome_stream_failed, error != nullptr ? error : ""));
         else if (state == PW_STREAM_STATE_UNCONNECTED && !self.restarting_)
@@ -227,6 +232,7 @@ private:
     spa_hook listener_{};
     uint32_t node_ = 0;
     bool restarting_ = false;  // the stream's own disconnection is no end
+    std::atomic<bool> streaming_{false};
     uint32_t format_ = 0;
     int32_t width_ = 0;
     int32_t height_ = 0;
@@ -291,6 +297,7 @@ public:
                 failure = error_of(messages::no_frame_received.french);
                 break;
             }
+            if (!started_well && !pending && !stream->streaming()) retry = now + first_picture_retry;
             if (!started_well && !pending && now >= retry) {
                 stream->start_again();
                 retry = now + first_picture_retry;

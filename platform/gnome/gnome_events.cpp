@@ -214,6 +214,11 @@ void finish_command_events() {
         desktop.command_presses.clear();
         (void)hold_flags(desktop, 0);
         put_back_clipboard(desktop);
+        // The compositor hands input on from a thread of its own: a round
+        // trip through its main loop lets what it has from us reach the
+        // clients before the command's reply.
+        std::string why;
+        (void)wayland::round_trip(*desktop.connection, why);
     });
 }
 

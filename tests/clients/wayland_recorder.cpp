@@ -11,6 +11,8 @@
 //
 //   ready
 //   enter X Y                      the pointer came onto the window there
+//   focus                          the window has the keyboard's focus
+//   keymap                         the compositor gave a keymap (another layout)
 //   motion X Y
 //   button CODE STATE MODS         CODE the evdev code (272 left...), STATE 1 down, 0 up
 //   axis AXIS VALUE STEPS MODS     AXIS 0 vertical, 1 horizontal; STEPS the
@@ -131,8 +133,9 @@ void on_keymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t s
         }
     }
     close(fd);
+    emit("keymap");
 }
-void on_keyboard_enter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
+void on_keyboard_enter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) { emit("focus"); }
 void on_keyboard_leave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
 void on_key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
     auto* r = static_cast<Recorder*>(data);

@@ -41,7 +41,7 @@ public:
     }
 
     std::unique_ptr<EventClient> event_client() override {
-        return std::make_unique<RecorderClient>(server_->client_environment(), true);
+        return std::make_unique<RecorderClient>(server_->client_environment(), true, true);
     }
     std::unique_ptr<TextClient> text_client() override { return std::make_unique<GtkTextView>(*server_); }
     std::unique_ptr<PainterClient> painter() override { return std::make_unique<GnomePainter>(*server_); }

@@ -32,7 +32,7 @@ std::vector<std::string> normalized(const std::string& line) {
     std::string kind;
     words >> kind;
     // The modifiers that a key changed come with the next event (as on X11).
-    if (kind == "enter" || kind == "modifiers") return {};
+    if (kind == "enter" || kind == "modifiers" || kind == "focus" || kind == "keymap") return {};
     if (kind == "motion") {
         std::string x, y;
         words >> x >> y;
@@ -64,16 +64,23 @@ std::vector<std::string> normalized(const std::string& line) {
 
 }  // namespace
 
-RecorderClient::RecorderClient(const std::vector<std::string>& environment, bool fullscreen)
+RecorderClient::RecorderClient(const std::vector<std::string>& environment, bool fullscreen, bool wait_for_focus)
     : child_(fullscreen ? std::vector<std::string>{MORVIK_WAYLAND_RECORDER, "fullscreen"}
                         : std::vector<std::string>{MORVIK_WAYLAND_RECORDER},
              environment) {
     // The pointer may enter the window before it says that it is up: what
     // came with its window is no event of a case.
-    std::optional<std::string> line;
-    while ((line = child_.read_line()) && *line != "ready")
-        if (line->rfind("enter ", 0) != 0) throw std::runtime_error("the Wayland recorder said " + *line);
-    if (!line) throw std::runtime_error("the Wayland recorder did not start: " + child_.err());
+    // A compositor that maps a window a while after its first frame has it
+    // under the pointer once it has given it the focus (which may come first).
+    bool ready = false, focused = !wait_for_focus;
+    while (!ready || !focused) {
+        std::optional<std::string> line = child_.read_line();
+        if (!line) throw std::runtime_error("the Wayland recorder did not start or get the focus: " + child_.err());
+        if (*line == "ready") ready = true;
+        else if (*line == "focus") focused = true;
+        else if (*line == "keymap") ++keymaps_;
+        else if (line->rfind("enter ", 0) != 0) throw std::runtime_error("the Wayland recorder said " + *line);
+    }
 }
 
 RecorderClient::~RecorderClient() { child_.finish(std::chrono::seconds(5)); }
@@ -89,6 +96,7 @@ std::vector<std::string> RecorderClient::events_so_far() {
         std::optional<std::string> line = child_.read_line();
         if (!line) throw std::runtime_error("the Wayland recorder stopped answering: " + child_.err());
         if (*line == "sync") return lines;
+        if (*line == "keymap") ++keymaps_;
         if (line->rfind("enter ", 0) == 0) {
             std::istringstream words(line->substr(6));
             std::string x, y;

@@ -56,7 +56,9 @@ protected:
         return run(command, server().client_environment(), input, 30s);
     }
     static std::unique_ptr<desktops::RecorderClient> recorder() {
-        auto client = std::make_unique<desktops::RecorderClient>(server().client_environment(), true);
+        // On a seat without a keyboard no window has the focus.
+        auto client =
+            std::make_unique<desktops::RecorderClient>(server().client_environment(), true, Suite::options().seat_devices);
         client->events_so_far();  // what came with its window
         return client;
     }
@@ -261,13 +263,20 @@ TEST_F(GnomeShellLayoutTest, KeysFollowTheInputSourceChangedAtRunTime) {
         {"de", "ssharp", {"key-press 20 ssharp -", "key-release 20 ssharp -"}},
         {"fr", "eacute", {"key-press 11 eacute -", "key-release 11 eacute -"}},
     };
-    auto client = std::make_unique<desktops::RecorderClient>(server().client_environment(), true);
+    auto client = std::make_unique<desktops::RecorderClient>(server().client_environment(), true, true);
     ChildProcess serve({MORVIK_INPUT, "serve"}, server().client_environment());
     int id = 0;
     for (const LayoutKeys& step : steps) {
         SCOPED_TRACE(step.layout + " " + step.combination);
+        // gnome-shell puts the input source's keymap on the seat a while
+        // after the setting changed: the client is told of it then.
+        int keymaps = client->keymaps();
+        bool other = step.layout != server().options().keyboard_layout;
         server().use_layout(step.layout);
         client->events_so_far();
+        for (auto give_up = std::chrono::steady_clock::now() + 10s;
+             other && client->keymaps() == keymaps && std::chrono::steady_clock::now() < give_up;)
+            client->events_so_far();
         std::string line = std::to_string(++id) + " key " + step.combination;
         serve.write_line(line);
         EXPECT_EQ(serve.read_line(20s), std::to_string(id) + " ok ") << serve.err();

@@ -1,6 +1,7 @@
 #include "tests/support/gnome_server.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,7 +78,26 @@ GnomeServer::GnomeServer(const GnomeOptions& options)
         session_bus_ = start_bus("session", "session-bus", session_bus_pid_);
         if (options_.compositor == GnomeCompositor::shell) system_bus_ = start_bus("system", "system-bus", system_bus_pid_);
         pipewire_ = start_user_process({"pipewire"}, user_environment(), "pipewire.log");
+        // wireplumber ends at once where pipewire does not answer yet.
+        for (auto give_up = std::chrono::steady_clock::now() + startup_wait;
+             !std::filesystem::exists(directory / "pipewire-0");) {
+            if (ended(pipewire_)) throw std::runtime_error("pipewire ended: " + file_text(directory / "pipewire.log"));
+            if (std::chrono::steady_clock::now() >= give_up) throw std::runtime_error("pipewire did not come");
+            std::this_thread::sleep_for(poll_step);
+        }
         wireplumber_ = start_user_process({"wireplumber"}, user_environment(), "wireplumber.log");
+        // The session manager links capture streams to their nodes: it is up
+        // once it is on the bus.
+        auto wireplumber_up = [&] {
+            Outcome names = run({"busctl", "--address=" + session_bus_, "list"}, environment_without_desktop(), {},
+                                std::chrono::seconds(5));
+            return names.out.find("wireplumber") != std::string::npos;
+        };
+        for (auto give_up = std::chrono::steady_clock::now() + startup_wait; !wireplumber_up();) {
+            if (ended(wireplumber_)) throw std::runtime_error("wireplumber ended: " + file_text(directory / "wireplumber.log"));
+            if (std::chrono::steady_clock::now() >= give_up) throw std::runtime_error("wireplumber did not come");
+            std::this_thread::sleep_for(poll_step);
+        }
         // A window that fades in would show half its picture for a while:
         // gnome-shell reads this setting, mutter alone a variable (below).
         set_setting("org.gnome.desktop.interface", "enable-animations", "false");
@@ -210,7 +230,11 @@ void GnomeServer::wait_until_ready(std::chrono::steady_clock::time_point give_up
 
 void GnomeServer::stop_compositor() {
     end(seat_devices_);
-    end(compositor_);
+    // Mutter takes its time over SIGTERM: gone is gone, as in a crash.
+    if (compositor_ > 0) {
+        kill(compositor_, SIGKILL);
+        end(compositor_);
+    }
 }
 
 void GnomeServer::stop() {
