@@ -114,8 +114,9 @@ GnomeServer::GnomeServer(const GnomeOptions& options)
         // removes the runtime directory. It ends with the desktop.
         std::string owner = "/proc/" + std::to_string(getpid());
         std::string folder = directory.string();
-        watch_ = start_user_process({"sh", "-c", "while [ -e " + owner + " ]; do sleep 1; done; kill $(cat " + folder +
-                                                     "/" + pid_file + "); sleep 1; rm -rf " + folder},
+        std::string listed = "$(cat " + folder + "/" + pid_file + ")";
+        watch_ = start_user_process({"sh", "-c", "while [ -e " + owner + " ]; do sleep 1; done; kill " + listed +
+                                                     "; sleep 1; kill -9 " + listed + "; rm -rf " + folder},
                                     user_environment(), "watch.log", false);
         start_compositor();
     } catch (...) {
@@ -235,6 +236,10 @@ void GnomeServer::stop_compositor() {
         kill(compositor_, SIGKILL);
         end(compositor_);
     }
+    // The watch ends what runs, not what another process may have the id of by now.
+    std::ofstream listed(runtime_directory() / pid_file, std::ios::trunc);
+    for (pid_t pid : {session_bus_pid_, system_bus_pid_, pipewire_, wireplumber_})
+        if (pid > 0) listed << pid << '\n';
 }
 
 void GnomeServer::stop() {
