@@ -123,6 +123,7 @@ struct Message {
     M(mcp_max_pixels_variable, "MORVIK_MCP_MAX_PIXELS : {USAGE}", "the same, for the variable") \
     /* MCP tool failures */ \
     M(off_screenshot, "{NAME} : hors de la capture d'écran (0 à {N})", "off the screenshot (0 to N)") \
+    M(region_off_screenshot, "region : hors de la capture d'écran ({WxH})", "region: not within the WxH screenshot") \
     M(region_order, "region : [x1, y1, x2, y2] avec x1 <= x2 et y1 <= y2", "region corners in the wrong order") \
     M(capture_impossible, "capture impossible : {MESSAGE}", "capture impossible") \
     M(argument_missing, "argument manquant : {NAME}", "missing argument") \
@@ -191,7 +192,6 @@ struct Message {
     M(screenshot_sizes, "capture {WxH} de l'écran {SCREEN} ; les coordonnées des outils sont des pixels de cette capture", "capture WxH of the SCREEN screen; the tools' coordinates are pixels of this capture") \
     M(zoom_sizes, "zoom de ({X1},{Y1})-({X2},{Y2}) de la capture : image {WxH} de {REGION} pixels de l'écran ; les outils prennent toujours les coordonnées de la capture d'écran", "zoom of that region: a WxH image of REGION screen pixels; the tools still take screenshot coordinates") \
     M(screen_calm, "écran calme après {N} ms", "screen calm after N ms") \
-    M(region_off_screenshot, "region : hors de la capture d'écran ({WxH})", "region: not within the WxH screenshot") \
     M(screen_still_changing, "l'écran change encore après {N} ms", "the screen still changes after N ms")
 // clang-format on
 
