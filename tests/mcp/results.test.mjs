@@ -168,6 +168,8 @@ test('progress comes before the result, the last one at the total, and never aft
     };
     const typed = await told(1, 'type', { text: 'ab🙂d'.repeat(60) }, 't');
     assert.deepEqual(typed.at(-1), { progressToken: 't', progress: 240, total: 240 });
+    const dragged = await told(5, 'drag', { path: [[0, 0], [5, 5], [9, 1], [20, 20]] }, 'd');
+    assert.deepEqual(dragged.map(({ progress, total }) => [progress, total]), [[1, 4], [2, 4], [3, 4], [4, 4]]);
     const waited = await told(4, 'wait', { duration: 0.8 }, 7);
     assert.ok(waited.length >= 2 && waited.every(({ progress, total }) => progress < total && total === 800));
     // A call without a token gets none; and after the result nothing more comes before the next answer.
