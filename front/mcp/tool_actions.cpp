@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,8 +29,8 @@ constexpr int32_t smallest_zoom = 16;
 // Input posted this recently may still be changing the screen: a screenshot
 // settles first.
 constexpr uint64_t recent_input_ms = 1000;
-// How long one look of wait_for_change lasts, between which a cancellation is seen.
-constexpr int32_t change_look_ms = 250;
+// wait_for_change waits in slices this long, between which a cancellation is seen.
+constexpr int32_t change_slice_ms = 250;
 
 json image_content(std::string_view jpeg_base64) {
     return {{"type", "image"}, {"data", std::string(jpeg_base64)}, {"mimeType", "image/jpeg"}};
@@ -115,6 +114,11 @@ std::optional<Failure> watch_screen(const AgentSpace& space, ToolContext& contex
     return std::nullopt;
 }
 
+// Waits for a calm screen as look does: the settle request's outcome.
+front::Outcome settle_as_look(ToolContext& context) {
+    return front::run(front::Settle{settle_min_ms, settle_calm_ms, settle_max_ms}, context.gate);
+}
+
 // The requests of one action, in order, up to the first that fails.
 std::optional<Failure> run_all(std::vector<front::Request> requests, ToolContext& context) {
     for (const front::Request& request : requests) {
@@ -138,7 +142,7 @@ Expected<json> act(const json& arguments, const AgentSpace& space, ToolContext& 
     json content = json::array({text_content(messages::done.french)});
     if (!look) return tool_result(std::move(content));
     // How long it waited says nothing here; without a stream the screenshot says why.
-    (void)front::run(front::Settle{settle_min_ms, settle_calm_ms, settle_max_ms}, context.gate);
+    (void)settle_as_look(context);
     Expected<json> picture = screenshot_content(space, context);
     if (!picture) {
         // The action happened: the result says so, and why there is no picture.
@@ -221,7 +225,7 @@ Expected<json> screenshot_tool(const json& arguments, ToolContext& context) {
     std::optional<std::string> settled;
     if (arguments.value("settle", true) && input_just_posted()) {
         if (std::optional<Failure> failed = watch_screen(*space, context)) return std::move(*failed);
-        front::Outcome waited = front::run(front::Settle{settle_min_ms, settle_calm_ms, settle_max_ms}, context.gate);
+        front::Outcome waited = settle_as_look(context);
         if (!waited) return waited.failure();
         int32_t ms = std::get<front::SettleTime>(*waited).waited_ms;
         // -1: the stream stopped meanwhile, and the shot says why.
@@ -400,17 +404,16 @@ Expected<json> wait_for_change_tool(const json& arguments, ToolContext& context)
     auto timeout = arguments["timeout_ms"].get<int32_t>();
     ElapsedProgress ticking(context.progress, timeout);
     auto start = std::chrono::steady_clock::now();
-    // In looks of a quarter of a second, so that a cancelled call ends soon.
     for (;;) {
         int32_t before = ms_since(start);
-        int32_t look = std::clamp(timeout - before, 0, change_look_ms);
-        front::Outcome outcome = front::run(front::Change{look, region}, context.gate);
+        int32_t slice = std::clamp(timeout - before, 0, change_slice_ms);
+        front::Outcome outcome = front::run(front::Change{slice, region}, context.gate);
         if (!outcome) return outcome.failure();
         const auto& seen = std::get<front::ScreenChangeSeen>(*outcome);
         if (seen.changed)
             return data_result(
                 {{"changed", true}, {"bounds", agent_box(seen.bounds, *space)}, {"after_ms", before + seen.after_ms}});
-        if (before + look >= timeout || context.calls.running_call_cancelled())
+        if (before + slice >= timeout || context.calls.running_call_cancelled())
             return data_result({{"changed", false},
                                 {"bounds", {{"x", 0}, {"y", 0}, {"width", 0}, {"height", 0}}},
                                 {"after_ms", ms_since(start)}});
