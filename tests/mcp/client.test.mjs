@@ -61,6 +61,10 @@ test('tools/list: every tool, with schemas that compile and hold the calls to wh
     const [good, bad] = samples[tool.name];
     for (const args of good) assert.ok(validate(args), `${tool.name} ${JSON.stringify(args)}: ${ajv.errorsText(validate.errors)}`);
     for (const args of bad) assert.ok(!validate(args), `${tool.name} ${JSON.stringify(args)} passed`);
+    if (tool.outputSchema) {
+      assert.equal(tool.outputSchema.type, 'object');
+      ajv.compile(tool.outputSchema);
+    }
   }
 });
 

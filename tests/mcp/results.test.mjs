@@ -172,6 +172,9 @@ test('progress comes before the result, the last one at the total, and never aft
     assert.deepEqual(dragged.map(({ progress, total }) => [progress, total]), [[1, 4], [2, 4], [3, 4], [4, 4]]);
     const waited = await told(4, 'wait', { duration: 0.8 }, 7);
     assert.ok(waited.length >= 2 && waited.every(({ progress, total }) => progress < total && total === 800));
+    // A calm longer than max_ms is never reached: settle waits its max_ms.
+    const settled = await told(6, 'settle', { min_ms: 0, calm_ms: 5000, max_ms: 700 }, 's');
+    assert.ok(settled.length >= 2 && settled.every(({ progress, total }) => progress < total && total === 700));
     // A call without a token gets none; and after the result nothing more comes before the next answer.
     await send({ id: 2, method: 'tools/call', params: { name: 'wait', arguments: { duration: 0.6 } } });
     assert.equal((await raw.message()).id, 2);
