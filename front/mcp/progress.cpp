@@ -13,7 +13,7 @@ constexpr auto elapsed_interval = std::chrono::milliseconds(250);
 
 }  // namespace
 
-void ProgressReport::tell(double done, double total) {
+void ProgressReport::tell(uint64_t done, uint64_t total) {
     if (!asked()) return;
     auto now = std::chrono::steady_clock::now();
     {
@@ -30,7 +30,7 @@ void ProgressReport::tell(double done, double total) {
 
 input::Progress ProgressReport::of_steps() {
     if (!asked()) return {};
-    return [this](uint64_t done, uint64_t total) { tell(static_cast<double>(done), static_cast<double>(total)); };
+    return [this](uint64_t done, uint64_t total) { tell(done, total); };
 }
 
 ElapsedProgress::ElapsedProgress(ProgressReport& report, int64_t total_ms) {
@@ -55,7 +55,7 @@ void ElapsedProgress::tell_until_stopped(ProgressReport& report, int64_t total_m
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         // The wait itself ends at its total; what is left is its own business.
         if (elapsed >= total_ms) continue;
-        report.tell(static_cast<double>(elapsed), static_cast<double>(total_ms));
+        report.tell(static_cast<uint64_t>(elapsed), static_cast<uint64_t>(total_ms));
     }
 }
 

@@ -26,7 +26,7 @@ public:
     bool asked() const { return !token_.is_null(); }
     // done of total. A value no larger than the last one sent is dropped, and
     // so is one within 100 ms of the last unless it is the end.
-    void tell(double done, double total);
+    void tell(uint64_t done, uint64_t total);
     // For the input algorithms: tells their steps; empty when nobody asked.
     input::Progress of_steps();
 
@@ -34,7 +34,7 @@ private:
     Output& output_;
     json token_;
     std::mutex lock_;
-    std::optional<double> last_sent_;
+    std::optional<uint64_t> last_sent_;
     std::chrono::steady_clock::time_point last_sent_at_{};
 };
 
