@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -81,7 +82,7 @@ Expected<MouseButton> read_mouse(Arguments a) { return MouseButton{read_button(a
 
 // Every point is read before the first event, so a bad one posts nothing.
 Expected<Drag> read_drag(Arguments a) {
-    Drag drag{{}, input::flags_of(a[0])};
+    Drag drag{{}, input::flags_of(a[0]), {}};
     drag.path.reserve(a.size() - 1);
     for (const char* word : a.subspan(1)) {
         std::optional<platform::Point> point = read_drag_point(word);
@@ -109,12 +110,12 @@ Expected<TypeText> read_standard_input(Arguments) {
         used += static_cast<size_t>(got);
     }
     text.resize(used);
-    return TypeText{std::move(text)};
+    return TypeText{std::move(text), {}};
 }
 
 // In serve mode, whose standard input carries the requests, the text is the
 // argument in base64; none types nothing.
-Expected<TypeText> read_base64_text(Arguments a) { return TypeText{a.empty() ? "" : base64_decode(a[0])}; }
+Expected<TypeText> read_base64_text(Arguments a) { return TypeText{a.empty() ? "" : base64_decode(a[0]), {}}; }
 
 Expected<KeyPress> read_key(Arguments a) {
     return KeyPress{a[0], input::PressMode::press_and_release, a.size() > 1 ? read_int(a[1]) : 1};
@@ -128,6 +129,15 @@ Expected<Shot> read_shot(Arguments a) {
 }
 
 Expected<Settle> read_settle(Arguments a) { return Settle{read_int(a[0]), read_int(a[1]), read_int(a[2])}; }
+
+// A region is four numbers or none; a negative timeout waits for nothing.
+Expected<Change> read_change(Arguments a) {
+    Change change{std::max(read_int(a[0]), 0), std::nullopt};
+    if (a.size() == 1) return change;
+    if (a.size() != 5) return Failure{FailureKind::usage, messages::change_usage.french};
+    change.region = ScreenBox{read_int(a[1]), read_int(a[2]), read_int(a[3]), read_int(a[4])};
+    return change;
+}
 
 // Matched in this order, the first row of the mode that has the word winning.
 constexpr Command commands[] = {
@@ -160,6 +170,8 @@ constexpr Command commands[] = {
                              messages::help_shot.french),
     command<Settle, read_settle>("settle", "MIN CALME MAX", messages::settle_usage.french, 3, Where::serve,
                                  messages::help_settle.french),
+    command<Change, read_change>("change", "DÉLAI [X Y LARGEUR HAUTEUR]", messages::change_usage.french, 1,
+                                 Where::serve, messages::help_change.french),
 };
 
 const Command* find_command(const char* word, Mode mode) {

@@ -40,6 +40,8 @@ struct Message {
     M(pointer_position_unknown, "position du pointeur inconnue : ce bureau ne la donne pas, déplacez d'abord le pointeur (move)", "pointer position unknown: this desktop does not tell it, move the pointer first") \
     M(shot_usage, "shot : LARGEUR HAUTEUR [QUALITÉ]", "usage: WIDTH HEIGHT [QUALITY]") \
     M(settle_usage, "settle : MIN CALME MAX", "usage: MIN CALM MAX") \
+    M(change_usage, "change : DÉLAI [X Y LARGEUR HAUTEUR]", "usage: TIMEOUT [X Y WIDTH HEIGHT]") \
+    M(change_region_off_screen, "change : zone hors de l'écran ({WxH})", "the region is not within the WxH screen") \
     /* Screenshots and settling */ \
     M(capture_size_invalid, "taille de capture invalide", "invalid capture size") \
     M(screen_permission, "permission:ecran", "screen permission missing") \
@@ -51,6 +53,8 @@ struct Message {
     M(no_frame, "aucune image de l'écran", "no picture of the screen") \
     M(jpeg_encoding_failed, "encodage JPEG impossible", "JPEG encoding impossible") \
     M(capture_region_invalid, "zone de capture invalide", "invalid capture region") \
+    M(no_capture_stream, "aucune capture en cours : prenez d'abord une capture (shot)", "no capture running: take a shot first") \
+    M(capture_size_changed, "la capture a changé de taille depuis la dernière capture d'écran : prenez-en une nouvelle", "the capture changed size since the last screenshot: take a new one") \
     M(out_of_memory, "mémoire insuffisante", "out of memory") \
     M(unknown_error, "erreur", "error") \
     M(capture_unsupported_desktop, "capture : ce bureau n'a pas de capture d'écran", "this desktop has no screen capture") \
@@ -119,6 +123,7 @@ struct Message {
     M(mcp_max_pixels_variable, "MORVIK_MCP_MAX_PIXELS : {USAGE}", "the same, for the variable") \
     /* MCP tool failures */ \
     M(off_screenshot, "{NAME} : hors de la capture d'écran (0 à {N})", "off the screenshot (0 to N)") \
+    M(region_off_screenshot, "region : hors de la capture d'écran ({WxH})", "region: not within the WxH screenshot") \
     M(region_order, "region : [x1, y1, x2, y2] avec x1 <= x2 et y1 <= y2", "region corners in the wrong order") \
     M(capture_impossible, "capture impossible : {MESSAGE}", "capture impossible") \
     M(argument_missing, "argument manquant : {NAME}", "missing argument") \
@@ -177,6 +182,7 @@ struct Message {
     M(help_keyup, "relâche la combinaison", "releases the combination") \
     M(help_shot, "capture de l'écran principal, en JPEG de cette taille, en base64", "capture of the main screen, in JPEG of that size, in base64") \
     M(help_settle, "attend que l'écran soit calme ; répond les millisecondes attendues", "waits for the screen to be calm; answers the milliseconds waited") \
+    M(help_change, "attend que l'écran (ou la zone) diffère de la dernière capture, DÉLAI ms au plus ; répond CHANGÉ X Y LARGEUR HAUTEUR MS", "waits until the screen (or the region) differs from the last shot, at most TIMEOUT ms; answers CHANGED X Y WIDTH HEIGHT MS") \
     M(help_serve, "le protocole en lignes, sur l'entrée et la sortie standard", "the line protocol, on standard input and output") \
     M(help_mcp, "serveur Model Context Protocol sur l'entrée et la sortie standard", "Model Context Protocol server on standard input and output") \
     M(help_version, "la version", "the version") \

@@ -11,6 +11,7 @@
 
 #include "front/commands.h"
 #include "front/mcp/agent_space.h"
+#include "front/mcp/progress.h"
 #include "front/mcp/stdio.h"
 #include "front/mcp/tools.h"
 #include "front/process_exit.h"
@@ -48,8 +49,9 @@ void read_messages(Server& server) {
 
 void run_tool_calls(Server& server, ImageLimits limits) {
     front::PermissionGate gate(front::session_trust_ms);
-    ToolContext context{limits, gate, server.calls};
     while (std::optional<ToolCall> call = server.calls.next()) {
+        ProgressReport progress(server.output, call->progress_token);
+        ToolContext context{limits, gate, server.calls, progress};
         json result = run_tool(*call->tool, call->arguments, context);
         if (server.calls.running_call_cancelled()) {
             server.output.answer_none(call->batch);

@@ -20,6 +20,7 @@ struct ToolCall {
     const Tool* tool;
     json arguments;
     BatchRef batch;
+    json progress_token;  // null: the client asked for no progress
 };
 
 // The session's reader puts calls in and takes them back out when the client

@@ -13,6 +13,7 @@
 namespace mcp {
 
 class ToolQueue;
+class ProgressReport;
 
 // What a tool call runs with.
 struct ToolContext {
@@ -21,6 +22,8 @@ struct ToolContext {
     front::PermissionGate& gate;
     // Whose waits a cancellation cuts short.
     ToolQueue& calls;
+    // The call's progress, for a client that asked for it.
+    ProgressReport& progress;
 };
 
 using ToolAction = front::Expected<json> (*)(const json& arguments, ToolContext& context);
@@ -49,6 +52,13 @@ front::Expected<json> type_tool(const json& arguments, ToolContext& context);
 front::Expected<json> key_tool(const json& arguments, ToolContext& context);
 front::Expected<json> hold_key_tool(const json& arguments, ToolContext& context);
 
+front::Expected<json> wait_for_change_tool(const json& arguments, ToolContext& context);
+
 json text_content(const std::string& text);
+
+// The result of a tool that returns data, as its output schema (tools.cpp)
+// describes it: data as structuredContent, the same JSON as the last text
+// part, after the parts of content.
+json data_result(json data, json content = json::array());
 
 }  // namespace mcp

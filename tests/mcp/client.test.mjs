@@ -29,7 +29,7 @@ test('initialize: the newest version, our name, tools and instructions', async (
 
 // For each tool, arguments its schema takes and arguments it refuses.
 const samples = {
-  screenshot: [[{}], [{ quality: 1 }]],
+  screenshot: [[{}, { settle: false }], [{ quality: 1 }, { settle: 'no' }]],
   zoom: [[{ region: [0, 0, 10, 10] }], [{}, { region: [0, 0, 10] }, { region: [0, 0, 1, 1.5] }]],
   click: [[{}, { x: 1, y: 2, button: 'forward', count: 3, modifiers: ['ctrl', 'super'], look: true }],
     [{ x: 1 }, { count: 0 }, { button: 'side' }, { modifiers: 'ctrl' }]],
@@ -45,6 +45,9 @@ const samples = {
   cursor_position: [[{}], [{ x: 1 }]],
   wait: [[{ duration: 0 }, { duration: 1.5, look: true }], [{}, { duration: 61 }]],
   settle: [[{}, { min_ms: 0, calm_ms: 100, max_ms: 500 }], [{ max_ms: -1 }, { calm_ms: 'long' }]],
+  wait_for_change: [[{ timeout_ms: 0 }, { timeout_ms: 60000, region: { x: 0, y: 0, width: 1, height: 1 } }],
+    [{}, { timeout_ms: 60001 }, { timeout_ms: 5, region: { x: 0, y: 0, width: 0, height: 1 } },
+      { timeout_ms: 5, region: { x: 0, y: 0, width: 1 } }]],
 };
 
 test('tools/list: every tool, with schemas that compile and hold the calls to what they say', async () => {
@@ -58,6 +61,10 @@ test('tools/list: every tool, with schemas that compile and hold the calls to wh
     const [good, bad] = samples[tool.name];
     for (const args of good) assert.ok(validate(args), `${tool.name} ${JSON.stringify(args)}: ${ajv.errorsText(validate.errors)}`);
     for (const args of bad) assert.ok(!validate(args), `${tool.name} ${JSON.stringify(args)} passed`);
+    if (tool.outputSchema) {
+      assert.equal(tool.outputSchema.type, 'object');
+      ajv.compile(tool.outputSchema);
+    }
   }
 });
 
