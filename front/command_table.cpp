@@ -98,8 +98,7 @@ Expected<Scroll> read_scroll(Arguments a) {
 
 constexpr size_t first_read_size = 65536;
 
-// In one-shot mode the text is all of standard input.
-Expected<TypeText> read_standard_input(Arguments) {
+std::string all_of_standard_input() {
     std::string text(first_read_size, '\0');
     size_t used = 0;
     for (;;) {
@@ -109,8 +108,11 @@ Expected<TypeText> read_standard_input(Arguments) {
         used += static_cast<size_t>(got);
     }
     text.resize(used);
-    return TypeText{std::move(text)};
+    return text;
 }
+
+// In one-shot mode the text is all of standard input.
+Expected<TypeText> read_standard_input(Arguments) { return TypeText{all_of_standard_input()}; }
 
 // In serve mode, whose standard input carries the requests, the text is the
 // argument in base64; none types nothing.
@@ -128,6 +130,36 @@ Expected<Shot> read_shot(Arguments a) {
 }
 
 Expected<Settle> read_settle(Arguments a) { return Settle{read_int(a[0]), read_int(a[1]), read_int(a[2])}; }
+
+Expected<ActivateWindow> read_activate(Arguments a) { return ActivateWindow{a[0]}; }
+
+// A selection word, the clipboard when there is none. Strict: a misspelt
+// word would read or replace the other selection.
+Expected<platform::Selection> read_selection_word(Arguments a, size_t at) {
+    if (a.size() <= at || std::strcmp(a[at], "clipboard") == 0) return platform::Selection::clipboard;
+    if (std::strcmp(a[at], "primary") == 0) return platform::Selection::primary;
+    return Failure{FailureKind::usage, messages::format(messages::selection_unknown, a[at])};
+}
+
+Expected<ReadSelection> read_clipboard_words(Arguments a) {
+    Expected<platform::Selection> selection = read_selection_word(a, 0);
+    if (!selection) return selection.failure();
+    return ReadSelection{*selection};
+}
+
+// One-shot: the selection word, the text all of standard input (read once the word is known good).
+Expected<WriteSelection> read_setclipboard_input(Arguments a) {
+    Expected<platform::Selection> selection = read_selection_word(a, 0);
+    if (!selection) return selection.failure();
+    return WriteSelection{*selection, all_of_standard_input()};
+}
+
+// Serve: the text in base64, then the selection word.
+Expected<WriteSelection> read_setclipboard_base64(Arguments a) {
+    Expected<platform::Selection> selection = read_selection_word(a, 1);
+    if (!selection) return selection.failure();
+    return WriteSelection{*selection, base64_decode(a[0])};
+}
 
 // Matched in this order, the first row of the mode that has the word winning.
 constexpr Command commands[] = {
@@ -160,6 +192,17 @@ constexpr Command commands[] = {
                              messages::help_shot.french),
     command<Settle, read_settle>("settle", "MIN CALME MAX", messages::settle_usage.french, 3, Where::serve,
                                  messages::help_settle.french),
+    command<ListWindows, read_nothing<ListWindows>>("windows", "", nullptr, 0, Where::everywhere,
+                                                    messages::help_windows.french),
+    command<ActivateWindow, read_activate>("activate", "ID", messages::activate_usage.french, 1, Where::everywhere,
+                                           messages::help_activate.french),
+    command<ReadSelection, read_clipboard_words>("clipboard", "[clipboard|primary]", nullptr, 0, Where::everywhere,
+                                                 messages::help_clipboard.french),
+    command<WriteSelection, read_setclipboard_input>("setclipboard", "[clipboard|primary]", nullptr, 0,
+                                                     Where::one_shot, messages::help_setclipboard.french),
+    command<WriteSelection, read_setclipboard_base64>("setclipboard", "TEXTE [clipboard|primary]",
+                                                      messages::setclipboard_usage.french, 1, Where::serve,
+                                                      messages::help_setclipboard_base64.french),
 };
 
 const Command* find_command(const char* word, Mode mode) {

@@ -39,7 +39,8 @@ Outcome run(const Request& request, PermissionGate& gate);
 Outcome run_past_the_gate(const Request& request);
 
 // The text that a success gives the host in one-shot and serve mode: the info
-// line, "X Y", the milliseconds waited, a shot's base64 (a view of the
+// line, "X Y", the milliseconds waited, the JSON of the windows or of a
+// selection's text (result_json.h), a shot's base64 (a view of the
 // picture's own text, which may be megabytes); empty for a request that
 // gives nothing. Formatted text is kept in formatted.
 std::string_view payload_of(const Result& result, std::string& formatted);

@@ -15,7 +15,9 @@
 #include "front/screen_capture.h"
 #include "input/keys.h"
 #include "input/pointer.h"
+#include "platform/clipboard.h"
 #include "platform/desktop.h"
+#include "platform/desktop_windows.h"
 
 namespace front {
 
@@ -109,8 +111,29 @@ struct Settle {
     int32_t max = 0;
 };
 
+// The top-level windows, and bringing one forward (no input is posted: the
+// desktop is asked).
+struct ListWindows {
+    static constexpr bool posts_input = false;
+};
+struct ActivateWindow {
+    static constexpr bool posts_input = false;
+    std::string id;
+};
+// A selection's text, and putting text (UTF-8, not empty) there.
+struct ReadSelection {
+    static constexpr bool posts_input = false;
+    platform::Selection selection = platform::Selection::clipboard;
+};
+struct WriteSelection {
+    static constexpr bool posts_input = false;
+    platform::Selection selection = platform::Selection::clipboard;
+    std::string text;
+};
+
 using Request = std::variant<Info, Permissions, Cursor, Move, Click, MouseButton, Drag, Scroll, KeyPress, KeyHold,
-                             TypeText, Shot, Watch, Settle>;
+                             TypeText, Shot, Watch, Settle, ListWindows, ActivateWindow, ReadSelection,
+                             WriteSelection>;
 
 // What a request gives when it is done.
 struct Done {};
@@ -123,7 +146,13 @@ struct DesktopInfo {
 struct SettleTime {
     int32_t waited_ms = 0;  // -1 without a running stream
 };
-using Result = std::variant<Done, DesktopInfo, platform::Point, SettleTime, ShotPicture>;
+struct WindowList {
+    std::vector<platform::WindowInfo> windows;
+};
+struct SelectionText {
+    std::string text;
+};
+using Result = std::variant<Done, DesktopInfo, platform::Point, SettleTime, ShotPicture, WindowList, SelectionText>;
 
 using Outcome = Expected<Result>;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "front/mcp/server.h"
+#include "front/result_json.h"
 #include "input/keys.h"
 #include "input/pointer.h"
 #include "platform/messages.h"
@@ -153,6 +154,28 @@ Expected<json> button_tool(const json& arguments, ToolContext& context, bool dow
 int32_t screen_edge(int32_t e, int32_t agent_extent, int32_t screen_extent) {
     return static_cast<int32_t>((2 * int64_t{e} * screen_extent + agent_extent) / (2 * int64_t{agent_extent}));
 }
+
+// A rectangle of the screen as the screenshot shows it: the pixels of its
+// first and last screen pixels, and all between.
+json agent_bounds(const platform::Bounds& bounds, const AgentSpace& space) {
+    auto left = static_cast<int32_t>(bounds.x);
+    auto top = static_cast<int32_t>(bounds.y);
+    int32_t x1 = screen_to_agent(left, space.screen.width, space.image.width);
+    int32_t y1 = screen_to_agent(top, space.screen.height, space.image.height);
+    int32_t x2 = screen_to_agent(left + std::max(1, static_cast<int32_t>(bounds.width)) - 1, space.screen.width,
+                                 space.image.width);
+    int32_t y2 = screen_to_agent(top + std::max(1, static_cast<int32_t>(bounds.height)) - 1, space.screen.height,
+                                 space.image.height);
+    return {{"x", x1}, {"y", y1}, {"width", x2 - x1 + 1}, {"height", y2 - y1 + 1}};
+}
+
+platform::Selection selection_of(const json& arguments) {
+    return arguments.value("selection", "clipboard") == "primary" ? platform::Selection::primary
+                                                                  : platform::Selection::clipboard;
+}
+
+// A result that is data: its JSON as the text.
+json data_result(const json& value) { return tool_result(json::array({text_content(front::json_line(value))})); }
 
 }  // namespace
 
@@ -315,6 +338,35 @@ Expected<json> hold_key_tool(const json& arguments, ToolContext& context) {
     return act(arguments, *space, context, {front::KeyHold{arguments["keys"].get<std::string>(), [&calls, held_ms] {
                                                                calls.wait_unless_cancelled(held_ms);
                                                            }}});
+}
+
+Expected<json> windows_tool(const json&, ToolContext& context) {
+    Expected<AgentSpace> space = current_agent_space(context.limits);
+    if (!space) return space.failure();
+    front::Outcome listed = front::run(front::ListWindows{}, context.gate);
+    if (!listed) return listed.failure();
+    const AgentSpace& in = *space;
+    return data_result(front::windows_json(std::get<front::WindowList>(*listed),
+                                           [&](const platform::Bounds& bounds) { return agent_bounds(bounds, in); }));
+}
+
+Expected<json> activate_window_tool(const json& arguments, ToolContext& context) {
+    front::Outcome done = front::run(front::ActivateWindow{arguments["id"].get<std::string>()}, context.gate);
+    if (!done) return done.failure();
+    return tool_result(json::array({text_content(messages::done.french)}));
+}
+
+Expected<json> read_clipboard_tool(const json& arguments, ToolContext& context) {
+    front::Outcome read = front::run(front::ReadSelection{selection_of(arguments)}, context.gate);
+    if (!read) return read.failure();
+    return data_result(front::selection_json(std::get<front::SelectionText>(*read)));
+}
+
+Expected<json> write_clipboard_tool(const json& arguments, ToolContext& context) {
+    front::Outcome written =
+        front::run(front::WriteSelection{selection_of(arguments), arguments["text"].get<std::string>()}, context.gate);
+    if (!written) return written.failure();
+    return tool_result(json::array({text_content(messages::done.french)}));
 }
 
 }  // namespace mcp

@@ -49,6 +49,11 @@ front::Expected<json> type_tool(const json& arguments, ToolContext& context);
 front::Expected<json> key_tool(const json& arguments, ToolContext& context);
 front::Expected<json> hold_key_tool(const json& arguments, ToolContext& context);
 
+front::Expected<json> windows_tool(const json& arguments, ToolContext& context);
+front::Expected<json> activate_window_tool(const json& arguments, ToolContext& context);
+front::Expected<json> read_clipboard_tool(const json& arguments, ToolContext& context);
+front::Expected<json> write_clipboard_tool(const json& arguments, ToolContext& context);
+
 json text_content(const std::string& text);
 
 }  // namespace mcp

@@ -47,6 +47,13 @@ json with_optional_point(json schema) {
     return schema;
 }
 
+const json selection{{"type", "string"},
+                     {"enum", {"clipboard", "primary"}},
+                     {"default", "clipboard"},
+                     {"description",
+                      "Which selection: the clipboard (ctrl+c, ctrl+v), or primary, the text last selected, which "
+                      "the middle button pastes."}};
+
 json seconds(const char* description) {
     return {{"type", "number"}, {"minimum", 0}, {"maximum", 60}, {"description", description}};
 }
@@ -182,6 +189,28 @@ std::vector<Tool> make_tools() {
                         {"max_ms", {{"type", "integer"}, {"minimum", 0}, {"maximum", 60000}, {"default", settle_max_ms}}},
                         {"look", look}}),
          true, settle_tool},
+        {"windows", "List the windows",
+         "The top-level windows: for each its id (for activate_window), title, application (app), process id "
+         "(pid), whether it is the active one, and its bounds {x, y, width, height} in screenshot coordinates "
+         "(null where the desktop does not tell them), as JSON {\"windows\": [...]}.",
+         object_schema(json::object()), true, windows_tool},
+        {"activate_window", "Bring a window forward",
+         "Bring a window of the windows tool forward and give it the keyboard focus. Succeeds only once it is the "
+         "active window.",
+         object_schema({{"id", {{"type", "string"}, {"minLength", 1}, {"description", "The id that windows gave."}}}},
+                       {"id"}),
+         false, activate_window_tool},
+        {"read_clipboard", "Read the clipboard",
+         "The text of the clipboard (or of the primary selection), as JSON {\"text\": ...}; empty when it holds "
+         "nothing.",
+         object_schema({{"selection", selection}}), true, read_clipboard_tool},
+        {"write_clipboard", "Write the clipboard",
+         "Put text on the clipboard (or the primary selection), to paste with ctrl+v (or the middle button). It "
+         "stays there until another program takes the clipboard.",
+         object_schema({{"text", {{"type", "string"}, {"minLength", 1}, {"description", "The text."}}},
+                        {"selection", selection}},
+                       {"text"}),
+         false, write_clipboard_tool},
     };
 }
 

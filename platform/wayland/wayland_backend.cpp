@@ -9,6 +9,7 @@
 #include "platform/backend/posix_clock.h"
 #include "platform/backend/serial_queue.h"
 #include "platform/linux/shared/pc_key_codes.h"
+#include "platform/messages.h"
 #include "platform/wayland/wayland_capture_errors.h"
 #include "platform/wayland/wayland_desktop.h"
 #include "platform/wayland/wayland_events.h"
@@ -124,6 +125,15 @@ uint32_t main_display_id() {
     return id;
 }
 
+int windows_refused(morvik_message failure) {
+    return platform::refusal_answer(MORVIK_REFUSED_UNSUPPORTED, messages::windows_not_on_this_desktop.french, failure);
+}
+
+int selections_refused(morvik_message failure) {
+    return platform::refusal_answer(MORVIK_REFUSED_UNSUPPORTED, messages::selections_not_on_this_desktop.french,
+                                    failure);
+}
+
 constexpr morvik_desktop_backend wayland_backend{
     .name = "wayland",
     .pointer_location = pointer_location,
@@ -145,6 +155,12 @@ constexpr morvik_desktop_backend wayland_backend{
     .screen_unreachable = screen_unreachable,
     .get_shareable_displays = get_shareable_displays,
     .main_display_id = main_display_id,
+    .list_windows = [](morvik_window_answer, void*, morvik_message failure) { return windows_refused(failure); },
+    .activate_window = [](const char*, morvik_message failure) { return windows_refused(failure); },
+    .read_selection = [](int32_t, morvik_text_answer, void*, morvik_message failure) {
+        return selections_refused(failure);
+    },
+    .write_selection = [](int32_t, const char*, size_t, morvik_message failure) { return selections_refused(failure); },
 };
 
 }  // namespace

@@ -103,7 +103,8 @@ TEST_P(WithoutDisplay, HelpVersionAndUsageNeedNoDesktop) {
     Outcome usage = tool({});
     EXPECT_EQ(usage.exit_status, 1);
     EXPECT_EQ(usage.err,
-              "Usage : morvik-input info|permissions|cursor|move|click|mouse|drag|scroll|type|key|keydown|keyup|serve\n");
+              "Usage : morvik-input info|permissions|cursor|move|click|mouse|drag|scroll|type|key|keydown|keyup|"
+              "windows|activate|clipboard|setclipboard|serve\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
