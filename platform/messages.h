@@ -124,6 +124,10 @@ struct Message {
     M(wayland_stream_wake_failed, "Réveil du flux de capture impossible.", "the capture stream cannot be woken") \
     M(wayland_stream_stopped, "Flux de capture arrêté.", "capture stream stopped") \
     M(wayland_capture_error, "Erreur de capture Wayland.", "Wayland capture error") \
+    M(wayland_selection_not_taken, "Le compositeur Wayland n'a pas laissé prendre la sélection.", "the compositor did not let the selection be taken") \
+    M(wayland_no_primary_selection, "Le compositeur Wayland n'a pas de sélection primaire.", "the compositor has no primary selection") \
+    M(wayland_selection_not_text, "La sélection ne contient pas de texte.", "the selection holds no text") \
+    M(wayland_selection_unanswered, "Le client qui détient la sélection ne la donne pas.", "the client that holds the selection does not give it") \
     /* MCP options */ \
     M(mcp_max_image_usage, "mcp : --max-image LARGEURxHAUTEUR (de 16 à 8192)", "--max-image WIDTHxHEIGHT (16 to 8192)") \
     M(mcp_max_pixels_usage, "mcp : --max-pixels NOMBRE (256 ou plus)", "--max-pixels COUNT (256 or more)") \

@@ -13,6 +13,7 @@
 #include "platform/wayland/wayland_capture_errors.h"
 #include "platform/wayland/wayland_desktop.h"
 #include "platform/wayland/wayland_events.h"
+#include "platform/wayland/wayland_selections.h"
 
 namespace wayland {
 
@@ -129,11 +130,6 @@ int windows_refused(morvik_message failure) {
     return platform::refusal_answer(MORVIK_REFUSED_UNSUPPORTED, messages::windows_not_on_this_desktop.french, failure);
 }
 
-int selections_refused(morvik_message failure) {
-    return platform::refusal_answer(MORVIK_REFUSED_UNSUPPORTED, messages::selections_not_on_this_desktop.french,
-                                    failure);
-}
-
 constexpr morvik_desktop_backend wayland_backend{
     .name = "wayland",
     .pointer_location = pointer_location,
@@ -157,10 +153,8 @@ constexpr morvik_desktop_backend wayland_backend{
     .main_display_id = main_display_id,
     .list_windows = [](morvik_window_answer, void*, morvik_message failure) { return windows_refused(failure); },
     .activate_window = [](const char*, morvik_message failure) { return windows_refused(failure); },
-    .read_selection = [](int32_t, morvik_text_answer, void*, morvik_message failure) {
-        return selections_refused(failure);
-    },
-    .write_selection = [](int32_t, const char*, size_t, morvik_message failure) { return selections_refused(failure); },
+    .read_selection = read_selection,
+    .write_selection = write_selection,
 };
 
 }  // namespace

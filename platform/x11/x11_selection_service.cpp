@@ -43,7 +43,7 @@ SelectionService::SelectionService(Display display) : display_(std::move(display
 }
 
 bool SelectionService::holds_any() const {
-    return std::any_of(std::begin(held_), std::end(held_), [](const HeldSelection& held) { return held.text != nullptr; });
+    return std::any_of(std::begin(held_), std::end(held_), [](const HeldText& held) { return held.text != nullptr; });
 }
 
 int SelectionService::which_of(xcb_atom_t selection) const {
@@ -74,8 +74,7 @@ bool SelectionService::take(int which, std::shared_ptr<const std::string> text, 
     Reply<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, names_[which]), nullptr));
     bool ours = owner && owner->owner == window_;
-    held_[which] = ours ? HeldSelection{std::move(text), at} : HeldSelection{};
-    ++generation_;
+    held_[which] = ours ? HeldText{std::move(text), at} : HeldText{};
     return ours;
 }
 
@@ -103,10 +102,7 @@ void SelectionService::handle(const xcb_generic_event_t* event) {
         case XCB_SELECTION_CLEAR: {
             auto& clear = *reinterpret_cast<const xcb_selection_clear_event_t*>(event);
             int which = which_of(clear.selection);
-            if (which >= 0 && clear.owner == window_) {
-                held_[which] = {};
-                ++generation_;
-            }
+            if (which >= 0 && clear.owner == window_) held_[which] = {};
             break;
         }
         case XCB_PROPERTY_NOTIFY: {
@@ -127,7 +123,7 @@ void SelectionService::answer_request(const xcb_selection_request_event_t& reque
     bool answered = false;
     if (which >= 0 && held_[which].text && request.owner == window_ &&
         (request.time == XCB_CURRENT_TIME || request.time >= held_[which].since)) {
-        const HeldSelection& held = held_[which];
+        const HeldText& held = held_[which];
         if (request.target == targets_) {
             xcb_atom_t offered[] = {targets_, timestamp_, utf8_string_, text_plain_, text_};
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,

@@ -13,22 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/shared/selection_jobs.h"
 #include "platform/x11/x11_connection.h"
 
 namespace x11 {
 
-// The two selections, by platform::Selection.
-inline constexpr int selection_count = 2;
+using platform::HeldText;
+using platform::selection_count;
 
 // The atom of each selection, in that order.
 std::vector<xcb_atom_t> selection_names(xcb_connection_t* connection);
-
-// What the service holds of one selection: its text, and the server time
-// from which it holds it. No text: it does not hold it.
-struct HeldSelection {
-    std::shared_ptr<const std::string> text;
-    xcb_timestamp_t since = XCB_CURRENT_TIME;
-};
 
 class SelectionService {
 public:
@@ -45,10 +39,9 @@ public:
     // older than the last owner's leaves it to that owner.
     bool take(int which, std::shared_ptr<const std::string> text, xcb_timestamp_t at);
 
-    const HeldSelection& held(int which) const { return held_[which]; }
+    // What it holds of the selection, since a server time.
+    const HeldText& held(int which) const { return held_[which]; }
     bool holds_any() const;
-    // Changes whenever what it holds changes.
-    uint64_t generation() const { return generation_; }
 
     // Handles every event that has come, without waiting, and sends the
     // answers; then waits for the next event at most wait (or until wake_fd,
@@ -77,8 +70,7 @@ private:
     xcb_atom_t targets_ = XCB_ATOM_NONE, timestamp_ = XCB_ATOM_NONE, utf8_string_ = XCB_ATOM_NONE,
                text_ = XCB_ATOM_NONE, text_plain_ = XCB_ATOM_NONE, incr_ = XCB_ATOM_NONE;
     size_t part_size_ = 0;  // the most of a text that one request carries
-    HeldSelection held_[selection_count];
-    uint64_t generation_ = 0;
+    HeldText held_[selection_count];
     std::vector<Transfer> transfers_;
 };
 

@@ -1,23 +1,17 @@
 #include "platform/x11/x11_selections.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/eventfd.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <climits>
-#include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/backend/backend_answers.h"
+#include "platform/linux/shared/selection_keeper.h"
 #include "platform/messages.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_selection_service.h"
@@ -28,10 +22,6 @@ namespace {
 
 // How long the owner of a selection may take to answer, for each part of the text.
 constexpr std::chrono::milliseconds owner_patience{3000};
-// How long the taking of a selection may take, and the end of the process
-// waits for its keeper to hold what it held.
-constexpr std::chrono::milliseconds take_wait{3000};
-constexpr int keeper_wait_ms = 1000;
 
 const char* selection_word(int32_t which) { return which == 1 ? "PRIMARY" : "CLIPBOARD"; }
 
@@ -107,124 +97,33 @@ Conversion convert(xcb_connection_t* c, xcb_window_t window, xcb_atom_t selectio
     }
 }
 
-// The process's own service, on a thread of its own, which alone touches it.
-// Writes come to it through a queue and a wake-up descriptor; what it holds
-// is copied out for the end of the process.
-class OwnSelections {
-public:
-    // True when the selection holds text afterwards; false when it could not be taken.
-    std::optional<bool> write(int which, std::shared_ptr<const std::string> text) {
-        std::future<bool> taken;
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            if (!running_ && !start()) return std::nullopt;
-            jobs_.push_back({which, std::move(text), {}});
-            taken = jobs_.back().done.get_future();
-        }
-        uint64_t one = 1;
-        if (::write(wake_fd_, &one, sizeof one) < 0) return false;
-        if (taken.wait_for(take_wait) != std::future_status::ready) return false;
-        return taken.get();
-    }
-
-    // What it holds now.
-    std::vector<std::pair<int, HeldSelection>> holding() {
-        std::lock_guard<std::mutex> hold(lock_);
-        std::vector<std::pair<int, HeldSelection>> held;
-        for (int which = 0; which < selection_count; ++which)
-            if (held_[which].text) held.emplace_back(which, held_[which]);
-        return held;
-    }
-
-private:
-    struct Job {
-        int which;
-        std::shared_ptr<const std::string> text;
-        std::promise<bool> done;
-    };
-
-    // Under the lock.
-    bool start() {
-        Display display = connect_display();
-        if (!display.connection) return false;
-        if (wake_fd_ < 0) wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (wake_fd_ < 0) return false;
-        auto service = std::make_shared<SelectionService>(std::move(display));
-        if (!service->usable()) return false;
-        running_ = true;
-        std::thread([this, service] { serve(*service); }).detach();
-        return true;
-    }
-
-    void serve(SelectionService& service) {
-        uint64_t seen = service.generation();
-        for (;;) {
-            bool connected = service.serve_for(std::chrono::hours(1), wake_fd_);
-            uint64_t woken = 0;
-            while (read(wake_fd_, &woken, sizeof woken) > 0) {
-            }
-            std::vector<Job> jobs;
-            {
-                std::lock_guard<std::mutex> hold(lock_);
-                jobs.swap(jobs_);
-                if (!connected) running_ = false;
-            }
-            for (Job& job : jobs) job.done.set_value(connected && service.take(job.which, std::move(job.text), XCB_CURRENT_TIME));
-            if (service.generation() != seen || !connected) {
-                seen = service.generation();
-                std::lock_guard<std::mutex> hold(lock_);
-                for (int which = 0; which < selection_count; ++which)
-                    held_[which] = connected ? service.held(which) : HeldSelection{};
-            }
-            // A lost server took the selections with it; the next write connects again.
-            if (!connected) return;
-        }
-    }
-
-    std::mutex lock_;
-    bool running_ = false;
-    int wake_fd_ = -1;
-    std::vector<Job> jobs_;
-    HeldSelection held_[selection_count];
-};
-
-OwnSelections& own_selections() {
+platform::SelectionJobs& own_selections() {
     // Never destroyed: the process ends with live threads and no static destructors.
-    static auto* the_selections = new OwnSelections;
-    return *the_selections;
+    static auto* the_jobs = new platform::SelectionJobs;
+    return *the_jobs;
 }
 
-void close_all_but(int kept) {
-    if (kept > 0) syscall(SYS_close_range, 0u, static_cast<unsigned>(kept - 1), 0u);
-    syscall(SYS_close_range, static_cast<unsigned>(kept + 1), UINT_MAX, 0u);
+// The process's own service, on a thread of its own that alone touches it.
+void serve(const std::shared_ptr<SelectionService>& service) {
+    platform::SelectionJobs& jobs = own_selections();
+    for (;;) {
+        bool connected = service->serve_for(std::chrono::hours(1), jobs.wake_fd());
+        for (platform::SelectionJobs::Job& job : jobs.take_jobs(connected))
+            job.done.set_value(connected && service->take(job.which, std::move(job.text), XCB_CURRENT_TIME));
+        // A lost server took the selections with it; the next write connects again.
+        if (!connected) return;
+        const HeldText held[selection_count] = {service->held(0), service->held(1)};
+        jobs.publish(held);
+    }
 }
 
-// The keeper: the child of a fork of a process with threads, detached from
-// its session and its standard streams, on a connection of its own. It
-// takes over at the same times as this process took them, which no
-// longer works once another program took a selection since, and serves
-// until it holds none. It says on ready whether it holds any.
-[[noreturn]] void keep_serving(const std::vector<std::pair<int, HeldSelection>>& held, int ready) {
-    setsid();
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    for (int signal_number : {SIGINT, SIGHUP, SIGPIPE}) sigaction(signal_number, &ignore, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    close_all_but(ready);
-    int null = open("/dev/null", O_RDWR);
-    for (int standard : {0, 1, 2}) dup2(null, standard);
-    if (chdir("/") != 0) _exit(1);
-    SelectionService service(connect_display());
-    char held_any = 0;
-    for (const auto& [which, selection] : held)
-        if (service.take(which, selection.text, selection.since)) held_any = 1;
-    if (::write(ready, &held_any, 1) < 0 || held_any == 0) _exit(0);
-    close(ready);
-    while (service.holds_any())
-        if (!service.serve_for(std::chrono::hours(1), -1)) break;
-    _exit(0);
+bool start_serving() {
+    Display display = connect_display();
+    if (!display.connection) return false;
+    auto service = std::make_shared<SelectionService>(std::move(display));
+    if (!service->usable()) return false;
+    std::thread(serve, service).detach();
+    return true;
 }
 
 }  // namespace
@@ -264,7 +163,7 @@ int read_selection(int32_t which, morvik_text_answer answer, void* context, morv
 int write_selection(int32_t which, const char* text, size_t size, morvik_message failure) {
     SigpipeBlocked quiet;
     std::optional<bool> taken =
-        own_selections().write(which == 1 ? 1 : 0, std::make_shared<const std::string>(text, size));
+        own_selections().write(which == 1 ? 1 : 0, std::make_shared<const std::string>(text, size), start_serving);
     if (!taken)
         return platform::refusal_answer(MORVIK_REFUSED_DESKTOP, error_text(X11Error::display_unreachable), failure);
     if (!*taken) return refused(MORVIK_REFUSED_DESKTOP, messages::x11_selection_not_taken, which, failure);
@@ -272,22 +171,23 @@ int write_selection(int32_t which, const char* text, size_t size, morvik_message
 }
 
 void hand_over_selections() {
-    std::vector<std::pair<int, HeldSelection>> held = own_selections().holding();
+    std::vector<std::pair<int, HeldText>> held = own_selections().holding();
     if (held.empty()) return;
-    int ready[2];
-    if (pipe2(ready, O_CLOEXEC) != 0) return;
-    pid_t keeper = fork();
-    if (keeper == 0) {
-        close(ready[0]);
-        keep_serving(held, ready[1]);
-    }
-    close(ready[1]);
-    if (keeper > 0) {
-        pollfd answered{ready[0], POLLIN, 0};
-        char held_any = 0;
-        if (poll(&answered, 1, keeper_wait_ms) == 1) (void)::read(ready[0], &held_any, 1);
-    }
-    close(ready[0]);
+    // A fresh connection of its own takes over at the same times as this
+    // process took them, which no longer works once another program took a
+    // selection since.
+    std::optional<SelectionService> service;
+    platform::start_selection_keeper(
+        [&] {
+            service.emplace(connect_display());
+            bool holds = false;
+            for (const auto& [which, selection] : held) holds = service->take(which, selection.text, selection.since) || holds;
+            return holds;
+        },
+        [&] {
+            while (service->holds_any())
+                if (!service->serve_for(std::chrono::hours(1), -1)) return;
+        });
 }
 
 }  // namespace x11

@@ -45,6 +45,10 @@ const samples = {
   cursor_position: [[{}], [{ x: 1 }]],
   wait: [[{ duration: 0 }, { duration: 1.5, look: true }], [{}, { duration: 61 }]],
   settle: [[{}, { min_ms: 0, calm_ms: 100, max_ms: 500 }], [{ max_ms: -1 }, { calm_ms: 'long' }]],
+  windows: [[{}], [{ all: true }]],
+  activate_window: [[{ id: '0x400001' }], [{}, { id: '' }, { id: 4194305 }]],
+  read_clipboard: [[{}, { selection: 'primary' }], [{ selection: 'secondary' }]],
+  write_clipboard: [[{ text: 'x' }, { text: 'é', selection: 'clipboard' }], [{}, { text: '' }, { text: 'x', selection: 2 }]],
 };
 
 test('tools/list: every tool, with schemas that compile and hold the calls to what they say', async () => {
