@@ -47,8 +47,6 @@ struct Message {
     M(window_unknown, "Fenêtre inconnue : {ID}", "unknown window") \
     M(window_not_activated, "La fenêtre {ID} n'est pas devenue active.", "the window did not become active") \
     M(selection_text_empty, "Texte vide : rien à mettre dans la sélection.", "empty text: nothing to put on the selection") \
-    M(windows_not_on_this_desktop, "Ce bureau ne donne pas ses fenêtres.", "this desktop does not tell its windows") \
-    M(selections_not_on_this_desktop, "Ce bureau ne donne pas accès au presse-papiers.", "this desktop gives no access to the clipboard") \
     /* Screenshots and settling */ \
     M(capture_size_invalid, "taille de capture invalide", "invalid capture size") \
     M(screen_permission, "permission:ecran", "screen permission missing") \

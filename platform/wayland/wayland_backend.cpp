@@ -9,11 +9,11 @@
 #include "platform/backend/posix_clock.h"
 #include "platform/backend/serial_queue.h"
 #include "platform/linux/shared/pc_key_codes.h"
-#include "platform/messages.h"
 #include "platform/wayland/wayland_capture_errors.h"
 #include "platform/wayland/wayland_desktop.h"
 #include "platform/wayland/wayland_events.h"
 #include "platform/wayland/wayland_selections.h"
+#include "platform/wayland/wayland_windows.h"
 
 namespace wayland {
 
@@ -126,10 +126,6 @@ uint32_t main_display_id() {
     return id;
 }
 
-int windows_refused(morvik_message failure) {
-    return platform::refusal_answer(MORVIK_REFUSED_UNSUPPORTED, messages::windows_not_on_this_desktop.french, failure);
-}
-
 constexpr morvik_desktop_backend wayland_backend{
     .name = "wayland",
     .pointer_location = pointer_location,
@@ -151,8 +147,8 @@ constexpr morvik_desktop_backend wayland_backend{
     .screen_unreachable = screen_unreachable,
     .get_shareable_displays = get_shareable_displays,
     .main_display_id = main_display_id,
-    .list_windows = [](morvik_window_answer, void*, morvik_message failure) { return windows_refused(failure); },
-    .activate_window = [](const char*, morvik_message failure) { return windows_refused(failure); },
+    .list_windows = list_windows,
+    .activate_window = activate_window,
     .read_selection = read_selection,
     .write_selection = write_selection,
 };

@@ -19,6 +19,7 @@
 #include "platform/linux/shared/selection_jobs.h"
 #include "platform/linux/shared/selection_keeper.h"
 #include "platform/messages.h"
+#include "platform/wayland/wayland_seat_globals.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 namespace wayland {
@@ -34,10 +35,6 @@ constexpr int transfer_patience_ms = 3000;
 
 // Text as clients name it, the usual name first.
 constexpr const char* text_types[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT", "STRING"};
-
-struct DisplayDeleter {
-    void operator()(wl_display* display) const noexcept { wl_display_disconnect(display); }
-};
 
 // Writes all of text to fd, which a reader reads at its own pace; gives up on
 // one that stops reading.
@@ -61,12 +58,10 @@ void write_all(int fd, const std::string& text) {
 class SelectionConnection {
 public:
     SelectionConnection() {
-        display_.reset(wl_display_connect(nullptr));
-        if (!display_) return;
-        wl_registry* registry = wl_display_get_registry(display_.get());
-        wl_registry_add_listener(registry, &registry_listener, this);
-        wl_display_roundtrip(display_.get());
-        wl_registry_destroy(registry);
+        SeatGlobals globals = bind_seat_and_manager(&zwlr_data_control_manager_v1_interface, data_control_version);
+        display_ = std::move(globals.display);
+        seat_ = globals.seat;
+        manager_ = static_cast<zwlr_data_control_manager_v1*>(globals.manager);
         if (manager_ == nullptr || seat_ == nullptr) return;
         device_ = zwlr_data_control_manager_v1_get_data_device(manager_, seat_);
         zwlr_data_control_device_v1_add_listener(device_, &device_listener, this);
@@ -144,16 +139,6 @@ private:
         std::shared_ptr<const std::string> text;
     };
 
-    static void on_global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
-        auto& self = *static_cast<SelectionConnection*>(data);
-        if (std::strcmp(interface, wl_seat_interface.name) == 0 && self.seat_ == nullptr)
-            self.seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-        if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0 && self.manager_ == nullptr)
-            self.manager_ = static_cast<zwlr_data_control_manager_v1*>(wl_registry_bind(
-                registry, name, &zwlr_data_control_manager_v1_interface, std::min(version, data_control_version)));
-    }
-    static void on_global_remove(void*, wl_registry*, uint32_t) {}
-    static constexpr wl_registry_listener registry_listener{on_global, on_global_remove};
 
     static void on_offer_type(void* data, zwlr_data_control_offer_v1* offer, const char* type) {
         static_cast<SelectionConnection*>(data)->offers_[offer].push_back(type);
@@ -204,7 +189,7 @@ private:
     }
     static constexpr zwlr_data_control_source_v1_listener source_listener{on_send, on_cancelled};
 
-    std::unique_ptr<wl_display, DisplayDeleter> display_;
+    DisplayRef display_;
     wl_seat* seat_ = nullptr;
     zwlr_data_control_manager_v1* manager_ = nullptr;
     zwlr_data_control_device_v1* device_ = nullptr;
