@@ -218,12 +218,15 @@ void serve(const std::shared_ptr<SelectionConnection>& connection) {
     platform::SelectionJobs& jobs = own_selections();
     for (;;) {
         bool connected = connection->serve_for(-1, jobs.wake_fd());
-        for (platform::SelectionJobs::Job& job : jobs.take_jobs(connected))
-            job.done.set_value(connected && (job.which == 0 || connection->has_primary()) &&
-                               connection->take(job.which, std::move(job.text)));
+        std::vector<platform::SelectionJobs::Job> writes = jobs.take_jobs(connected);
+        std::vector<bool> taken;
+        for (platform::SelectionJobs::Job& job : writes)
+            taken.push_back(connected && (job.which == 0 || connection->has_primary()) &&
+                            connection->take(job.which, job.text));
+        const platform::HeldText held[platform::selection_count] = {{connected ? connection->held(0) : nullptr},
+                                                                    {connected ? connection->held(1) : nullptr}};
+        jobs.publish(held, writes, taken);
         if (!connected) return;
-        const platform::HeldText held[platform::selection_count] = {{connection->held(0)}, {connection->held(1)}};
-        jobs.publish(held);
     }
 }
 

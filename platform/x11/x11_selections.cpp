@@ -108,12 +108,15 @@ void serve(const std::shared_ptr<SelectionService>& service) {
     platform::SelectionJobs& jobs = own_selections();
     for (;;) {
         bool connected = service->serve_for(std::chrono::hours(1), jobs.wake_fd());
-        for (platform::SelectionJobs::Job& job : jobs.take_jobs(connected))
-            job.done.set_value(connected && service->take(job.which, std::move(job.text), XCB_CURRENT_TIME));
+        std::vector<platform::SelectionJobs::Job> writes = jobs.take_jobs(connected);
+        std::vector<bool> taken;
+        for (platform::SelectionJobs::Job& job : writes)
+            taken.push_back(connected && service->take(job.which, job.text, XCB_CURRENT_TIME));
         // A lost server took the selections with it; the next write connects again.
+        const HeldText held[selection_count] = {connected ? service->held(0) : HeldText{},
+                                                connected ? service->held(1) : HeldText{}};
+        jobs.publish(held, writes, taken);
         if (!connected) return;
-        const HeldText held[selection_count] = {service->held(0), service->held(1)};
-        jobs.publish(held);
     }
 }
 

@@ -45,9 +45,13 @@ std::vector<SelectionJobs::Job> SelectionJobs::take_jobs(bool connected) {
     return jobs;
 }
 
-void SelectionJobs::publish(const HeldText (&held)[selection_count]) {
-    std::lock_guard<std::mutex> hold(lock_);
-    for (int which = 0; which < selection_count; ++which) held_[which] = held[which];
+void SelectionJobs::publish(const HeldText (&held)[selection_count], std::vector<Job>& jobs,
+                            const std::vector<bool>& taken) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (int which = 0; which < selection_count; ++which) held_[which] = held[which];
+    }
+    for (size_t i = 0; i < jobs.size(); ++i) jobs[i].done.set_value(taken[i]);
 }
 
 std::vector<std::pair<int, HeldText>> SelectionJobs::holding() {

@@ -45,8 +45,10 @@ public:
     // The writes queued since the last call; connected false marks the
     // thread as gone (the next write starts another).
     std::vector<Job> take_jobs(bool connected);
-    // What the thread holds now.
-    void publish(const HeldText (&held)[selection_count]);
+    // What the thread holds now, after the writes of jobs were done (taken:
+    // whether each took its selection); only then are their writers
+    // answered, so that a process that ends at once hands the text over.
+    void publish(const HeldText (&held)[selection_count], std::vector<Job>& jobs, const std::vector<bool>& taken);
 
     // For the end of the process: what was last published as held.
     std::vector<std::pair<int, HeldText>> holding();
