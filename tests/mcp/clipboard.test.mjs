@@ -2,7 +2,8 @@
 // private Xvfb, against xclip and xsel both ways, CLIPBOARD and PRIMARY,
 // texts too large for one request, a paste into a GTK entry, and one-shot
 // setclipboard, whose text is still served after the command ended by a
-// process that ends once another program takes the clipboard.
+// process that ends once another program takes the clipboard; and, with no
+// window manager on this server, windows refused with the reason.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
@@ -116,4 +117,12 @@ test('one-shot setclipboard: served after the command ended, until another progr
   for (const start = Date.now(); ours('setclipboard').length > 0 && Date.now() - start < 5000;) await sleep(20);
   assert.deepEqual(ours('setclipboard'), []);
   assert.equal(await xclipOut('clipboard'), 'taken over');
+});
+
+test('windows: without a window manager there is no list, and it says why', async () => {
+  for (const [name, args] of [['windows', {}], ['activate_window', { id: '0x200001' }]]) {
+    const result = await call(name, args);
+    assert.equal(result.isError, true, name);
+    assert.equal(textOf(result), 'X : aucun gestionnaire de fenêtres ne donne la liste des fenêtres (_NET_CLIENT_LIST)');
+  }
 });
