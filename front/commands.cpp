@@ -10,6 +10,7 @@
 
 #include "input/keys.h"
 #include "input/pointer.h"
+#include "front/result_json.h"
 #include "input/text.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
@@ -106,6 +107,49 @@ Expected<SettleTime> perform(const Settle& settle) {
     Expected<int32_t> waited = screen_settle(settle.min, settle.calm, settle.max);
     if (!waited) return waited.failure();
     return SettleTime{*waited};
+}
+
+// The windows and the selections: what the desktop refused, as the core's failure.
+Failure failure_of(const platform::DesktopRefusal& refusal) {
+    switch (refusal.kind) {
+        case platform::DesktopRefusal::Kind::unknown_window:
+            return {FailureKind::usage, refusal.message};
+        case platform::DesktopRefusal::Kind::unsupported:
+            return {FailureKind::unsupported, refusal.message};
+        default:
+            return {FailureKind::desktop, refusal.message};
+    }
+}
+
+Expected<WindowList> perform(const ListWindows&) {
+    WindowList list;
+    if (std::optional<platform::DesktopRefusal> refused = platform::list_windows(list.windows))
+        return failure_of(*refused);
+    return list;
+}
+
+Expected<Done> perform(const ActivateWindow& activate) {
+    if (activate.id.empty()) return Failure{FailureKind::usage, messages::activate_usage.french};
+    if (std::optional<platform::DesktopRefusal> refused = platform::activate_window(activate.id))
+        return failure_of(*refused);
+    return Done{};
+}
+
+Expected<SelectionText> perform(const ReadSelection& read) {
+    SelectionText selection;
+    if (std::optional<platform::DesktopRefusal> refused = platform::read_selection(read.selection, selection.text))
+        return failure_of(*refused);
+    return selection;
+}
+
+// Checked whole first, as text to type is: nothing changes for bad text.
+Expected<Done> perform(const WriteSelection& write) {
+    if (write.text.empty()) return Failure{FailureKind::usage, messages::selection_text_empty.french};
+    if (!input::utf8_to_utf16(write.text.data(), write.text.size()))
+        return Failure{FailureKind::usage, messages::invalid_utf8_text.french};
+    if (std::optional<platform::DesktopRefusal> refused = platform::write_selection(write.selection, write.text))
+        return failure_of(*refused);
+    return Done{};
 }
 
 // The requests that post input.
@@ -254,6 +298,12 @@ std::string_view payload_of(const Result& result, std::string& formatted) {
     } else if (const ScreenChangeSeen* seen = std::get_if<ScreenChangeSeen>(&result)) {
         std::snprintf(text, sizeof text, "%d %d %d %d %d %d", seen->changed ? 1 : 0, seen->bounds.x, seen->bounds.y,
                       seen->bounds.width, seen->bounds.height, seen->after_ms);
+    } else if (const WindowList* list = std::get_if<WindowList>(&result)) {
+        formatted = json_line(windows_json(*list, desktop_bounds));
+        return formatted;
+    } else if (const SelectionText* selection = std::get_if<SelectionText>(&result)) {
+        formatted = json_line(selection_json(*selection));
+        return formatted;
     }
     formatted = text;
     return formatted;

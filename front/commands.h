@@ -44,8 +44,8 @@ std::optional<uint64_t> ms_since_input();
 
 // The text that a success gives the host in one-shot and serve mode: the info
 // line, "X Y", the milliseconds waited, "CHANGED X Y WIDTH HEIGHT MS" of a
-// change, a shot's base64 (a view of the
-// picture's own text, which may be megabytes); empty for a request that
+// change, the JSON of the windows or of a selection's text (result_json.h),
+// a shot's base64 (a view of the picture's own text, which may be megabytes); empty for a request that
 // gives nothing. Formatted text is kept in formatted.
 std::string_view payload_of(const Result& result, std::string& formatted);
 

@@ -15,7 +15,9 @@
 #include "front/screen_capture.h"
 #include "input/keys.h"
 #include "input/pointer.h"
+#include "platform/clipboard.h"
 #include "platform/desktop.h"
+#include "platform/desktop_windows.h"
 
 namespace front {
 
@@ -127,8 +129,29 @@ struct Change {
     std::optional<ScreenBox> region;  // none: the whole display
 };
 
+// The top-level windows, and bringing one forward (no input is posted: the
+// desktop is asked).
+struct ListWindows {
+    static constexpr bool posts_input = false;
+};
+struct ActivateWindow {
+    static constexpr bool posts_input = false;
+    std::string id;
+};
+// A selection's text, and putting text (UTF-8, not empty) there.
+struct ReadSelection {
+    static constexpr bool posts_input = false;
+    platform::Selection selection = platform::Selection::clipboard;
+};
+struct WriteSelection {
+    static constexpr bool posts_input = false;
+    platform::Selection selection = platform::Selection::clipboard;
+    std::string text;
+};
+
 using Request = std::variant<Info, Permissions, Cursor, Move, Click, MouseButton, Drag, Scroll, KeyPress, KeyHold,
-                             TypeText, Shot, Watch, Settle, Change>;
+                             TypeText, Shot, Watch, Settle, Change, ListWindows, ActivateWindow, ReadSelection,
+                             WriteSelection>;
 
 // What a request gives when it is done.
 struct Done {};
@@ -148,7 +171,14 @@ struct ScreenChangeSeen {
     ScreenBox bounds;
     int32_t after_ms = 0;
 };
-using Result = std::variant<Done, DesktopInfo, platform::Point, SettleTime, ShotPicture, ScreenChangeSeen>;
+struct WindowList {
+    std::vector<platform::WindowInfo> windows;
+};
+struct SelectionText {
+    std::string text;
+};
+using Result = std::variant<Done, DesktopInfo, platform::Point, SettleTime, ShotPicture, ScreenChangeSeen, WindowList,
+                            SelectionText>;
 
 using Outcome = Expected<Result>;
 

@@ -42,6 +42,13 @@ struct Message {
     M(settle_usage, "settle : MIN CALME MAX", "usage: MIN CALM MAX") \
     M(change_usage, "change : DÉLAI [X Y LARGEUR HAUTEUR]", "usage: TIMEOUT [X Y WIDTH HEIGHT]") \
     M(change_region_off_screen, "change : zone hors de l'écran ({WxH})", "the region is not within the WxH screen") \
+    /* Windows and selections */ \
+    M(activate_usage, "activate : ID", "usage: ID") \
+    M(setclipboard_usage, "setclipboard : TEXTE [SÉLECTION]", "usage: TEXT [SELECTION]") \
+    M(selection_unknown, "sélection : clipboard ou primary attendu, pas « {VALUE} »", "clipboard or primary expected, not VALUE") \
+    M(window_unknown, "Fenêtre inconnue : {ID}", "unknown window") \
+    M(window_not_activated, "La fenêtre {ID} n'est pas devenue active.", "the window did not become active") \
+    M(selection_text_empty, "Texte vide : rien à mettre dans la sélection.", "empty text: nothing to put on the selection") \
     /* Screenshots and settling */ \
     M(capture_size_invalid, "taille de capture invalide", "invalid capture size") \
     M(screen_permission, "permission:ecran", "screen permission missing") \
@@ -92,6 +99,10 @@ struct Message {
     M(x11_damage_missing, "X : extension DAMAGE absente", "DAMAGE extension missing") \
     M(x11_stream_wake_failed, "X : réveil du flux impossible", "the stream cannot be woken") \
     M(x11_screen_unreadable, "X : lecture de l'écran impossible", "screen reading impossible") \
+    M(x11_no_window_list, "X : aucun gestionnaire de fenêtres ne donne la liste des fenêtres (_NET_CLIENT_LIST)", "no window manager gives the list of windows") \
+    M(x11_selection_not_taken, "X : la sélection {NAME} n'a pas pu être prise", "the selection could not be taken") \
+    M(x11_selection_unanswered, "X : le détenteur de la sélection {NAME} ne répond pas", "the owner of the selection does not answer") \
+    M(x11_selection_not_text, "X : la sélection {NAME} ne contient pas de texte", "the selection holds no text") \
     /* Wayland */ \
     M(wayland_unreachable, "Impossible de joindre le compositeur Wayland « {NAME} ».", "cannot reach the Wayland compositor NAME") \
     M(wayland_protocol_missing, "Le compositeur Wayland n'offre pas le protocole {NAME}.", "the compositor does not offer the protocol") \
@@ -115,6 +126,10 @@ struct Message {
     M(wayland_stream_wake_failed, "Réveil du flux de capture impossible.", "the capture stream cannot be woken") \
     M(wayland_stream_stopped, "Flux de capture arrêté.", "capture stream stopped") \
     M(wayland_capture_error, "Erreur de capture Wayland.", "Wayland capture error") \
+    M(wayland_selection_not_taken, "Le compositeur Wayland n'a pas laissé prendre la sélection.", "the compositor did not let the selection be taken") \
+    M(wayland_no_primary_selection, "Le compositeur Wayland n'a pas de sélection primaire.", "the compositor has no primary selection") \
+    M(wayland_selection_not_text, "La sélection ne contient pas de texte.", "the selection holds no text") \
+    M(wayland_selection_unanswered, "Le client qui détient la sélection ne la donne pas.", "the client that holds the selection does not give it") \
     /* MCP options */ \
     M(mcp_max_image_usage, "mcp : --max-image LARGEURxHAUTEUR (de 16 à 8192)", "--max-image WIDTHxHEIGHT (16 to 8192)") \
     M(mcp_max_pixels_usage, "mcp : --max-pixels NOMBRE (256 ou plus)", "--max-pixels COUNT (256 or more)") \
@@ -183,6 +198,11 @@ struct Message {
     M(help_shot, "capture de l'écran principal, en JPEG de cette taille, en base64", "capture of the main screen, in JPEG of that size, in base64") \
     M(help_settle, "attend que l'écran soit calme ; répond les millisecondes attendues", "waits for the screen to be calm; answers the milliseconds waited") \
     M(help_change, "attend que l'écran (ou la zone) diffère de la dernière capture, DÉLAI ms au plus ; répond CHANGÉ X Y LARGEUR HAUTEUR MS", "waits until the screen (or the region) differs from the last shot, at most TIMEOUT ms; answers CHANGED X Y WIDTH HEIGHT MS") \
+    M(help_windows, "les fenêtres, en JSON (id, titre, application, pid, active, position)", "the windows, in JSON (id, title, application, pid, active, bounds)") \
+    M(help_activate, "met la fenêtre au premier plan et lui donne le clavier", "brings the window forward and gives it the keyboard") \
+    M(help_clipboard, "le texte du presse-papiers (ou de primary), en JSON", "the text of the clipboard (or of primary), in JSON") \
+    M(help_setclipboard, "met le texte de l'entrée standard dans le presse-papiers (ou primary)", "puts the text of standard input on the clipboard (or primary)") \
+    M(help_setclipboard_base64, "met le texte, donné en base64, dans le presse-papiers (ou primary)", "puts the text, given in base64, on the clipboard (or primary)") \
     M(help_serve, "le protocole en lignes, sur l'entrée et la sortie standard", "the line protocol, on standard input and output") \
     M(help_mcp, "serveur Model Context Protocol sur l'entrée et la sortie standard", "Model Context Protocol server on standard input and output") \
     M(help_version, "la version", "the version") \

@@ -11,6 +11,7 @@
 
 #include "front/mcp/progress.h"
 #include "front/mcp/server.h"
+#include "front/result_json.h"
 #include "input/keys.h"
 #include "input/pointer.h"
 #include "platform/messages.h"
@@ -207,13 +208,31 @@ int32_t ms_since(std::chrono::steady_clock::time_point start) {
     return static_cast<int32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
 }
+// A rectangle of the screen as the screenshot shows it: the pixels of its
+// first and last screen pixels, and all between.
+json agent_bounds(const platform::Bounds& bounds, const AgentSpace& space) {
+    auto left = static_cast<int32_t>(bounds.x);
+    auto top = static_cast<int32_t>(bounds.y);
+    int32_t x1 = screen_to_agent(left, space.screen.width, space.image.width);
+    int32_t y1 = screen_to_agent(top, space.screen.height, space.image.height);
+    int32_t x2 = screen_to_agent(left + std::max(1, static_cast<int32_t>(bounds.width)) - 1, space.screen.width,
+                                 space.image.width);
+    int32_t y2 = screen_to_agent(top + std::max(1, static_cast<int32_t>(bounds.height)) - 1, space.screen.height,
+                                 space.image.height);
+    return {{"x", x1}, {"y", y1}, {"width", x2 - x1 + 1}, {"height", y2 - y1 + 1}};
+}
+
+platform::Selection selection_of(const json& arguments) {
+    return arguments.value("selection", "clipboard") == "primary" ? platform::Selection::primary
+                                                                  : platform::Selection::clipboard;
+}
 
 }  // namespace
 
 json text_content(const std::string& text) { return {{"type", "text"}, {"text", text}}; }
 
 json data_result(json data, json content) {
-    content.push_back(text_content(data.dump()));
+    content.push_back(text_content(front::json_line(data)));
     json result = tool_result(std::move(content));
     result["structuredContent"] = std::move(data);
     return result;
@@ -418,6 +437,35 @@ Expected<json> wait_for_change_tool(const json& arguments, ToolContext& context)
                                 {"bounds", {{"x", 0}, {"y", 0}, {"width", 0}, {"height", 0}}},
                                 {"after_ms", ms_since(start)}});
     }
+}
+
+Expected<json> windows_tool(const json&, ToolContext& context) {
+    Expected<AgentSpace> space = current_agent_space(context.limits);
+    if (!space) return space.failure();
+    front::Outcome listed = front::run(front::ListWindows{}, context.gate);
+    if (!listed) return listed.failure();
+    const AgentSpace& in = *space;
+    return data_result(front::windows_json(std::get<front::WindowList>(*listed),
+                                           [&](const platform::Bounds& bounds) { return agent_bounds(bounds, in); }));
+}
+
+Expected<json> activate_window_tool(const json& arguments, ToolContext& context) {
+    front::Outcome done = front::run(front::ActivateWindow{arguments["id"].get<std::string>()}, context.gate);
+    if (!done) return done.failure();
+    return tool_result(json::array({text_content(messages::done.french)}));
+}
+
+Expected<json> read_clipboard_tool(const json& arguments, ToolContext& context) {
+    front::Outcome read = front::run(front::ReadSelection{selection_of(arguments)}, context.gate);
+    if (!read) return read.failure();
+    return data_result(front::selection_json(std::get<front::SelectionText>(*read)));
+}
+
+Expected<json> write_clipboard_tool(const json& arguments, ToolContext& context) {
+    front::Outcome written =
+        front::run(front::WriteSelection{selection_of(arguments), arguments["text"].get<std::string>()}, context.gate);
+    if (!written) return written.failure();
+    return tool_result(json::array({text_content(messages::done.french)}));
 }
 
 }  // namespace mcp

@@ -53,6 +53,10 @@ front::Expected<json> key_tool(const json& arguments, ToolContext& context);
 front::Expected<json> hold_key_tool(const json& arguments, ToolContext& context);
 
 front::Expected<json> wait_for_change_tool(const json& arguments, ToolContext& context);
+front::Expected<json> windows_tool(const json& arguments, ToolContext& context);
+front::Expected<json> activate_window_tool(const json& arguments, ToolContext& context);
+front::Expected<json> read_clipboard_tool(const json& arguments, ToolContext& context);
+front::Expected<json> write_clipboard_tool(const json& arguments, ToolContext& context);
 
 json text_content(const std::string& text);
 

@@ -54,6 +54,10 @@ json with_optional_point(json schema) {
 constexpr Effects observes{true, false, true, false};
 constexpr Effects moves_pointer{false, false, true, true};
 constexpr Effects acts{false, true, false, true};
+// Bringing a window forward, which comes to the same when repeated.
+constexpr Effects focuses{false, false, true, true};
+// Writing a selection, which replaces what it held for every program.
+constexpr Effects replaces_selection{false, true, true, true};
 
 // A tool that returns no data.
 const json no_data = nullptr;
@@ -75,6 +79,12 @@ json box_schema(const char* description) {
     schema["description"] = description;
     return schema;
 }
+const json selection{{"type", "string"},
+                     {"enum", {"clipboard", "primary"}},
+                     {"default", "clipboard"},
+                     {"description",
+                      "Which selection: the clipboard (ctrl+c, ctrl+v), or primary, the text last selected, which "
+                      "the middle button pastes."}};
 
 json seconds(const char* description) {
     return {{"type", "number"}, {"minimum", 0}, {"maximum", 60}, {"description", description}};
@@ -241,6 +251,39 @@ std::vector<Tool> make_tools() {
                       {"bounds", box_schema("The changed pixels, in screenshot pixels.")},
                       {"after_ms", integer_schema()}}),
          observes, wait_for_change_tool},
+        {"windows", "List the windows",
+         "The top-level windows: for each its id (for activate_window), title, application (app), process id "
+         "(pid), whether it is the active one, and its bounds {x, y, width, height} in screenshot coordinates "
+         "(null where the desktop does not tell them), as JSON {\"windows\": [...]}.",
+         object_schema(json::object()),
+         data_schema({{"windows",
+                       {{"type", "array"},
+                        {"items",
+                         data_schema({{"id", {{"type", "string"}}},
+                                      {"title", {{"type", "string"}}},
+                                      {"app", {{"type", {"string", "null"}}}},
+                                      {"pid", {{"type", {"integer", "null"}}}},
+                                      {"active", {{"type", "boolean"}}},
+                                      {"bounds", {{"anyOf", {box_schema("In screenshot pixels."), {{"type", "null"}}}}}}})}}}}),
+         observes, windows_tool},
+        {"activate_window", "Bring a window forward",
+         "Bring a window of the windows tool forward and give it the keyboard focus. Succeeds only once it is the "
+         "active window.",
+         object_schema({{"id", {{"type", "string"}, {"minLength", 1}, {"description", "The id that windows gave."}}}},
+                       {"id"}),
+         no_data, focuses, activate_window_tool},
+        {"read_clipboard", "Read the clipboard",
+         "The text of the clipboard (or of the primary selection), as JSON {\"text\": ...}; empty when it holds "
+         "nothing.",
+         object_schema({{"selection", selection}}), data_schema({{"text", {{"type", "string"}}}}), observes,
+         read_clipboard_tool},
+        {"write_clipboard", "Write the clipboard",
+         "Put text on the clipboard (or the primary selection), to paste with ctrl+v (or the middle button). It "
+         "stays there until another program takes the clipboard.",
+         object_schema({{"text", {{"type", "string"}, {"minLength", 1}, {"description", "The text."}}},
+                        {"selection", selection}},
+                       {"text"}),
+         no_data, replaces_selection, write_clipboard_tool},
     };
 }
 

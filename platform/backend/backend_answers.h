@@ -26,6 +26,12 @@ inline void answer_displays_error(morvik_displays_answer answer, void* context, 
     answer(context, nullptr, 0, &plain);
 }
 
+// A refusal of the window and selection functions: its kind, with its reason in failure.
+inline int refusal_answer(int kind, const std::string& reason, morvik_message failure) {
+    write_message(failure, reason.c_str());
+    return kind;
+}
+
 // What the key of virtual_key types, cut to the units a layout holds per key.
 inline void set_key_units(morvik_keyboard_layout& layout, uint16_t virtual_key, std::u16string_view units) {
     size_t size = std::min<size_t>(units.size(), MORVIK_KEY_UNITS);

@@ -89,6 +89,10 @@ constexpr morvik_desktop_backend sim_backend{
     .screen_unreachable = screen_unreachable,
     .get_shareable_displays = get_shareable_displays,
     .main_display_id = main_display_id,
+    .list_windows = sim::list_windows,
+    .activate_window = sim::activate_window,
+    .read_selection = sim::read_selection,
+    .write_selection = sim::write_selection,
 };
 
 // Chosen at its first use, as the installed program's backend is.

@@ -12,6 +12,8 @@
 #include "platform/wayland/wayland_capture_errors.h"
 #include "platform/wayland/wayland_desktop.h"
 #include "platform/wayland/wayland_events.h"
+#include "platform/wayland/wayland_selections.h"
+#include "platform/wayland/wayland_windows.h"
 
 namespace wayland {
 
@@ -145,6 +147,10 @@ constexpr morvik_desktop_backend wayland_backend{
     .screen_unreachable = screen_unreachable,
     .get_shareable_displays = get_shareable_displays,
     .main_display_id = main_display_id,
+    .list_windows = list_windows,
+    .activate_window = activate_window,
+    .read_selection = read_selection,
+    .write_selection = write_selection,
 };
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include "platform/x11/x11_event.h"
 #include "platform/x11/x11_keyboard.h"
 #include "platform/x11/x11_main_display.h"
+#include "platform/x11/x11_selections.h"
 #include "platform/x11/x11_text.h"
+#include "platform/x11/x11_windows.h"
 
 namespace x11 {
 
@@ -149,6 +151,10 @@ constexpr morvik_desktop_backend x11_backend{
     .screen_unreachable = screen_unreachable,
     .get_shareable_displays = get_shareable_displays,
     .main_display_id = main_display_id,
+    .list_windows = list_windows,
+    .activate_window = activate_window,
+    .read_selection = read_selection,
+    .write_selection = write_selection,
 };
 
 }  // namespace

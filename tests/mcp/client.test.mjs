@@ -48,6 +48,10 @@ const samples = {
   wait_for_change: [[{ timeout_ms: 0 }, { timeout_ms: 60000, region: { x: 0, y: 0, width: 1, height: 1 } }],
     [{}, { timeout_ms: 60001 }, { timeout_ms: 5, region: { x: 0, y: 0, width: 0, height: 1 } },
       { timeout_ms: 5, region: { x: 0, y: 0, width: 1 } }]],
+  windows: [[{}], [{ all: true }]],
+  activate_window: [[{ id: '0x400001' }], [{}, { id: '' }, { id: 4194305 }]],
+  read_clipboard: [[{}, { selection: 'primary' }], [{ selection: 'secondary' }]],
+  write_clipboard: [[{ text: 'x' }, { text: 'é', selection: 'clipboard' }], [{}, { text: '' }, { text: 'x', selection: 2 }]],
 };
 
 test('tools/list: every tool, with schemas that compile and hold the calls to what they say', async () => {

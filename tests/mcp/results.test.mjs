@@ -57,7 +57,8 @@ test('a screenshot taken at once after a click shows what the program painted a 
 test('annotations: the read-only tools are those that only look or wait, and every tool says all four hints', async () => {
   const { tools } = await desktop.client.listTools();
   const readOnly = tools.filter((tool) => tool.annotations.readOnlyHint).map((tool) => tool.name).sort();
-  assert.deepEqual(readOnly, ['cursor_position', 'screenshot', 'settle', 'wait', 'wait_for_change', 'zoom']);
+  assert.deepEqual(readOnly, ['cursor_position', 'read_clipboard', 'screenshot', 'settle', 'wait', 'wait_for_change',
+    'windows', 'zoom']);
   for (const tool of tools) {
     for (const hint of ['readOnlyHint', 'destructiveHint', 'idempotentHint', 'openWorldHint'])
       assert.equal(typeof tool.annotations[hint], 'boolean', `${tool.name} ${hint}`);
@@ -69,16 +70,20 @@ test('annotations: the read-only tools are those that only look or wait, and eve
   assert.deepEqual([of('click').idempotentHint, of('click').destructiveHint], [false, true]);
   assert.deepEqual([of('mouse_move').idempotentHint, of('mouse_move').destructiveHint], [true, false]);
   assert.deepEqual([of('type').idempotentHint, of('key').destructiveHint], [false, true]);
+  // Writing the clipboard replaces what it held; bringing a window forward twice is once.
+  assert.deepEqual([of('write_clipboard').idempotentHint, of('write_clipboard').destructiveHint], [true, true]);
+  assert.deepEqual([of('activate_window').idempotentHint, of('activate_window').destructiveHint], [true, false]);
 });
 
 test('every tool that returns data has an outputSchema, and its results pass the client\'s check', async () => {
   const { tools } = await desktop.client.listTools();
   const withData = tools.filter((tool) => tool.outputSchema).map((tool) => tool.name).sort();
-  assert.deepEqual(withData, ['cursor_position', 'settle', 'wait_for_change']);
+  assert.deepEqual(withData, ['cursor_position', 'read_clipboard', 'settle', 'wait_for_change', 'windows']);
   await call('mouse_move', { x: 321, y: 123 });
   // The client refuses a result without structuredContent, or one that breaks the schema.
   for (const [name, args] of [['cursor_position', {}], ['settle', { min_ms: 0, calm_ms: 50, max_ms: 500 }],
-    ['settle', { min_ms: 0, calm_ms: 50, max_ms: 500, look: true }], ['wait_for_change', { timeout_ms: 0 }]]) {
+    ['settle', { min_ms: 0, calm_ms: 50, max_ms: 500, look: true }], ['wait_for_change', { timeout_ms: 0 }],
+    ['read_clipboard', {}]]) {
     const result = await call(name, args);
     assert.equal(result.isError, false, name);
     const json = result.content.filter((part) => part.type === 'text').at(-1).text;

@@ -48,7 +48,7 @@ test('without a desktop every tool says why, and the session goes on', async () 
       { content: [{ type: 'text', text: 'X : affichage inaccessible' }], isError: true }, name);
   }
   await raw.send(request(5, 'tools/list'));
-  assert.equal((await raw.message()).result.tools.length, 15);
+  assert.equal((await raw.message()).result.tools.length, 19);
   assert.deepEqual(await raw.end(), { code: 0, signal: null });
   // Said once for the process, on standard error, not with every tool.
   assert.equal(raw.stderr(),
