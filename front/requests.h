@@ -15,6 +15,7 @@
 #include "front/screen_capture.h"
 #include "input/keys.h"
 #include "input/pointer.h"
+#include "platform/accessibility.h"
 #include "platform/desktop.h"
 
 namespace front {
@@ -109,8 +110,15 @@ struct Settle {
     int32_t max = 0;
 };
 
+// The accessibility tree's elements on the main display (front/elements.h):
+// ids that hold until the next Elements request.
+struct Elements {
+    static constexpr bool posts_input = false;
+    platform::ElementScope scope = platform::ElementScope::active_window;
+};
+
 using Request = std::variant<Info, Permissions, Cursor, Move, Click, MouseButton, Drag, Scroll, KeyPress, KeyHold,
-                             TypeText, Shot, Watch, Settle>;
+                             TypeText, Shot, Watch, Settle, Elements>;
 
 // What a request gives when it is done.
 struct Done {};
@@ -123,7 +131,12 @@ struct DesktopInfo {
 struct SettleTime {
     int32_t waited_ms = 0;  // -1 without a running stream
 };
-using Result = std::variant<Done, DesktopInfo, platform::Point, SettleTime, ShotPicture>;
+// The elements read, in the desktop's coordinates, and the id of each.
+struct ElementList {
+    platform::AccessibleElements read;
+    std::vector<std::string> ids;
+};
+using Result = std::variant<Done, DesktopInfo, platform::Point, SettleTime, ShotPicture, ElementList>;
 
 using Outcome = Expected<Result>;
 

@@ -62,6 +62,7 @@ struct Message {
     M(capture_module_name, "module de capture", "the capture module") \
     M(keyboard_module_name, "module du clavier", "the keyboard module") \
     M(wayland_module_name, "module Wayland", "the Wayland module") \
+    M(accessibility_module_name, "module d'accessibilité", "the accessibility module") \
     M(module_not_found, "{WHAT} introuvable : {FILE}", "module not found") \
     M(program_place_unknown, "{FILE} (place du programme inconnue)", "the program's place is unknown") \
     M(module_unusable, "{WHAT} inutilisable : {REASON}", "module unusable: REASON") \
@@ -111,6 +112,14 @@ struct Message {
     M(wayland_stream_wake_failed, "Réveil du flux de capture impossible.", "the capture stream cannot be woken") \
     M(wayland_stream_stopped, "Flux de capture arrêté.", "capture stream stopped") \
     M(wayland_capture_error, "Erreur de capture Wayland.", "Wayland capture error") \
+    /* The accessibility tree */ \
+    M(accessibility_bus_missing, "arbre d'accessibilité : bus d'accessibilité introuvable (ni org.a11y.Bus sur le bus de session, ni socket dans $XDG_RUNTIME_DIR/at-spi)", "accessibility bus not found") \
+    M(accessibility_bus_unreachable, "arbre d'accessibilité : bus d'accessibilité injoignable : {REASON}", "accessibility bus unreachable") \
+    M(accessibility_unsupported, "ce bureau n'a pas d'arbre d'accessibilité", "this desktop has no accessibility tree") \
+    M(elements_usage, "elements : [all|focused]", "usage: all windows, or the focused element only") \
+    M(element_unknown, "élément inconnu : {ID} (un identifiant vaut jusqu'au prochain appel d'elements)", "unknown element: an id holds until the next elements call") \
+    M(element_window_relative, "élément {ID} : sa place à l'écran est inconnue (position relative à sa fenêtre)", "the element's place on the screen is unknown") \
+    M(element_point_and_coordinates, "{NAME} : element ou x et y, pas les deux", "element or x and y, not both") \
     /* MCP options */ \
     M(mcp_max_image_usage, "mcp : --max-image LARGEURxHAUTEUR (de 16 à 8192)", "--max-image WIDTHxHEIGHT (16 to 8192)") \
     M(mcp_max_pixels_usage, "mcp : --max-pixels NOMBRE (256 ou plus)", "--max-pixels COUNT (256 or more)") \
@@ -176,6 +185,7 @@ struct Message {
     M(help_keydown, "appuie sur la combinaison sans la relâcher", "presses the combination without releasing it") \
     M(help_keyup, "relâche la combinaison", "releases the combination") \
     M(help_shot, "capture de l'écran principal, en JPEG de cette taille, en base64", "capture of the main screen, in JPEG of that size, in base64") \
+    M(help_elements, "éléments de la fenêtre active (all : de toutes, focused : l'élément qui a le focus), en JSON", "elements of the active window (all: of every window, focused: the focused element), in JSON") \
     M(help_settle, "attend que l'écran soit calme ; répond les millisecondes attendues", "waits for the screen to be calm; answers the milliseconds waited") \
     M(help_serve, "le protocole en lignes, sur l'entrée et la sortie standard", "the line protocol, on standard input and output") \
     M(help_mcp, "serveur Model Context Protocol sur l'entrée et la sortie standard", "Model Context Protocol server on standard input and output") \

@@ -15,7 +15,7 @@
 extern "C" {
 
 // Changes whenever the tables below change: a module of another version is refused.
-inline constexpr uint32_t desktop_backend_version = 3;
+inline constexpr uint32_t desktop_backend_version = 4;
 
 // A run of UTF-16 units, owned by the caller.
 struct morvik_units {
@@ -108,6 +108,20 @@ struct morvik_desktop_backend {
     int (*screen_unreachable)(morvik_message reason);
     void (*get_shareable_displays)(morvik_displays_answer answer, void* context);
     uint32_t (*main_display_id)(void);
+
+    // accessibility.h, what the accessibility tree needs of the desktop. The
+    // origin of the top-level window of that process and title, in the
+    // desktop's coordinates: 1, else 0 when the desktop does not tell it.
+    int (*window_origin)(int32_t pid, const char* title, double* x, double* y);
+    // Where the tree's screen coordinates have their origin, in the desktop's
+    // coordinates (X11: the root window's corner, which a main monitor that
+    // is not the first is right of or below).
+    void (*accessibility_screen_origin)(double* x, double* y);
+    // The accessibility bus that the desktop names to its clients (X11: the
+    // root window's AT_SPI_BUS): 1 and the address, else 0; writing it gives
+    // 1 once it is written, 0 where the desktop has no such place.
+    int (*read_accessibility_bus_hint)(morvik_message address);
+    int (*write_accessibility_bus_hint)(const char* address);
 };
 
 }  // extern "C"

@@ -68,6 +68,10 @@ constexpr morvik_desktop_backend unusable{
     .screen_unreachable = screen_unreachable,
     .get_shareable_displays = get_shareable_displays,
     .main_display_id = [] { return uint32_t{0}; },
+    .window_origin = platform::no_window_origin,
+    .accessibility_screen_origin = platform::corner_origin,
+    .read_accessibility_bus_hint = platform::no_bus_hint,
+    .write_accessibility_bus_hint = platform::no_bus_hint_place,
 };
 
 }  // namespace

@@ -145,6 +145,12 @@ constexpr morvik_desktop_backend wayland_backend{
     .screen_unreachable = screen_unreachable,
     .get_shareable_displays = get_shareable_displays,
     .main_display_id = main_display_id,
+    // The compositor tells no client where its windows are: the tree's
+    // window-relative coordinates stay marked as such.
+    .window_origin = platform::no_window_origin,
+    .accessibility_screen_origin = platform::corner_origin,
+    .read_accessibility_bus_hint = platform::no_bus_hint,
+    .write_accessibility_bus_hint = platform::no_bus_hint_place,
 };
 
 }  // namespace

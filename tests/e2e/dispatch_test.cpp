@@ -18,7 +18,7 @@
 namespace {
 
 const std::string usage =
-    "Usage : morvik-input info|permissions|cursor|move|click|mouse|drag|scroll|type|key|keydown|keyup|serve\n";
+    "Usage : morvik-input info|permissions|cursor|move|click|mouse|drag|scroll|type|key|keydown|keyup|elements|serve\n";
 const std::string unknown = "Commande inconnue.\n";
 const std::string refused = "permission:accessibilite\n";
 

@@ -103,7 +103,7 @@ TEST_P(WithoutDisplay, HelpVersionAndUsageNeedNoDesktop) {
     Outcome usage = tool({});
     EXPECT_EQ(usage.exit_status, 1);
     EXPECT_EQ(usage.err,
-              "Usage : morvik-input info|permissions|cursor|move|click|mouse|drag|scroll|type|key|keydown|keyup|serve\n");
+              "Usage : morvik-input info|permissions|cursor|move|click|mouse|drag|scroll|type|key|keydown|keyup|elements|serve\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
