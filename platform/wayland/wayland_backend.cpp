@@ -3,12 +3,15 @@
 // that capture may ask for), and the table that gives it all to the core.
 #include "platform/wayland/wayland_backend.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/backend/backend_answers.h"
 #include "platform/backend/posix_clock.h"
 #include "platform/backend/serial_queue.h"
 #include "platform/linux/shared/pc_key_codes.h"
+#include "platform/wayland/sway_window_origin.h"
 #include "platform/wayland/wayland_capture_errors.h"
 #include "platform/wayland/wayland_desktop.h"
 #include "platform/wayland/wayland_events.h"
@@ -124,6 +127,23 @@ uint32_t main_display_id() {
     return id;
 }
 
+// Only sway tells where its windows are (over its IPC); elsewhere the tree's
+// window-relative coordinates stay marked as such. In the desktop's
+// coordinates, whose origin is the main output's corner.
+int window_origin(int32_t pid, const char* title, double* x, double* y) {
+    std::optional<LayoutPoint> corner = sway_window_origin(pid, title);
+    if (!corner) return 0;
+    std::optional<MainOutput> main;
+    with_desktop([&](Desktop& desktop) {
+        std::string why;
+        main = read_layout(*desktop.connection, desktop.places, desktop.pointer, why);
+    });
+    if (!main) return 0;
+    *x = corner->x - main->area.x;
+    *y = corner->y - main->area.y;
+    return 1;
+}
+
 constexpr morvik_desktop_backend wayland_backend{
     .name = "wayland",
     .pointer_location = pointer_location,
@@ -145,9 +165,7 @@ constexpr morvik_desktop_backend wayland_backend{
     .screen_unreachable = screen_unreachable,
     .get_shareable_displays = get_shareable_displays,
     .main_display_id = main_display_id,
-    // The compositor tells no client where its windows are: the tree's
-    // window-relative coordinates stay marked as such.
-    .window_origin = platform::no_window_origin,
+    .window_origin = window_origin,
     .accessibility_screen_origin = platform::corner_origin,
     .read_accessibility_bus_hint = platform::no_bus_hint,
     .write_accessibility_bus_hint = platform::no_bus_hint_place,

@@ -90,8 +90,10 @@ public:
     void wait_until_no_window(const std::string& app_id = "",
                               std::chrono::milliseconds wait = std::chrono::seconds(5)) const;
 
-private:
+    // Its IPC socket, which SWAYSOCK may hold.
     std::filesystem::path ipc_socket_path() const;
+
+private:
     // Makes the path the server's user's own (when that is not us).
     void hand_to_user(const std::filesystem::path& path) const;
 

@@ -1,6 +1,7 @@
 # A small GTK form (GTK 3 or 4, the first argument): a labelled entry, a
-# button, a check box, a password field. Prints "ready" once the entry has
-# the focus, then "press NAME" for every button press a widget gets.
+# button, a check box, a password field, the entry given the focus. Prints
+# "ready" once the window is shown, then "press NAME" for every button press
+# a widget gets.
 import sys
 
 import gi
@@ -50,8 +51,14 @@ for widget in [label, name, send, subscribed, password]:
         box.pack_start(widget, False, False, 0)
 
 
+shown = []
+
+
 def ready(*_):
-    print("ready", flush=True)
+    # Once: a window may be mapped again (made floating, moved).
+    if not shown:
+        shown.append(True)
+        print("ready", flush=True)
     return False
 
 
@@ -59,14 +66,12 @@ loop = GLib.MainLoop()
 if gtk4:
     window.set_child(box)
     window.connect("close-request", lambda *_: loop.quit())
-    focus = Gtk.EventControllerFocus()
-    focus.connect("enter", ready)
-    name.add_controller(focus)
+    window.connect("map", ready)
     window.present()
 else:
     window.add(box)
     window.connect("destroy", lambda *_: loop.quit())
-    name.connect("focus-in-event", ready)
+    window.connect("map-event", ready)
     window.show_all()
     window.present()
 name.grab_focus()
