@@ -171,6 +171,14 @@ Expected<WriteSelection> read_setclipboard_base64(Arguments a) {
     return WriteSelection{*selection, base64_decode(a[0])};
 }
 
+// No word: the active window; "all": every window; "focused": the focused element.
+Expected<Elements> read_elements(Arguments a) {
+    if (a.empty()) return Elements{platform::ElementScope::active_window};
+    if (std::strcmp(a[0], "all") == 0) return Elements{platform::ElementScope::all_windows};
+    if (std::strcmp(a[0], "focused") == 0) return Elements{platform::ElementScope::focused_only};
+    return Failure{FailureKind::usage, messages::elements_usage.french};
+}
+
 // Matched in this order, the first row of the mode that has the word winning.
 constexpr Command commands[] = {
     command<Info, read_nothing<Info>>("info", "", nullptr, 0, Where::everywhere,
@@ -198,6 +206,8 @@ constexpr Command commands[] = {
                                     messages::help_keydown.french),
     command<KeyPress, read_keyup>("keyup", "COMBINAISON", messages::key_usage.french, 1, Where::everywhere,
                                   messages::help_keyup.french),
+    command<Elements, read_elements>("elements", "[all|focused]", messages::elements_usage.french, 0,
+                                     Where::everywhere, messages::help_elements.french),
     command<Shot, read_shot>("shot", "LARGEUR HAUTEUR [QUALITÉ]", messages::shot_usage.french, 2, Where::serve,
                              messages::help_shot.french),
     command<Settle, read_settle>("settle", "MIN CALME MAX", messages::settle_usage.french, 3, Where::serve,

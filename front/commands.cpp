@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "front/elements.h"
 #include "input/keys.h"
 #include "input/pointer.h"
 #include "front/result_json.h"
@@ -152,6 +153,8 @@ Expected<Done> perform(const WriteSelection& write) {
     return Done{};
 }
 
+Expected<ElementList> perform(const Elements& elements) { return read_elements(elements.scope); }
+
 // The requests that post input.
 
 std::optional<Failure> perform(const Move& move) {
@@ -285,6 +288,11 @@ Outcome run_past_the_gate(const Request& request) {
 
 std::string_view payload_of(const Result& result, std::string& formatted) {
     if (const ShotPicture* picture = std::get_if<ShotPicture>(&result)) return picture->text();
+    // In the desktop's coordinates, as serve's other answers.
+    if (const ElementList* list = std::get_if<ElementList>(&result)) {
+        formatted = elements_json(*list, [](const platform::ElementBounds& bounds) { return bounds; }).dump();
+        return formatted;
+    }
     char text[128] = "";
     if (const DesktopInfo* info = std::get_if<DesktopInfo>(&result)) {
         std::snprintf(text, sizeof text, R"({"width":%d,"height":%d,"accessibility":%s,"screen":%s,"serve":true})",

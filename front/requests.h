@@ -16,6 +16,7 @@
 #include "input/keys.h"
 #include "input/pointer.h"
 #include "platform/clipboard.h"
+#include "platform/accessibility.h"
 #include "platform/desktop.h"
 #include "platform/desktop_windows.h"
 
@@ -149,9 +150,16 @@ struct WriteSelection {
     std::string text;
 };
 
+// The accessibility tree's elements on the main display (front/elements.h):
+// ids that hold until the next Elements request.
+struct Elements {
+    static constexpr bool posts_input = false;
+    platform::ElementScope scope = platform::ElementScope::active_window;
+};
+
 using Request = std::variant<Info, Permissions, Cursor, Move, Click, MouseButton, Drag, Scroll, KeyPress, KeyHold,
                              TypeText, Shot, Watch, Settle, Change, ListWindows, ActivateWindow, ReadSelection,
-                             WriteSelection>;
+                             WriteSelection, Elements>;
 
 // What a request gives when it is done.
 struct Done {};
@@ -177,8 +185,13 @@ struct WindowList {
 struct SelectionText {
     std::string text;
 };
+// The elements read, in the desktop's coordinates, and the id of each.
+struct ElementList {
+    platform::AccessibleElements read;
+    std::vector<std::string> ids;
+};
 using Result = std::variant<Done, DesktopInfo, platform::Point, SettleTime, ShotPicture, ScreenChangeSeen, WindowList,
-                            SelectionText>;
+                            SelectionText, ElementList>;
 
 using Outcome = Expected<Result>;
 

@@ -73,6 +73,7 @@ struct Message {
     M(capture_module_name, "module de capture", "the capture module") \
     M(keyboard_module_name, "module du clavier", "the keyboard module") \
     M(wayland_module_name, "module Wayland", "the Wayland module") \
+    M(accessibility_module_name, "module d'accessibilité", "the accessibility module") \
     M(module_not_found, "{WHAT} introuvable : {FILE}", "module not found") \
     M(program_place_unknown, "{FILE} (place du programme inconnue)", "the program's place is unknown") \
     M(module_unusable, "{WHAT} inutilisable : {REASON}", "module unusable: REASON") \
@@ -130,6 +131,14 @@ struct Message {
     M(wayland_no_primary_selection, "Le compositeur Wayland n'a pas de sélection primaire.", "the compositor has no primary selection") \
     M(wayland_selection_not_text, "La sélection ne contient pas de texte.", "the selection holds no text") \
     M(wayland_selection_unanswered, "Le client qui détient la sélection ne la donne pas.", "the client that holds the selection does not give it") \
+    /* The accessibility tree */ \
+    M(accessibility_bus_missing, "arbre d'accessibilité : bus d'accessibilité introuvable (ni org.a11y.Bus sur le bus de session, ni socket dans $XDG_RUNTIME_DIR/at-spi)", "accessibility bus not found") \
+    M(accessibility_bus_unreachable, "arbre d'accessibilité : bus d'accessibilité injoignable : {REASON}", "accessibility bus unreachable") \
+    M(accessibility_unsupported, "ce bureau n'a pas d'arbre d'accessibilité", "this desktop has no accessibility tree") \
+    M(elements_usage, "elements : [all|focused]", "usage: all windows, or the focused element only") \
+    M(element_unknown, "élément inconnu : {ID} (un identifiant vaut jusqu'au prochain appel d'elements)", "unknown element: an id holds until the next elements call") \
+    M(element_window_relative, "élément {ID} : sa place à l'écran est inconnue (position relative à sa fenêtre)", "the element's place on the screen is unknown") \
+    M(element_point_and_coordinates, "{NAME} : element ou x et y, pas les deux", "element or x and y, not both") \
     /* MCP options */ \
     M(mcp_max_image_usage, "mcp : --max-image LARGEURxHAUTEUR (de 16 à 8192)", "--max-image WIDTHxHEIGHT (16 to 8192)") \
     M(mcp_max_pixels_usage, "mcp : --max-pixels NOMBRE (256 ou plus)", "--max-pixels COUNT (256 or more)") \
@@ -196,6 +205,7 @@ struct Message {
     M(help_keydown, "appuie sur la combinaison sans la relâcher", "presses the combination without releasing it") \
     M(help_keyup, "relâche la combinaison", "releases the combination") \
     M(help_shot, "capture de l'écran principal, en JPEG de cette taille, en base64", "capture of the main screen, in JPEG of that size, in base64") \
+    M(help_elements, "éléments de la fenêtre active (all : de toutes, focused : l'élément qui a le focus), en JSON", "elements of the active window (all: of every window, focused: the focused element), in JSON") \
     M(help_settle, "attend que l'écran soit calme ; répond les millisecondes attendues", "waits for the screen to be calm; answers the milliseconds waited") \
     M(help_change, "attend que l'écran (ou la zone) diffère de la dernière capture, DÉLAI ms au plus ; répond CHANGÉ X Y LARGEUR HAUTEUR MS", "waits until the screen (or the region) differs from the last shot, at most TIMEOUT ms; answers CHANGED X Y WIDTH HEIGHT MS") \
     M(help_windows, "les fenêtres, en JSON (id, titre, application, pid, active, position)", "the windows, in JSON (id, title, application, pid, active, bounds)") \

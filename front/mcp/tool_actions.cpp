@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "front/mcp/progress.h"
+#include "front/elements.h"
 #include "front/mcp/server.h"
 #include "front/result_json.h"
 #include "input/keys.h"
@@ -73,9 +74,21 @@ Expected<platform::Point> screen_point(const json& x, const json& y, const std::
                            static_cast<double>(agent_to_screen(*row, space.image.height, space.screen.height))};
 }
 
-// The point of the arguments x and y; none where they give none (both or
-// neither: the schema sees to that).
+// The centre of the element that {"element": ID} names, on the screen.
+Expected<platform::Point> element_point(const json& element) {
+    return front::element_center(element.get<std::string>());
+}
+
+// The point of the arguments x and y, or of element in their place; none
+// where they give none (x and y come both or neither: the schema sees to that).
 Expected<std::optional<platform::Point>> point_of(const json& arguments, const AgentSpace& space) {
+    if (arguments.contains("element")) {
+        if (arguments.contains("x"))
+            return Failure{FailureKind::usage, messages::format(messages::element_point_and_coordinates, "element")};
+        Expected<platform::Point> at = element_point(arguments["element"]);
+        if (!at) return at.failure();
+        return std::optional<platform::Point>(*at);
+    }
     if (!arguments.contains("x")) return std::optional<platform::Point>();
     Expected<platform::Point> at = screen_point(arguments["x"], arguments["y"], "x", "y", space);
     if (!at) return at.failure();
@@ -301,6 +314,29 @@ Expected<json> cursor_position_tool(const json&, ToolContext& context) {
     return data_result(std::move(agent));
 }
 
+json elements_value(const front::ElementList& list, const AgentSpace& space) {
+    return front::elements_json(list, [&space](const platform::ElementBounds& bounds) {
+        auto column = [&](int32_t x) { return screen_to_agent(x, space.screen.width, space.image.width); };
+        auto row = [&](int32_t y) { return screen_to_agent(y, space.screen.height, space.image.height); };
+        int32_t left = column(bounds.x);
+        int32_t top = row(bounds.y);
+        // The last pixel of the element maps to the last agent pixel it covers.
+        return platform::ElementBounds{left, top, std::max(1, column(bounds.x + bounds.width - 1) - left + 1),
+                                       std::max(1, row(bounds.y + bounds.height - 1) - top + 1)};
+    });
+}
+
+Expected<json> elements_tool(const json& arguments, ToolContext& context) {
+    Expected<AgentSpace> space = current_agent_space(context.limits);
+    if (!space) return space.failure();
+    platform::ElementScope scope = arguments.value("focused_only", false) ? platform::ElementScope::focused_only
+                                   : arguments.value("all_windows", false) ? platform::ElementScope::all_windows
+                                                                           : platform::ElementScope::active_window;
+    front::Outcome read = front::run(front::Elements{scope}, context.gate);
+    if (!read) return read.failure();
+    return data_result(elements_value(std::get<front::ElementList>(*read), *space));
+}
+
 Expected<json> wait_tool(const json& arguments, ToolContext& context) {
     Expected<AgentSpace> space = current_agent_space(context.limits);
     if (!space) return space.failure();
@@ -347,9 +383,10 @@ Expected<json> click_tool(const json& arguments, ToolContext& context) {
 Expected<json> mouse_move_tool(const json& arguments, ToolContext& context) {
     Expected<AgentSpace> space = current_agent_space(context.limits);
     if (!space) return space.failure();
-    Expected<platform::Point> to = screen_point(arguments["x"], arguments["y"], "x", "y", *space);
+    Expected<std::optional<platform::Point>> to = point_of(arguments, *space);
     if (!to) return to.failure();
-    return act(arguments, *space, context, {front::Move{*to}});
+    if (!*to) return Failure{FailureKind::usage, messages::format(messages::argument_missing, "x")};
+    return act(arguments, *space, context, {front::Move{**to}});
 }
 
 Expected<json> mouse_down_tool(const json& arguments, ToolContext& context) {
@@ -367,7 +404,9 @@ Expected<json> drag_tool(const json& arguments, ToolContext& context) {
     const json& path = arguments["path"];
     for (size_t i = 0; i < path.size(); ++i) {
         std::string name = "path[" + std::to_string(i) + "]";
-        Expected<platform::Point> at = screen_point(path[i][0], path[i][1], name + "[0]", name + "[1]", *space);
+        Expected<platform::Point> at = path[i].is_object()
+                                           ? element_point(path[i]["element"])
+                                           : screen_point(path[i][0], path[i][1], name + "[0]", name + "[1]", *space);
         if (!at) return at.failure();
         drag.path.push_back(*at);
     }

@@ -40,6 +40,10 @@ front::Expected<json> zoom_tool(const json& arguments, ToolContext& context);
 front::Expected<json> cursor_position_tool(const json& arguments, ToolContext& context);
 front::Expected<json> wait_tool(const json& arguments, ToolContext& context);
 front::Expected<json> settle_tool(const json& arguments, ToolContext& context);
+front::Expected<json> elements_tool(const json& arguments, ToolContext& context);
+
+// The elements tool's result value: the list with its bounds in agent pixels.
+json elements_value(const front::ElementList& list, const AgentSpace& space);
 
 front::Expected<json> click_tool(const json& arguments, ToolContext& context);
 front::Expected<json> mouse_move_tool(const json& arguments, ToolContext& context);

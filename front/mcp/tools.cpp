@@ -40,6 +40,11 @@ const json button{{"type", "string"},
 
 const json point_x = coordinate("Column in screenshot pixels, 0 at the left edge.");
 const json point_y = coordinate("Row in screenshot pixels, 0 at the top edge.");
+const json element{{"type", "string"},
+                   {"minLength", 1},
+                   {"description",
+                    "In place of x and y: the id of an element that the last elements call returned; the point is "
+                    "the centre of its bounds."}};
 
 // x and y come together or not at all.
 json with_optional_point(json schema) {
@@ -127,6 +132,7 @@ std::vector<Tool> make_tools() {
          "click) or three clicks, with modifier keys held if asked." + space,
          with_optional_point(object_schema({{"x", point_x},
                                             {"y", point_y},
+                                            {"element", element},
                                             {"button", button},
                                             {"count",
                                              {{"type", "integer"},
@@ -138,17 +144,19 @@ std::vector<Tool> make_tools() {
                                             {"look", look}})),
          no_data, acts, click_tool},
         {"mouse_move", "Move the pointer", "Move the mouse pointer to a point." + space,
-         object_schema({{"x", point_x}, {"y", point_y}, {"look", look}}, {"x", "y"}), no_data, moves_pointer,
-         mouse_move_tool},
+         with_optional_point(object_schema({{"x", point_x}, {"y", point_y}, {"element", element}, {"look", look}})),
+         no_data, moves_pointer, mouse_move_tool},
         {"mouse_down", "Press a mouse button",
          "Press a mouse button and keep it down (until mouse_up), after moving to the point if one is given." +
              space,
-         with_optional_point(object_schema({{"x", point_x}, {"y", point_y}, {"button", button}, {"look", look}})),
+         with_optional_point(
+             object_schema({{"x", point_x}, {"y", point_y}, {"element", element}, {"button", button}, {"look", look}})),
          no_data, acts, mouse_down_tool},
         {"mouse_up", "Release a mouse button",
          "Release a mouse button pressed with mouse_down, after moving to the point if one is given (a drag)." +
              space,
-         with_optional_point(object_schema({{"x", point_x}, {"y", point_y}, {"button", button}, {"look", look}})),
+         with_optional_point(
+             object_schema({{"x", point_x}, {"y", point_y}, {"element", element}, {"button", button}, {"look", look}})),
          no_data, acts, mouse_up_tool},
         {"drag", "Drag",
          "Press the left button at the first point of a path, move through every point in turn, and release at "
@@ -157,13 +165,17 @@ std::vector<Tool> make_tools() {
          object_schema({{"path",
                          {{"type", "array"},
                           {"items",
-                           {{"type", "array"},
-                            {"items", {{"type", "integer"}, {"minimum", 0}}},
-                            {"minItems", 2},
-                            {"maxItems", 2}}},
+                           {{"anyOf",
+                             {{{"type", "array"},
+                               {"items", {{"type", "integer"}, {"minimum", 0}}},
+                               {"minItems", 2},
+                               {"maxItems", 2}},
+                              object_schema({{"element", element}}, {"element"})}}}},
                           {"minItems", 2},
                           {"maxItems", 156},
-                          {"description", "The points [x, y] of the path, at least two."}}},
+                          {"description",
+                           "The points [x, y] of the path, at least two; {\"element\": ID} for the centre of an "
+                           "element."}}},
                         {"modifiers", modifiers},
                         {"look", look}},
                        {"path"}),
@@ -172,6 +184,7 @@ std::vector<Tool> make_tools() {
          "Turn the mouse wheel over a point, or where the pointer is when no point is given." + space,
          with_optional_point(object_schema({{"x", point_x},
                                             {"y", point_y},
+                                            {"element", element},
                                             {"direction",
                                              {{"type", "string"},
                                               {"enum", {"up", "down", "left", "right"}},
@@ -221,6 +234,39 @@ std::vector<Tool> make_tools() {
         {"wait", "Wait", "Wait for a duration, for instance while something loads.",
          object_schema({{"duration", seconds("How long to wait, in seconds.")}, {"look", look}}, {"duration"}),
          no_data, observes, wait_tool},
+        {"elements", "Elements on screen",
+         "List the elements of the active window from the accessibility tree: for each one shown on the screen, "
+         "an id, its role (push button, entry, check box, link…), name, text (what a field holds, at most 200 "
+         "characters, never a password's), states (focused, checked, selected, expanded, editable, disabled) and "
+         "bounds {x, y, width, height} in screenshot pixels; which one has the keyboard focus; capped: true when "
+         "there were more than the list holds. Returns {\"elements\": [...], \"focused\": ID or null, "
+         "\"capped\": bool}. An id holds until the next elements call; click, mouse_move, scroll and drag take "
+         "{\"element\": ID} in place of x and y. Applications started before the first elements call of the "
+         "session may expose no tree; bounds marked window_relative are relative to their window, whose place "
+         "is unknown.",
+         object_schema({{"all_windows",
+                         {{"type", "boolean"}, {"default", false}, {"description", "The elements of every window."}}},
+                        {"focused_only",
+                         {{"type", "boolean"},
+                          {"default", false},
+                          {"description", "Only the element that has the keyboard focus."}}}}),
+         data_schema({{"elements",
+                       {{"type", "array"},
+                        {"items",
+                         {{"type", "object"},
+                          {"properties",
+                           {{"id", {{"type", "string"}}},
+                            {"role", {{"type", "string"}}},
+                            {"name", {{"type", "string"}}},
+                            {"text", {{"type", "string"}}},
+                            {"states", {{"type", "array"}, {"items", {{"type", "string"}}}}},
+                            {"bounds", box_schema("In screenshot pixels, or in its window's when window_relative.")},
+                            {"window_relative", {{"type", "boolean"}}}}},
+                          {"required", {"id", "role", "name", "text", "states", "bounds"}},
+                          {"additionalProperties", false}}}}},
+                      {"focused", {{"type", {"string", "null"}}}},
+                      {"capped", {{"type", "boolean"}}}}),
+         observes, elements_tool},
         {"settle", "Wait for a calm screen",
          "Wait until the screen has stopped changing: first min_ms, then until nothing has changed for calm_ms, "
          "or max_ms in all. Says how long it waited.",

@@ -143,6 +143,17 @@ struct morvik_desktop_backend {
     // clipboard.h: selection 0 is the clipboard, 1 the primary selection.
     int (*read_selection)(int32_t selection, morvik_text_answer answer, void* context, morvik_message failure);
     int (*write_selection)(int32_t selection, const char* text, size_t size, morvik_message failure);
+    // accessibility.h, what the accessibility tree needs of the desktop (a
+    // window's origin comes from list_windows).
+    // Where the tree's screen coordinates have their origin, in the desktop's
+    // coordinates (X11: the root window's corner, which a main monitor that
+    // is not the first is right of or below).
+    void (*accessibility_screen_origin)(double* x, double* y);
+    // The accessibility bus that the desktop names to its clients (X11: the
+    // root window's AT_SPI_BUS): 1 and the address, else 0; writing it gives
+    // 1 once it is written, 0 where the desktop has no such place.
+    int (*read_accessibility_bus_hint)(morvik_message address);
+    int (*write_accessibility_bus_hint)(const char* address);
 };
 
 }  // extern "C"

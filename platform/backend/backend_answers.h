@@ -39,4 +39,13 @@ inline void set_key_units(morvik_keyboard_layout& layout, uint16_t virtual_key, 
     layout.sizes[virtual_key] = static_cast<uint8_t>(size);
 }
 
+// A desktop that tells the accessibility tree neither where windows are nor
+// which bus it names: the tree's coordinates are its own, from the corner.
+inline void corner_origin(double* x, double* y) {
+    *x = 0;
+    *y = 0;
+}
+inline int no_bus_hint(morvik_message) { return 0; }
+inline int no_bus_hint_place(const char*) { return 0; }
+
 }  // namespace platform

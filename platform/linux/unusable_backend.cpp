@@ -81,6 +81,9 @@ constexpr morvik_desktop_backend unusable{
     .write_selection = [](int32_t, const char*, size_t, morvik_message failure) {
         return refuse_with_the_reason(failure);
     },
+    .accessibility_screen_origin = platform::corner_origin,
+    .read_accessibility_bus_hint = platform::no_bus_hint,
+    .write_accessibility_bus_hint = platform::no_bus_hint_place,
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 // that capture may ask for), and the table that gives it all to the core.
 #include "platform/wayland/wayland_backend.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/backend/backend_answers.h"
@@ -151,6 +153,9 @@ constexpr morvik_desktop_backend wayland_backend{
     .activate_window = activate_window,
     .read_selection = read_selection,
     .write_selection = write_selection,
+    .accessibility_screen_origin = platform::corner_origin,
+    .read_accessibility_bus_hint = platform::no_bus_hint,
+    .write_accessibility_bus_hint = platform::no_bus_hint_place,
 };
 
 }  // namespace

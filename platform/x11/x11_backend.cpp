@@ -6,11 +6,14 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/backend/backend_answers.h"
 #include "platform/backend/serial_queue.h"
+#include "platform/x11/x11_accessibility.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_event.h"
 #include "platform/x11/x11_keyboard.h"
@@ -130,6 +133,28 @@ uint32_t main_display_id() {
     return id;
 }
 
+// The tree's screen coordinates are the root window's.
+void accessibility_screen_origin(double* x, double* y) {
+    MonitorArea main;
+    with_desktop([&](Desktop& desktop) { main = desktop.main_monitor(); });
+    *x = -main.x;
+    *y = -main.y;
+}
+
+int read_accessibility_bus_hint(morvik_message address) {
+    std::optional<std::string> hint;
+    with_desktop([&](Desktop& desktop) { hint = accessibility_bus_hint(desktop); });
+    if (!hint) return 0;
+    platform::write_message(address, hint->c_str());
+    return 1;
+}
+
+int write_accessibility_bus_hint(const char* address) {
+    bool written = false;
+    with_desktop([&](Desktop& desktop) { written = set_accessibility_bus_hint(desktop, address); });
+    return written ? 1 : 0;
+}
+
 constexpr morvik_desktop_backend x11_backend{
     .name = "x11",
     .pointer_location = pointer_location,
@@ -155,6 +180,9 @@ constexpr morvik_desktop_backend x11_backend{
     .activate_window = activate_window,
     .read_selection = read_selection,
     .write_selection = write_selection,
+    .accessibility_screen_origin = accessibility_screen_origin,
+    .read_accessibility_bus_hint = read_accessibility_bus_hint,
+    .write_accessibility_bus_hint = write_accessibility_bus_hint,
 };
 
 }  // namespace

@@ -57,7 +57,7 @@ test('a screenshot taken at once after a click shows what the program painted a 
 test('annotations: the read-only tools are those that only look or wait, and every tool says all four hints', async () => {
   const { tools } = await desktop.client.listTools();
   const readOnly = tools.filter((tool) => tool.annotations.readOnlyHint).map((tool) => tool.name).sort();
-  assert.deepEqual(readOnly, ['cursor_position', 'read_clipboard', 'screenshot', 'settle', 'wait', 'wait_for_change',
+  assert.deepEqual(readOnly, ['cursor_position', 'elements', 'read_clipboard', 'screenshot', 'settle', 'wait', 'wait_for_change',
     'windows', 'zoom']);
   for (const tool of tools) {
     for (const hint of ['readOnlyHint', 'destructiveHint', 'idempotentHint', 'openWorldHint'])
@@ -78,7 +78,7 @@ test('annotations: the read-only tools are those that only look or wait, and eve
 test('every tool that returns data has an outputSchema, and its results pass the client\'s check', async () => {
   const { tools } = await desktop.client.listTools();
   const withData = tools.filter((tool) => tool.outputSchema).map((tool) => tool.name).sort();
-  assert.deepEqual(withData, ['cursor_position', 'read_clipboard', 'settle', 'wait_for_change', 'windows']);
+  assert.deepEqual(withData, ['cursor_position', 'elements', 'read_clipboard', 'settle', 'wait_for_change', 'windows']);
   await call('mouse_move', { x: 321, y: 123 });
   // The client refuses a result without structuredContent, or one that breaks the schema.
   for (const [name, args] of [['cursor_position', {}], ['settle', { min_ms: 0, calm_ms: 50, max_ms: 500 }],

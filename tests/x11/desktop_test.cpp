@@ -114,7 +114,7 @@ TEST_P(WithoutDisplay, HelpVersionAndUsageNeedNoDesktop) {
     Outcome usage = tool({});
     EXPECT_EQ(usage.exit_status, 1);
     EXPECT_EQ(usage.err,
-              "Usage : morvik-input info|permissions|cursor|move|click|mouse|drag|scroll|type|key|keydown|keyup|"
+              "Usage : morvik-input info|permissions|cursor|move|click|mouse|drag|scroll|type|key|keydown|keyup|elements|"
               "windows|activate|clipboard|setclipboard|serve\n");
 }
 

@@ -70,7 +70,7 @@ function started(child) {
 // Ends a child at the end of the test, if it has not ended; resolves once it
 // is gone. Xvfb can miss a SIGTERM that comes just before it goes to wait for
 // clients, so a child still there after a while is killed.
-async function stop(child) {
+export async function stop(child) {
   if (child.exitCode !== null || child.signalCode !== null) return;
   const gone = once(child, 'exit');
   child.kill('SIGTERM');
