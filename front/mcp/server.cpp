@@ -51,10 +51,12 @@ void run_tool_calls(Server& server, ImageLimits limits) {
     ToolContext context{limits, gate, server.calls};
     while (std::optional<ToolCall> call = server.calls.next()) {
         json result = run_tool(*call->tool, call->arguments, context);
+        // Each call's own: a cancelled call's go unwritten.
+        VerbatimTexts pictures = std::exchange(context.pictures, {});
         if (server.calls.running_call_cancelled()) {
             server.output.answer_none(call->batch);
         } else {
-            server.output.answer(call->batch, rpc_result(call->id, std::move(result)));
+            server.output.answer(call->batch, rpc_result(call->id, std::move(result)), std::move(pictures));
         }
     }
     front::end_process(0);

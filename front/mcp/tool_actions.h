@@ -9,6 +9,7 @@
 #include "front/failure.h"
 #include "front/mcp/agent_space.h"
 #include "front/mcp/protocol.h"
+#include "front/mcp/verbatim_texts.h"
 
 namespace mcp {
 
@@ -21,6 +22,8 @@ struct ToolContext {
     front::PermissionGate& gate;
     // Whose waits a cancellation cuts short.
     ToolQueue& calls;
+    // The pictures of the call's result, to go with its answer.
+    VerbatimTexts pictures{};
 };
 
 using ToolAction = front::Expected<json> (*)(const json& arguments, ToolContext& context);

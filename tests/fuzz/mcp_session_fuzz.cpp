@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         long posted = sim::desktop().posted;
         json result = run_tool(*call->tool, call->arguments, context);
         if (result.value("isError", false)) FUZZ_CHECK(sim::desktop().posted == posted);
-        answers->answer(call->batch, rpc_result(call->id, std::move(result)));
+        answers->answer(call->batch, rpc_result(call->id, std::move(result)), std::exchange(context.pictures, {}));
     }
 
     std::vector<std::string> lines = written_lines();
