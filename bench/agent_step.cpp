@@ -13,7 +13,8 @@
 // The three kinds of step take turns. Every step's picture is decoded and must
 // show the colour that its click painted. Then a screenshot alone, of a
 // desktop-like picture: the MCP `screenshot` tool against serve's
-// `shot 1280 720 0.75` (the quality MCP uses), in turns, of a screen that
+// `shot 1280 720 0.75` (the quality MCP uses), in turns (each going first
+// in turn), of a screen that
 // has not changed since the last shot and of one that has (two such pictures
 // in turns, each settled on by both), which is the MCP layer's cost, and the
 // harness pipeline on the same screen.
@@ -282,8 +283,15 @@ int main(int argc, char** argv) {
             return ms;
         };
         for (int i = -1; i < shot_count; ++i) {  // the first of each warms up and is not counted
-            double mcp_time = mcp_shot();
-            double serve_time = serve_shot();
+            // The one that goes first takes turns.
+            double mcp_time = 0, serve_time = 0;
+            if (i % 2 == 0) {
+                mcp_time = mcp_shot();
+                serve_time = serve_shot();
+            } else {
+                serve_time = serve_shot();
+                mcp_time = mcp_shot();
+            }
             if (i < 0) continue;
             mcp_ms.push_back(mcp_time);
             serve_ms.push_back(serve_time);

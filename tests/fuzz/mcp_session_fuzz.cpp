@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         session.take_line(line);
         ++lines_taken;
     }
-    while (std::optional<ToolCall> call = calls->next()) {
+    for (std::optional<ToolCall> call = calls->next(); call; call = calls->done_then_next()) {
         long posted = sim::desktop().posted;
         json result = run_tool(*call->tool, call->arguments, context);
         if (result.value("isError", false)) FUZZ_CHECK(sim::desktop().posted == posted);
