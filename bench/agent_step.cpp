@@ -18,7 +18,7 @@
 // has not changed since the last shot and of one that has (two such pictures
 // in turns, each settled on by both), which is the MCP layer's cost, and the
 // harness pipeline on the same screen.
-//   agent_step [STEPS] [SHOTS]      (default 21 and 51)
+//   agent_step [STEPS] [SHOTS] [PROGRAM]      (default 21, 51 and this build's morvik-input)
 // Needs Xvfb, xdotool and ImageMagick (import, convert).
 #include <array>
 #include <chrono>
@@ -81,8 +81,8 @@ Timed round_trip(ChildProcess& child, const std::string& line) {
 // A client of `morvik-input mcp` speaking JSON-RPC lines, one request at a time.
 class McpClient {
 public:
-    explicit McpClient(const std::string& display)
-        : server_({MORVIK_INPUT, "mcp"}, environment_with_display(display)) {
+    McpClient(const std::string& program, const std::string& display)
+        : server_({program, "mcp"}, environment_with_display(display)) {
         json client{{"name", "agent_step"}, {"version", "1"}};
         request("initialize", {{"protocolVersion", "2025-06-18"}, {"capabilities", json::object()}, {"clientInfo", client}});
         server_.write_line(json{{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}}.dump());
@@ -224,8 +224,9 @@ void print_steps(const char* what, const Steps& steps, size_t count) {
 int main(int argc, char** argv) {
     int step_count = argc > 1 ? std::atoi(argv[1]) : 21;
     int shot_count = argc > 2 ? std::atoi(argv[2]) : 51;
+    const std::string program = argc > 3 ? argv[3] : MORVIK_INPUT;
     if (step_count < 1 || shot_count < 1) {
-        std::fprintf(stderr, "usage: agent_step [STEPS] [SHOTS]\n");
+        std::fprintf(stderr, "usage: agent_step [STEPS] [SHOTS] [PROGRAM]\n");
         return 1;
     }
     try {
@@ -235,7 +236,7 @@ int main(int argc, char** argv) {
         if (painter.read_line() != "ok") throw std::runtime_error("the painter did not start");
         tell(painter, "solid 000000");
 
-        McpClient mcp(server.display());
+        McpClient mcp(program, server.display());
         std::string sizes = result_text(mcp.tool("screenshot", json::object()).first);
         std::string expected = "capture " + std::to_string(agent_width) + "x" + std::to_string(agent_height) +
                                " de l'écran " + std::to_string(screen_width) + "x" + std::to_string(screen_height);
@@ -265,7 +266,7 @@ int main(int argc, char** argv) {
                 .write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
         }
         tell(painter, "picture " + picture_paths[0]);
-        ChildProcess serve({MORVIK_INPUT, "serve"}, environment);
+        ChildProcess serve({program, "serve"}, environment);
         const std::string shot = " shot " + std::to_string(agent_width) + " " + std::to_string(agent_height) + " 0.75";
         std::vector<double> mcp_ms, serve_ms, harness_ms;
         size_t serve_bytes = 0;

@@ -2,8 +2,8 @@
 // every core busy (stress-ng): 1,000 distinct CJK characters (each needs a
 // spare key bound afresh), 1,000 accented Latin letters (a small alphabet off
 // the keymap, whose keys stay bound) and 1,000 ASCII characters, each one serve
-// `type` request, into xterm (which takes no pings), a Chromium text area and
-// a GTK entry (which answer them). For each, the characters a second that
+// `type` request, into xterm and a Tk entry (which take no pings), a Chromium
+// text area and a GTK entry (which answer them). For each, the characters a second that
 // arrived, against the pacing ceiling (16 UTF-16 units a piece, 8 ms after
 // each), and how many arrived wrong (the edit distance; it must be 0). Each
 // program given types each text in turn with the others, so that a machine
@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -77,6 +79,36 @@ public:
 
 private:
     std::unique_ptr<TextField> field_;
+};
+
+// A Tk entry (wish), which takes no pings either, and prints its text at each Return.
+class TkEntryTarget : public Target {
+public:
+    explicit TkEntryTarget(const std::string& display)
+        : script_(write_script(folder_.path() / "entry.tcl")), wish_({"wish", script_}, environment_with_display(display)) {
+        if (wish_.read_line(std::chrono::seconds(20)) != "ready") throw std::runtime_error("wish did not start");
+    }
+    std::string typed_by(const std::string& text, const std::function<void(const std::string&)>& typing) override {
+        typing(text + "\n");
+        return wish_.read_line(std::chrono::seconds(120)).value_or("");
+    }
+
+private:
+    static std::string write_script(const std::filesystem::path& path) {
+        std::ofstream(path) << "wm geometry . 800x400+0+0\n"
+                               "entry .e -width 100\n"
+                               "pack .e -fill both -expand 1\n"
+                               "focus -force .e\n"
+                               "fconfigure stdout -encoding utf-8\n"
+                               "bind .e <Return> {puts [.e get]; flush stdout; .e delete 0 end}\n"
+                               "update\n"
+                               "puts ready; flush stdout\n";
+        return path.string();
+    }
+
+    TemporaryDirectory folder_{"morvik-typing-tk"};
+    std::string script_;
+    ChildProcess wish_;
 };
 
 struct Client {
@@ -141,6 +173,7 @@ int main(int argc, char** argv) {
          }},
         {"GTK entry",
          [](const std::string& display) { return std::make_unique<FieldTarget>(std::make_unique<GtkEntry>(display)); }},
+        {"Tk entry", [](const std::string& display) { return std::make_unique<TkEntryTarget>(display); }},
     };
     const char* only = std::getenv("TYPING_CLIENTS_ONLY");  // one client's name, to measure it alone
     try {
