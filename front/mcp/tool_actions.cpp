@@ -34,8 +34,9 @@ constexpr uint64_t recent_input_ms = 1000;
 // wait_for_change waits in slices this long, between which a cancellation is seen.
 constexpr int32_t change_slice_ms = 250;
 
-json image_content(std::string_view jpeg_base64) {
-    return {{"type", "image"}, {"data", std::string(jpeg_base64)}, {"mimeType", "image/jpeg"}};
+// The picture goes with the answer, written where its marker stands.
+json image_content(front::ShotPicture picture, ToolContext& context) {
+    return {{"type", "image"}, {"data", context.pictures.add(std::move(picture))}, {"mimeType", "image/jpeg"}};
 }
 
 json tool_result(json content) { return {{"content", std::move(content)}, {"isError", false}}; }
@@ -117,7 +118,7 @@ Expected<json> screenshot_content(const AgentSpace& space, ToolContext& context)
         front::run(front::Shot{space.image.width, space.image.height, jpeg_quality, {}}, context.gate);
     if (!shot) return shot.failure();
     std::string sizes = messages::format(messages::screenshot_sizes, size_text(space.image), size_text(space.screen));
-    return json::array({image_content(std::get<front::ShotPicture>(*shot).text()), text_content(sizes)});
+    return json::array({image_content(std::move(std::get<front::ShotPicture>(*shot)), context), text_content(sizes)});
 }
 
 // Makes sure the capture stream for screenshots runs, so that settling sees
@@ -299,7 +300,8 @@ Expected<json> zoom_tool(const json& arguments, ToolContext& context) {
     if (!jpeg) return jpeg.failure();
     std::string text = messages::format(messages::zoom_sizes, x1, y1, x2, y2, size_text(size),
                                         size_text({right - left, bottom - top}));
-    return tool_result(json::array({image_content(std::get<front::ShotPicture>(*jpeg).text()), text_content(text)}));
+    return tool_result(
+        json::array({image_content(std::move(std::get<front::ShotPicture>(*jpeg)), context), text_content(text)}));
 }
 
 Expected<json> cursor_position_tool(const json&, ToolContext& context) {

@@ -9,6 +9,7 @@
 #include "front/failure.h"
 #include "front/mcp/agent_space.h"
 #include "front/mcp/protocol.h"
+#include "front/mcp/verbatim_texts.h"
 
 namespace mcp {
 
@@ -24,6 +25,8 @@ struct ToolContext {
     ToolQueue& calls;
     // The call's progress, for a client that asked for it.
     ProgressReport& progress;
+    // The pictures of the call's result, to go with its answer.
+    VerbatimTexts pictures{};
 };
 
 using ToolAction = front::Expected<json> (*)(const json& arguments, ToolContext& context);

@@ -190,13 +190,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         session.take_line(line);
         ++lines_taken;
     }
-    while (std::optional<ToolCall> call = calls->next()) {
+    for (std::optional<ToolCall> call = calls->next(); call; call = calls->done_then_next()) {
         long posted = sim::desktop().posted;
         ProgressReport progress(*answers, call->progress_token);
         ToolContext context{limits, *gate, *calls, progress};
         json result = run_tool(*call->tool, call->arguments, context);
         if (result.value("isError", false)) FUZZ_CHECK(sim::desktop().posted == posted);
-        answers->answer(call->batch, rpc_result(call->id, std::move(result)));
+        answers->answer(call->batch, rpc_result(call->id, std::move(result)), std::exchange(context.pictures, {}));
     }
 
     std::vector<std::string> lines = written_lines();
