@@ -222,18 +222,10 @@ int32_t ms_since(std::chrono::steady_clock::time_point start) {
     return static_cast<int32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
 }
-// A rectangle of the screen as the screenshot shows it: the pixels of its
-// first and last screen pixels, and all between.
 json agent_bounds(const platform::Bounds& bounds, const AgentSpace& space) {
-    auto left = static_cast<int32_t>(bounds.x);
-    auto top = static_cast<int32_t>(bounds.y);
-    int32_t x1 = screen_to_agent(left, space.screen.width, space.image.width);
-    int32_t y1 = screen_to_agent(top, space.screen.height, space.image.height);
-    int32_t x2 = screen_to_agent(left + std::max(1, static_cast<int32_t>(bounds.width)) - 1, space.screen.width,
-                                 space.image.width);
-    int32_t y2 = screen_to_agent(top + std::max(1, static_cast<int32_t>(bounds.height)) - 1, space.screen.height,
-                                 space.image.height);
-    return {{"x", x1}, {"y", y1}, {"width", x2 - x1 + 1}, {"height", y2 - y1 + 1}};
+    AgentRectangle shown = agent_rectangle(static_cast<int32_t>(bounds.x), static_cast<int32_t>(bounds.y),
+                                           static_cast<int32_t>(bounds.width), static_cast<int32_t>(bounds.height), space);
+    return {{"x", shown.x}, {"y", shown.y}, {"width", shown.width}, {"height", shown.height}};
 }
 
 platform::Selection selection_of(const json& arguments) {
@@ -318,13 +310,8 @@ Expected<json> cursor_position_tool(const json&, ToolContext& context) {
 
 json elements_value(const front::ElementList& list, const AgentSpace& space) {
     return front::elements_json(list, [&space](const platform::ElementBounds& bounds) {
-        auto column = [&](int32_t x) { return screen_to_agent(x, space.screen.width, space.image.width); };
-        auto row = [&](int32_t y) { return screen_to_agent(y, space.screen.height, space.image.height); };
-        int32_t left = column(bounds.x);
-        int32_t top = row(bounds.y);
-        // The last pixel of the element maps to the last agent pixel it covers.
-        return platform::ElementBounds{left, top, std::max(1, column(bounds.x + bounds.width - 1) - left + 1),
-                                       std::max(1, row(bounds.y + bounds.height - 1) - top + 1)};
+        AgentRectangle shown = agent_rectangle(bounds.x, bounds.y, bounds.width, bounds.height, space);
+        return platform::ElementBounds{shown.x, shown.y, shown.width, shown.height};
     });
 }
 
