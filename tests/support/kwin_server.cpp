@@ -47,8 +47,14 @@ KwinServer::KwinServer(const KwinOptions& options) : options_(options) {
         std::filesystem::copy_file(installed_kwin, bin / "kwin_wayland");
         std::filesystem::create_directory(directory / "config");
         write_layout(options_.keyboard_layout);
+        // kwin takes a button pressed with Super (or Alt) for moving and
+        // resizing windows, out of the clients' reach: off here, so that
+        // the clients get what the tool posts.
+        write_file(directory / "config" / "kwinrc",
+                   "[MouseBindings]\nCommandAll1=Nothing\nCommandAll2=Nothing\nCommandAll3=Nothing\n"
+                   "CommandAllWheel=Nothing\n");
         for (const std::filesystem::path& path : {bin, bin / "kwin_wayland", directory / "config",
-                                                  directory / "config" / "kxkbrc"})
+                                                  directory / "config" / "kxkbrc", directory / "config" / "kwinrc"})
             user_.hand(path);
 
         Fd nothing(open("/dev/null", O_RDONLY | O_CLOEXEC));
