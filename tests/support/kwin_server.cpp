@@ -93,15 +93,17 @@ void KwinServer::start_compositor() {
     Fd log(open((directory / "kwin.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     std::vector<std::string> environment = user_environment();
     std::erase_if(environment, [](const std::string& entry) { return entry.rfind("WAYLAND_DISPLAY=", 0) == 0; });
-    environment.insert(environment.end(), {"KWIN_WAYLAND_NO_PERMISSION_CHECKS=1",
-                                           "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1"});
+    if (!options_.permission_checks)
+        environment.insert(environment.end(), {"KWIN_WAYLAND_NO_PERMISSION_CHECKS=1",
+                                               "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1"});
     kwin_ = start_process(
         user_command({(directory / "bin" / "kwin_wayland").string(), "--virtual", "--width",
                       std::to_string(options_.width), "--height", std::to_string(options_.height), "--socket",
                       socket_name, "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities"}),
         environment, {{nothing.get(), 0}, {log.get(), 1}, {log.get(), 2}}, ProcessGroup::own);
     // Fake input comes a moment after the socket, once kwin has its input set up.
-    wait_for(kwin_, "kwin", directory / "kwin.log", [&] { return offers("org_kde_kwin_fake_input"); });
+    wait_for(kwin_, "kwin", directory / "kwin.log",
+             [&] { return offers(options_.permission_checks ? "wl_seat" : "org_kde_kwin_fake_input"); });
 }
 
 void KwinServer::stop_compositor() {

@@ -21,6 +21,9 @@ struct KwinOptions {
     std::string keyboard_layout = "us";
     int width = 1280;
     int height = 800;
+    // kwin's own checks of which program may use fake input and ScreenShot2,
+    // as a user's session has them; off by default in the tests.
+    bool permission_checks = false;
 };
 
 // kwin cannot run on this machine (not installed, no virtual backend): the
@@ -36,8 +39,9 @@ public:
     // its binary without the file capability that the installed one carries,
     // which an unprivileged user may not take on here; the copy keeps the
     // name kwin_wayland), with both permission checks off (fake input and
-    // ScreenShot2 for any client), and returns once kwin offers fake input
-    // to its user's clients. Throws KwinUnavailable as said above,
+    // ScreenShot2 for any client) unless options ask for them, and returns
+    // once kwin offers its user's clients fake input (with the checks, once
+    // its socket is there). Throws KwinUnavailable as said above,
     // std::runtime_error otherwise.
     explicit KwinServer(const KwinOptions& options = {});
     ~KwinServer();
