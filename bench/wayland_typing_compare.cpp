@@ -1,24 +1,32 @@
 // Typing text on Wayland beside X11, in one run: how many characters a second
 // reach a terminal intact. On a private headless sway, serve `type` and wtype
-// (one process with the whole text) into foot; on a private Xvfb, serve
-// `type` into xterm. Each terminal runs a command that keeps every byte it
+// (one process with the whole text) into foot; on a private headless kwin,
+// serve `type` (the KDE backend, run as kwin's user) into a GTK text view
+// (foot does not run under this kwin); on a private Xvfb, serve `type` into
+// xterm. Each terminal runs a command that keeps every byte it
 // gets; a run lasts from the start of the typing until all of it has arrived
 // (or 60 s), and the characters that arrived wrong are counted (the edit
 // distance between what was asked for and what arrived).
 //
 //   wayland_typing_compare [CHARACTERS]    (default 1000 of each kind)
+#include <signal.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/typing_session.h"
+#include "tests/shot_picture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/keeping_terminal.h"
+#include "tests/support/kwin_server.h"
 #include "tests/support/sway_server.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/text_compare.h"
@@ -48,6 +56,43 @@ void print(const char* desktop, const char* tool, size_t characters, const Resul
     std::printf("  %-8s %-24s %8.0f chars/s  %5zu wrong   morvik-input on Wayland / this: %5.2fx\n", desktop, tool,
                 static_cast<double>(characters) / result.seconds, result.wrong, result.seconds / ours.seconds);
 }
+
+// A GTK text view of kwin's user (tests/clients/gtk_text_view.py), which
+// prints its whole text after each change.
+class GtkTextView {
+public:
+    explicit GtkTextView(const KwinServer& kwin) : view_(kwin.user_command({"/usr/bin/python3", MORVIK_GTK_TEXT_VIEW_SCRIPT}), environment(kwin)) {
+        if (view_.read_line(std::chrono::seconds(60)) != "ready")
+            throw std::runtime_error("the GTK text view did not start: " + view_.err());
+    }
+    ~GtkTextView() {
+        view_.send_signal(SIGTERM);
+        view_.finish(std::chrono::seconds(5));
+    }
+    // The next size bytes typed since the last call, once they are there (or all there is after the wait).
+    std::string fresh(size_t size, std::chrono::seconds wait) {
+        auto give_up = Clock::now() + wait;
+        while (text_.size() < taken_ + size && Clock::now() < give_up) {
+            std::optional<std::string> line = view_.read_line(std::chrono::seconds(1));
+            if (!line) continue;
+            std::vector<uint8_t> bytes = decode_base64(*line);
+            text_.assign(bytes.begin(), bytes.end());
+        }
+        std::string got = text_.substr(std::min(taken_, text_.size()));
+        taken_ = text_.size();
+        return got;
+    }
+
+private:
+    static std::vector<std::string> environment(const KwinServer& kwin) {
+        std::vector<std::string> out = kwin.user_environment();
+        out.push_back("GDK_BACKEND=wayland");
+        return out;
+    }
+    ChildProcess view_;
+    std::string text_;
+    size_t taken_ = 0;
+};
 
 struct TextKind {
     const char* name;
@@ -86,10 +131,18 @@ int main(int argc, char** argv) {
         x11_serve.process.write_line("0 move 300 200");
         x11_serve.process.read_line(std::chrono::seconds(20));
 
-        std::printf("typing %zu characters of each kind into a terminal: foot on a headless sway, xterm on Xvfb\n",
+        KwinServer kwin;
+        GtkTextView gtk(kwin);
+        std::vector<std::string> kde_env = kwin.user_environment();
+        kde_env.push_back("MORVIK_INPUT_BACKEND=kde");
+        Serve kde_serve{ChildProcess(kwin.user_command({MORVIK_INPUT, "serve"}), kde_env)};
+
+        std::printf("typing %zu characters of each kind: into foot on a headless sway, a GTK text view on a headless "
+                    "kwin, xterm on Xvfb\n",
                     characters);
         auto foot_typed = [&](size_t size) { return foot.fresh(size, std::chrono::seconds(60)); };
         auto xterm_typed = [&](size_t size) { return xterm.fresh(size, std::chrono::seconds(60)); };
+        auto gtk_typed = [&](size_t size) { return gtk.fresh(size, std::chrono::seconds(60)); };
         for (const TextKind& kind : kinds) {
             size_t count = code_points(kind.text).size();
             std::printf("%s:\n", kind.name);
@@ -101,11 +154,14 @@ int main(int argc, char** argv) {
             print("Wayland", "wtype", count, wtype, ours);
             Result x11_ours = measure(kind.text, [&] { x11_serve.type(kind.text); }, xterm_typed);
             print("X11", "morvik-input serve type", count, x11_ours, ours);
+            Result kde_ours = measure(kind.text, [&] { kde_serve.type(kind.text); }, gtk_typed);
+            print("KDE", "morvik-input serve type", count, kde_ours, ours);
             // Let the keymap changes settle before the next kind.
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
         wayland_serve.process.finish();
         x11_serve.process.finish();
+        kde_serve.process.finish();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "wayland_typing_compare: %s\n", error.what());
         return 1;
