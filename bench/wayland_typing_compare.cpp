@@ -9,21 +9,18 @@
 // distance between what was asked for and what arrived).
 //
 //   wayland_typing_compare [CHARACTERS]    (default 1000 of each kind)
-#include <signal.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/typing_session.h"
-#include "tests/shot_picture.h"
+#include "tests/clients/gtk_text_view.h"
 #include "tests/support/child_process.h"
 #include "tests/support/keeping_terminal.h"
 #include "tests/support/kwin_server.h"
@@ -56,43 +53,6 @@ void print(const char* desktop, const char* tool, size_t characters, const Resul
     std::printf("  %-8s %-24s %8.0f chars/s  %5zu wrong   morvik-input on Wayland / this: %5.2fx\n", desktop, tool,
                 static_cast<double>(characters) / result.seconds, result.wrong, result.seconds / ours.seconds);
 }
-
-// A GTK text view of kwin's user (tests/clients/gtk_text_view.py), which
-// prints its whole text after each change.
-class GtkTextView {
-public:
-    explicit GtkTextView(const KwinServer& kwin) : view_(kwin.user_command({"/usr/bin/python3", MORVIK_GTK_TEXT_VIEW_SCRIPT}), environment(kwin)) {
-        if (view_.read_line(std::chrono::seconds(60)) != "ready")
-            throw std::runtime_error("the GTK text view did not start: " + view_.err());
-    }
-    ~GtkTextView() {
-        view_.send_signal(SIGTERM);
-        view_.finish(std::chrono::seconds(5));
-    }
-    // The next size bytes typed since the last call, once they are there (or all there is after the wait).
-    std::string fresh(size_t size, std::chrono::seconds wait) {
-        auto give_up = Clock::now() + wait;
-        while (text_.size() < taken_ + size && Clock::now() < give_up) {
-            std::optional<std::string> line = view_.read_line(std::chrono::seconds(1));
-            if (!line) continue;
-            std::vector<uint8_t> bytes = decode_base64(*line);
-            text_.assign(bytes.begin(), bytes.end());
-        }
-        std::string got = text_.substr(std::min(taken_, text_.size()));
-        taken_ = text_.size();
-        return got;
-    }
-
-private:
-    static std::vector<std::string> environment(const KwinServer& kwin) {
-        std::vector<std::string> out = kwin.user_environment();
-        out.push_back("GDK_BACKEND=wayland");
-        return out;
-    }
-    ChildProcess view_;
-    std::string text_;
-    size_t taken_ = 0;
-};
 
 struct TextKind {
     const char* name;
@@ -132,7 +92,8 @@ int main(int argc, char** argv) {
         x11_serve.process.read_line(std::chrono::seconds(20));
 
         KwinServer kwin;
-        GtkTextView gtk(kwin);
+        GtkTextView gtk(kwin.user_command({"/usr/bin/python3", GtkTextView::script()}), kwin.user_environment());
+        size_t gtk_taken = 0;
         std::vector<std::string> kde_env = kwin.user_environment();
         kde_env.push_back("MORVIK_INPUT_BACKEND=kde");
         Serve kde_serve{ChildProcess(kwin.user_command({MORVIK_INPUT, "serve"}), kde_env)};
@@ -142,7 +103,12 @@ int main(int argc, char** argv) {
                     characters);
         auto foot_typed = [&](size_t size) { return foot.fresh(size, std::chrono::seconds(60)); };
         auto xterm_typed = [&](size_t size) { return xterm.fresh(size, std::chrono::seconds(60)); };
-        auto gtk_typed = [&](size_t size) { return gtk.fresh(size, std::chrono::seconds(60)); };
+        auto gtk_typed = [&](size_t size) {
+            std::string text = gtk.text_of_at_least(gtk_taken + size, std::chrono::seconds(60));
+            std::string fresh = text.substr(std::min(gtk_taken, text.size()));
+            gtk_taken = text.size();
+            return fresh;
+        };
         for (const TextKind& kind : kinds) {
             size_t count = code_points(kind.text).size();
             std::printf("%s:\n", kind.name);

@@ -3,13 +3,11 @@
 // fullscreen (kwin tiles nothing), a GTK text view for text (foot does not
 // run under this kwin). The tool runs as the desktop's user: kwin lets only
 // the user's own programs use fake input.
-#include <signal.h>
-
 #include <optional>
 
+#include "tests/clients/gtk_text_view.h"
 #include "tests/desktops/desktop.h"
 #include "tests/desktops/recorder_client.h"
-#include "tests/shot_picture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/kwin_server.h"
 #include "tests/wayland/painter_session.h"
@@ -25,38 +23,18 @@ constexpr double units_per_notch = 15;
 class GtkText : public TextClient {
 public:
     explicit GtkText(const KwinServer& server)
-        : client_(server.user_command({"/usr/bin/python3", MORVIK_GTK_TEXT_VIEW_SCRIPT}), gtk_environment(server)) {
-        std::optional<std::string> ready = client_.read_line(std::chrono::seconds(60));
-        if (ready != "ready") throw std::runtime_error("the GTK text view did not get the focus: " + client_.err());
-    }
-    ~GtkText() override {
-        client_.send_signal(SIGTERM);
-        client_.finish(std::chrono::seconds(5));
-    }
+        : view_(server.user_command({"/usr/bin/python3", GtkTextView::script()}), server.user_environment()) {}
 
-    // Its text after each change; Return as the CR that as_typed makes of it.
+    // Return as the CR that as_typed makes of it.
     std::string text_so_far(const std::string& expected) override {
-        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (text_.size() < expected.size() && std::chrono::steady_clock::now() < give_up) {
-            std::optional<std::string> line = client_.read_line(std::chrono::seconds(2));
-            if (!line) continue;
-            std::vector<uint8_t> bytes = decode_base64(*line);
-            text_.assign(bytes.begin(), bytes.end());
-            for (char& c : text_)
-                if (c == '\n') c = '\r';
-        }
-        return text_;
+        std::string text = view_.text_of_at_least(expected.size(), std::chrono::seconds(10));
+        for (char& c : text)
+            if (c == '\n') c = '\r';
+        return text;
     }
 
 private:
-    static std::vector<std::string> gtk_environment(const KwinServer& server) {
-        std::vector<std::string> environment = server.user_environment();
-        environment.push_back("GDK_BACKEND=wayland");
-        return environment;
-    }
-
-    ChildProcess client_;
-    std::string text_;
+    GtkTextView view_;
 };
 
 class KdeDesktop : public Desktop {
