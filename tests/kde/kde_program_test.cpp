@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "tests/desktops/recorder_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/kwin_server.h"
+#include "tests/wayland/wev_session.h"
 
 namespace {
 
@@ -110,6 +112,45 @@ TEST_F(KdeProgramTest, TextOffTheLayoutIsPastedAndTheUsersClipboardPutBack) {
         ASSERT_EQ(tool({"key", "ctrl+v"}).exit_status, 0);
         ASSERT_EQ(tool({"key", "Return"}).exit_status, 0);
         EXPECT_EQ(entry.line(), c.user_content.value_or(""));
+    }
+}
+
+// What wev reports: a click where kwin placed its window (rounded to the
+// pixel), the wheel turned by 15 units a notch without discrete steps, and a
+// key combination with its modifier as the layout has it, the first key of
+// its process included.
+TEST_F(KdeProgramTest, WevReportsTheClickTheWheelAndTheKeys) {
+    using wayland_test::field;
+    using wayland_test::named;
+    wayland_test::WevSession wev(server().user_command({"stdbuf", "-oL", "wev"}), server().user_environment());
+    ASSERT_EQ(tool({"key", "ctrl+e"}).exit_status, 0);
+    ASSERT_EQ(tool({"click", "640.4", "400.6", "right", "1", "-"}).exit_status, 0);
+    ASSERT_EQ(tool({"scroll", "640", "401", "down", "2", "-"}).exit_status, 0);
+    auto done = [](const std::vector<wayland_test::WevEvent>& events) {
+        return named(events, "wl_pointer", "axis").size() >= 2 && named(events, "wl_pointer", "button").size() >= 2;
+    };
+    std::vector<wayland_test::WevEvent> events = wev.read_until(done);
+    std::vector<wayland_test::WevEvent> keys = named(events, "wl_keyboard", "key");
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_NE(keys[0].text.find("sym: Control_L"), std::string::npos) << keys[0].text;
+    EXPECT_NE(keys[1].text.find("sym: e "), std::string::npos) << keys[1].text;
+    EXPECT_EQ(keys[1].depressed, wayland_test::control_bit);
+    std::vector<wayland_test::WevEvent> buttons = named(events, "wl_pointer", "button");
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(field(buttons[0], "button"), "273");
+    EXPECT_EQ(field(buttons[0], "state"), "1");
+    EXPECT_EQ(field(buttons[1], "state"), "0");
+    // kwin placed the window: where the pointer entered it is a whole pixel.
+    std::vector<wayland_test::WevEvent> entered = named(events, "wl_pointer", "enter");
+    ASSERT_FALSE(entered.empty());
+    auto [x, y] = wayland_test::position(entered.back());
+    EXPECT_EQ(x, std::round(x)) << "a whole pixel";
+    EXPECT_EQ(y, std::round(y)) << "a whole pixel";
+    std::vector<wayland_test::WevEvent> axes = named(events, "wl_pointer", "axis");
+    ASSERT_EQ(axes.size(), 2u);
+    for (const wayland_test::WevEvent& axis : axes) {
+        EXPECT_EQ(field(axis, "axis"), "0");
+        EXPECT_EQ(field(axis, "value"), "15.000000");
     }
 }
 
