@@ -8,15 +8,19 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/desktops/recorder_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/kwin_server.h"
+#include "tests/wayland/painter_session.h"
 #include "tests/wayland/wev_session.h"
 
 namespace {
@@ -152,6 +156,33 @@ TEST_F(KdeProgramTest, WevReportsTheClickTheWheelAndTheKeys) {
         EXPECT_EQ(field(axis, "axis"), "0");
         EXPECT_EQ(field(axis, "value"), "15.000000");
     }
+}
+
+// settle waits until its limit while the screen keeps changing (the calm
+// screen is the case table's): each ScreenShot2 picture that shows something
+// new is a frame.
+TEST_F(KdeProgramTest, SettleWaitsUntilItsLimitWhileTheScreenKeepsChanging) {
+    wayland_test::PainterSession painter(server().user_command({MORVIK_WAYLAND_PAINTER, "fullscreen"}),
+                                         server().user_environment());
+    ChildProcess serve(server().user_command({MORVIK_INPUT, "serve"}), tool_environment());
+    serve.write_line("1 shot 320 200");
+    ASSERT_EQ(serve.read_line(std::chrono::seconds(20)).value_or("").rfind("1 ok /9j/", 0), 0u);
+    std::atomic<bool> painting{true};
+    std::thread busy([&] {
+        for (int i = 0; painting; ++i) {
+            painter.paint(i % 2 ? "solid 103070" : "solid e0d0b0");
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+    });
+    serve.write_line("2 settle 100 250 1500");
+    std::string reply = serve.read_line(std::chrono::seconds(20)).value_or("(nothing)");
+    painting = false;
+    busy.join();
+    ASSERT_EQ(reply.rfind("2 ok ", 0), 0u) << reply;
+    int waited = std::atoi(reply.c_str() + 5);
+    EXPECT_GE(waited, 1500);
+    EXPECT_LT(waited, 2500);
+    EXPECT_EQ(serve.finish(), 0) << serve.err();
 }
 
 // A character that cannot be typed fails the request, in French, before any
