@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 
 #include "tests/desktops/recorder_client.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_text.h"
 #include "tests/support/kwin_server.h"
 #include "tests/wayland/painter_session.h"
 #include "tests/wayland/wev_session.h"
@@ -267,6 +269,28 @@ TEST_F(KdeProgramTest, ForcedKdeThatCannotBeUsedSaysWhy) {
         EXPECT_EQ(moved.exit_status, 3);
         EXPECT_EQ(moved.err, c.reason + "\npermission:accessibilite\n");
     }
+}
+
+// The desktop entry that the package installs authorises the program as kwin
+// checks it, with its permission checks on: fake input and ScreenShot2, as
+// info tells, and input then goes out. (Without it, the refusal above.)
+TEST_F(KdeProgramTest, ThePackagesDesktopEntryAuthorisesTheProgram) {
+    KwinServer checking(KwinOptions{.permission_checks = true});
+    std::string entry = file_text(MORVIK_DESKTOP_ENTRY);
+    const std::string placeholder = "@MORVIK_INSTALLED_PROGRAM@";
+    ASSERT_NE(entry.find(placeholder), std::string::npos);
+    entry.replace(entry.find(placeholder), placeholder.size(), MORVIK_INPUT);
+    // Where kwin looks for the user's own entries: the user's data folder.
+    std::filesystem::path applications = checking.runtime_directory() / ".local" / "share" / "applications";
+    std::filesystem::create_directories(applications);
+    write_file(applications / "org.morvik.input.desktop", entry);
+    DesktopUser::for_this_process().hand_all(checking.runtime_directory() / ".local");
+    std::vector<std::string> environment = checking.user_environment();
+    environment.push_back("MORVIK_INPUT_BACKEND=kde");
+    Outcome info = run(checking.user_command({MORVIK_INPUT, "info"}), environment);
+    EXPECT_EQ(info.out, R"({"width":1280,"height":800,"accessibility":true,"screen":true,"serve":true})" "\n") << info.err;
+    Outcome moved = run(checking.user_command({MORVIK_INPUT, "move", "10", "10"}), environment);
+    EXPECT_EQ(moved.exit_status, 0) << moved.err;
 }
 
 }  // namespace

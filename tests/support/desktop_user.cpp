@@ -70,6 +70,11 @@ void DesktopUser::hand(const std::filesystem::path& path) const {
         throw std::runtime_error("chown " + path.string() + ": " + std::strerror(errno));
 }
 
+void DesktopUser::hand_all(const std::filesystem::path& folder) const {
+    hand(folder);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) hand(entry.path());
+}
+
 std::filesystem::path runtime_place() {
     std::filesystem::path place = std::filesystem::temp_directory_path();
     if (fit_for_the_desktop(place)) return place;

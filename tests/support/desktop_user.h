@@ -25,6 +25,8 @@ struct DesktopUser {
                                      const std::vector<std::string>& command) const;
     // Makes the path that user's own (when that is not us); throws when it cannot.
     void hand(const std::filesystem::path& path) const;
+    // The same for a folder and everything in it.
+    void hand_all(const std::filesystem::path& folder) const;
 };
 
 // Where a desktop's runtime directory goes: the system's temporary directory,
