@@ -7,6 +7,10 @@ namespace kde {
 
 namespace {
 
+// What the commands need besides fake input, which is looked at apart.
+constexpr std::initializer_list<wayland::Protocol> layout_protocols{wayland::Protocol::seat, wayland::Protocol::output,
+                                                                    wayland::Protocol::xdg_output};
+
 // What kwin shows a user who is asked to let the program use fake input.
 constexpr const char* application_name = "morvik-input";
 constexpr const char* authorisation_reason = "pilote le pointeur et le clavier pour un agent";
@@ -28,11 +32,14 @@ void forget(Desktop& desktop) {
 
 bool connect(Desktop& desktop, std::string& why) {
     forget(desktop);
-    desktop.connection = wayland::connect_compositor(nullptr, input_protocols, why);
-    if (!desktop.connection) {
-        // kwin hides fake input from a program that it has not authorised.
-        if (why.find(org_kde_kwin_fake_input_interface.name) != std::string::npos)
-            why = messages::format(messages::kde_fake_input_refused, why);
+    desktop.connection = wayland::connect_compositor(nullptr, layout_protocols, why);
+    if (!desktop.connection) return false;
+    if (!desktop.connection->fake_input) {
+        // kwin hides fake input from a program that it has not authorised;
+        // another compositor has none to offer.
+        why = messages::format(messages::wayland_protocol_missing, org_kde_kwin_fake_input_interface.name);
+        if (desktop.connection->kde_globals) why = messages::format(messages::kde_fake_input_refused, why);
+        desktop.connection.reset();
         return false;
     }
     org_kde_kwin_fake_input_authenticate(desktop.connection->fake_input.get(), application_name, authorisation_reason);

@@ -50,8 +50,8 @@ inline constexpr std::initializer_list<wayland::Protocol> input_protocols{
     wayland::Protocol::seat, wayland::Protocol::output, wayland::Protocol::xdg_output, wayland::Protocol::fake_input};
 
 // Connects to the compositor of WAYLAND_DISPLAY for the commands; false, with
-// a French message in why (no compositor, or fake input not offered: then
-// the message says how kwin authorises the program).
+// a French message in why (no compositor, or fake input not offered: where
+// the compositor is kwin, the message says how kwin authorises the program).
 bool open_desktop(std::string& why);
 
 // Runs use on the connection, under its lock (any thread may call it). A

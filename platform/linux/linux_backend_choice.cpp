@@ -107,9 +107,10 @@ const morvik_desktop_backend& choose() {
                                            : messages::format(messages::no_desktop_wayland_unset, x11_missing()));
     if (const morvik_desktop_backend* wayland = load_backend(wayland_module, why)) return *wayland;
     // kwin has no wlroots protocols of input: its own fake input instead. The
-    // hint, when neither serves, keeps the Wayland module's reason.
+    // hint, when neither serves, gives both reasons where they differ.
     std::string kde_why;
     if (const morvik_desktop_backend* kde = load_backend(kde_module, kde_why)) return *kde;
+    if (kde_why != why) why = as_clause(why) + " ; " + as_clause(kde_why);
     return x11_told_if_unreachable(
         messages::format(messages::no_desktop_wayland_unusable, x11_missing(), wayland_display, as_clause(why)));
 }

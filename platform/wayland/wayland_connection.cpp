@@ -66,6 +66,7 @@ constexpr wl_output_listener output_listener{on_output_geometry, on_output_mode,
 void on_global(void* data, wl_registry* registry, uint32_t global, const char* interface, uint32_t version) {
     auto& connection = *static_cast<Connection*>(data);
     std::string name = interface;
+    if (name.rfind("org_kde_", 0) == 0) connection.kde_globals = true;
     if (name == wl_seat_interface.name && !connection.seat) {
         connection.seat.reset(bind<wl_seat>(registry, global, &wl_seat_interface, version, seat_version));
         wl_seat_add_listener(connection.seat.get(), &seat_listener, &connection);

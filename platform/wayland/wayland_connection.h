@@ -93,6 +93,7 @@ struct Connection {
     Owned<zwp_virtual_keyboard_manager_v1> virtual_keyboard_manager;
     Owned<zwlr_screencopy_manager_v1> screencopy_manager;
     Owned<org_kde_kwin_fake_input> fake_input;
+    bool kde_globals = false;  // the registry announced interfaces of kwin's own (org_kde_*)
     Owned<zwlr_data_control_manager_v1> data_control_manager;
     // Kept in the order announced; each element stays where it is while it lives.
     std::vector<std::unique_ptr<OutputGlobal>> outputs;

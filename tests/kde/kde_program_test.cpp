@@ -269,6 +269,16 @@ TEST_F(KdeProgramTest, ForcedKdeThatCannotBeUsedSaysWhy) {
         EXPECT_EQ(moved.exit_status, 3);
         EXPECT_EQ(moved.err, c.reason + "\npermission:accessibilite\n");
     }
+    // Left to choose, with no X server either: the hint gives both the
+    // wlroots protocols missing and kwin's refusal.
+    std::erase(unauthorised, "MORVIK_INPUT_BACKEND=kde");
+    Outcome chosen = run(checking.user_command({MORVIK_INPUT, "info"}), unauthorised);
+    EXPECT_EQ(chosen.err,
+              "morvik-input : aucun bureau joignable : DISPLAY absent, WAYLAND_DISPLAY=wayland-morvik inutilisable (le "
+              "compositeur Wayland n'offre pas les protocoles zwlr_virtual_pointer_manager_v1 ni "
+              "zwp_virtual_keyboard_manager_v1 ; le compositeur Wayland n'offre pas le protocole "
+              "org_kde_kwin_fake_input. kwin ne l'offre qu'aux programmes autorisés : installez le fichier "
+              "org.morvik.input.desktop du paquet (voir kde.md))\n");
 }
 
 // The desktop entry that the package installs authorises the program as kwin
