@@ -63,20 +63,21 @@ int copy_keyboard_layout(morvik_keyboard_layout* layout) {
     bool copied = false;
     with_desktop([&](Desktop& desktop) {
         std::string why;
-        if (!wayland::dispatch_arrived(*desktop.connection, why)) return;
+        if (!follow_layout(desktop, why)) return;
         platform::set_pc_keys(*layout, [&](uint8_t keycode) { return key_characters(desktop.keymap, keycode); });
         copied = true;
     });
     return copied ? 1 : 0;
 }
 
-// Every keymap that kwin sent before the call is seen. While kwin does not
+// Every keymap that kwin sent before the call is seen, and the layout in use
+// of several. While kwin does not
 // answer, the layout is the one last told of: the command's first event finds it gone.
 uint64_t keyboard_layout_generation() {
     static uint64_t told = 0;
     with_desktop([](Desktop& desktop) {
         std::string why;
-        if (wayland::dispatch_arrived(*desktop.connection, why)) told = keymap_generation(desktop);
+        if (follow_layout(desktop, why)) told = keymap_generation(desktop);
     });
     return told;
 }

@@ -1,5 +1,6 @@
 #include "platform/kde/kde_desktop.h"
 
+#include "platform/kde/kde_layout_group.h"
 #include "platform/linux/shared/process_desktop.h"
 #include "platform/messages.h"
 
@@ -20,6 +21,7 @@ void forget(Desktop& desktop) {
     desktop.keymaps_of_gone_connections += desktop.keymap.generation + 1;
     desktop.clipboard = Clipboard{};
     desktop.keymap = CompositorKeymap{};
+    desktop.bus.reset();
     desktop.places = wayland::OutputPlaces{};
     desktop.last_position.reset();
     desktop.pointer_announced = false;
@@ -73,6 +75,12 @@ bool with_desktop(const std::function<void(Desktop&)>& use) {
 
 void close_desktop(const std::function<void(Desktop&)>& last_use) {
     platform::process_desktop<Desktop>().close([](const Desktop& desktop) { return !broken(desktop); }, last_use);
+}
+
+bool follow_layout(Desktop& desktop, std::string& why) {
+    if (!wayland::dispatch_arrived(*desktop.connection, why)) return false;
+    if (group_count(desktop.keymap) > 1) use_group(desktop.keymap, layout_in_use(desktop.bus).value_or(0));
+    return true;
 }
 
 uint64_t keymap_generation(const Desktop& desktop) {

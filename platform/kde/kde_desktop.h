@@ -14,6 +14,7 @@
 #include "platform/desktop.h"
 #include "platform/kde/kde_clipboard.h"
 #include "platform/kde/kde_keymap.h"
+#include "platform/linux/shared/sd_bus_refs.h"
 #include "platform/wayland/wayland_connection.h"
 #include "platform/wayland/wayland_main_output.h"
 
@@ -31,6 +32,7 @@ struct Desktop {
     wayland::ConnectionRef connection;  // declared first, so destroyed after what uses it
     wayland::OutputPlaces places;
     CompositorKeymap keymap;
+    platform::SdBusRef bus;  // where kwin tells the layout in use, opened when the keymap has several
     Clipboard clipboard;
     // Where this process last put the pointer, in the main output's
     // coordinates: no client may ask kwin where it is.
@@ -66,5 +68,10 @@ void close_desktop(const std::function<void(Desktop&)>& last_use);
 
 // Changes whenever the keymap that keys are looked up in may have changed.
 uint64_t keymap_generation(const Desktop& desktop);
+
+// Reads what kwin sent meanwhile (a new keymap) and, of a keymap of several
+// layouts, which one is in use: keys are looked up there from now on. False,
+// with why, when the connection broke.
+bool follow_layout(Desktop& desktop, std::string& why);
 
 }  // namespace kde

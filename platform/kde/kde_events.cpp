@@ -74,7 +74,7 @@ PostFailure post_key(Desktop& desktop, const morvik_event& event, uint64_t flags
     if (!event.has_text && keysym == XKB_KEY_NoSymbol && keycode == 0) return std::nullopt;
     // What kwin announced by now (a layout the user switched to) is what keys are looked up in.
     std::string why;
-    if (!wayland::dispatch_arrived(*desktop.connection, why)) return why;
+    if (!follow_layout(desktop, why)) return why;
     if (event.has_text) {
         // The text is typed by the press; the release adds nothing.
         if (event.down == 0) return std::nullopt;

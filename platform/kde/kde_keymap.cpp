@@ -9,6 +9,11 @@ namespace kde {
 
 namespace {
 
+void index_group(CompositorKeymap& keymap) {
+    keymap.index = platform::index_keys<uint32_t>(keymap.keymap.get(), platform::KeyboardState{.locked_group = keymap.group},
+                                                  [](xkb_keycode_t) { return true; });
+}
+
 void take_keymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
     auto& keymap = *static_cast<CompositorKeymap*>(data);
     void* mapped = format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0
@@ -23,9 +28,9 @@ void take_keymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t
                                                                XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
     munmap(mapped, size);
     if (!compiled) return;
-    keymap.index = platform::index_keys<uint32_t>(compiled.get(), platform::KeyboardState{},
-                                                  [](xkb_keycode_t) { return true; });
     keymap.keymap = std::move(compiled);
+    if (keymap.group >= xkb_keymap_num_layouts(keymap.keymap.get())) keymap.group = 0;
+    index_group(keymap);
     ++keymap.generation;
 }
 
@@ -53,6 +58,19 @@ bool listen_to_keymap(wayland::Connection& connection, CompositorKeymap& keymap,
     return false;
 }
 
+void use_group(CompositorKeymap& keymap, xkb_layout_index_t group) {
+    if (!keymap.keymap) return;
+    if (group >= xkb_keymap_num_layouts(keymap.keymap.get())) group = 0;
+    if (group == keymap.group) return;
+    keymap.group = group;
+    index_group(keymap);
+    ++keymap.generation;
+}
+
+xkb_layout_index_t group_count(const CompositorKeymap& keymap) {
+    return keymap.keymap ? xkb_keymap_num_layouts(keymap.keymap.get()) : 0;
+}
+
 KeyChoice key_for(const CompositorKeymap& keymap, xkb_keysym_t keysym) {
     auto found = keymap.index.find(keysym);
     return found != keymap.index.end() ? found->second : KeyChoice{};
@@ -60,7 +78,7 @@ KeyChoice key_for(const CompositorKeymap& keymap, xkb_keysym_t keysym) {
 
 std::u32string key_characters(const CompositorKeymap& keymap, xkb_keycode_t keycode) {
     std::u32string characters;
-    platform::XkbStateRef state(xkb_state_new(keymap.keymap.get()));
+    platform::XkbStateRef state = platform::state_for(keymap.keymap.get(), {.locked_group = keymap.group});
     if (!state) return characters;
     if (uint32_t character = xkb_state_key_get_utf32(state.get(), keycode); character != 0)
         characters.push_back(static_cast<char32_t>(character));

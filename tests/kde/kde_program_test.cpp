@@ -187,6 +187,23 @@ TEST_F(KdeProgramTest, SettleWaitsUntilItsLimitWhileTheScreenKeepsChanging) {
     EXPECT_EQ(serve.finish(), 0) << serve.err();
 }
 
+// Of a layout of several, the one the user switched to is the one typed
+// with: kwin reads the keys in it (on de, y and z trade places with us).
+TEST_F(KdeProgramTest, TextGoesOutOnTheLayoutOfSeveralThatTheUserSwitchedTo) {
+    server().set_layout("us,de");
+    GtkEntryOnKwin entry(server());
+    for (const char* index : {"1", "0"}) {
+        SCOPED_TRACE(std::string("layout ") + index);
+        Outcome switched = as_user({"busctl", "--user", "call", "org.kde.keyboard", "/Layouts",
+                                    "org.kde.KeyboardLayouts", "setLayout", "u", index});
+        ASSERT_EQ(switched.exit_status, 0) << switched.err;
+        Outcome typed = tool({"type"}, "zy Zürich\n");
+        ASSERT_EQ(typed.exit_status, 0) << typed.err;
+        EXPECT_EQ(entry.line(), "zy Zürich");
+    }
+    server().set_layout("us");
+}
+
 // A character that cannot be typed fails the request, in French, before any
 // of the text before it is sent.
 TEST_F(KdeProgramTest, ACharacterThatCannotBeTypedFailsBeforeAnythingIsSent) {
