@@ -78,7 +78,9 @@ void close_desktop(const std::function<void(Desktop&)>& last_use) {
 }
 
 bool follow_layout(Desktop& desktop, std::string& why) {
-    if (!wayland::dispatch_arrived(*desktop.connection, why)) return false;
+    // A round trip, not a look at what has arrived: kwin sends a new keymap
+    // when it reconfigures, but writes it out to its clients only later.
+    if (!wayland::round_trip(*desktop.connection, why)) return false;
     if (group_count(desktop.keymap) > 1) use_group(desktop.keymap, layout_in_use(desktop.bus).value_or(0));
     return true;
 }

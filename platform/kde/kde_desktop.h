@@ -69,7 +69,7 @@ void close_desktop(const std::function<void(Desktop&)>& last_use);
 // Changes whenever the keymap that keys are looked up in may have changed.
 uint64_t keymap_generation(const Desktop& desktop);
 
-// Reads what kwin sent meanwhile (a new keymap) and, of a keymap of several
+// Reads what kwin sent until now (a new keymap), a round trip, and, of a keymap of several
 // layouts, which one is in use: keys are looked up there from now on. False,
 // with why, when the connection broke.
 bool follow_layout(Desktop& desktop, std::string& why);

@@ -194,8 +194,8 @@ TEST_F(KdeProgramTest, TextGoesOutOnTheLayoutOfSeveralThatTheUserSwitchedTo) {
     GtkEntryOnKwin entry(server());
     for (const char* index : {"1", "0"}) {
         SCOPED_TRACE(std::string("layout ") + index);
-        Outcome switched = as_user({"busctl", "--user", "call", "org.kde.keyboard", "/Layouts",
-                                    "org.kde.KeyboardLayouts", "setLayout", "u", index});
+        Outcome switched = as_user({"dbus-send", "--session", "--print-reply", "--dest=org.kde.keyboard", "/Layouts",
+                                    "org.kde.KeyboardLayouts.setLayout", std::string("uint32:") + index});
         ASSERT_EQ(switched.exit_status, 0) << switched.err;
         Outcome typed = tool({"type"}, "zy Zürich\n");
         ASSERT_EQ(typed.exit_status, 0) << typed.err;

@@ -30,8 +30,9 @@ TEST(KwinServer, RunsAsTheDesktopUserWithItsOwnBusAndComesBackAfterItsCompositor
     EXPECT_EQ(status.st_mode & 0777, 0700u);
     EXPECT_NE(status.st_uid, 0u) << "a compositor of root's";
     // Its ScreenShot2 is on the session's own bus.
-    Outcome introspected = run(server->user_command({"busctl", "--address=" + server->bus_address(), "introspect",
-                                                     "org.kde.KWin", "/org/kde/KWin/ScreenShot2"}),
+    Outcome introspected = run(server->user_command({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
+                                                     "/org/kde/KWin/ScreenShot2",
+                                                     "org.freedesktop.DBus.Introspectable.Introspect"}),
                                server->user_environment());
     EXPECT_EQ(introspected.exit_status, 0) << introspected.err;
     EXPECT_NE(introspected.out.find("CaptureScreen"), std::string::npos) << introspected.out;

@@ -135,12 +135,11 @@ void KwinServer::write_layout(const std::string& layout) const {
 void KwinServer::set_layout(const std::string& layout) {
     write_layout(layout);
     for (const std::vector<std::string>& call :
-         {std::vector<std::string>{"busctl", "--address=" + bus_address(), "emit", "/Layouts", "org.kde.keyboard",
-                                   "reloadConfig"},
-          std::vector<std::string>{"busctl", "--address=" + bus_address(), "call", "org.kde.KWin", "/KWin",
-                                   "org.freedesktop.DBus.Peer", "Ping"}}) {
+         {std::vector<std::string>{"dbus-send", "--session", "--type=signal", "/Layouts", "org.kde.keyboard.reloadConfig"},
+          std::vector<std::string>{"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/KWin",
+                                   "org.freedesktop.DBus.Peer.Ping"}}) {
         Outcome outcome = run(user_command(call), user_environment(), {}, std::chrono::seconds(10));
-        if (outcome.exit_status != 0) throw std::runtime_error("busctl failed: " + outcome.out + outcome.err);
+        if (outcome.exit_status != 0) throw std::runtime_error("dbus-send failed: " + outcome.out + outcome.err);
     }
     options_.keyboard_layout = layout;
 }
