@@ -1,9 +1,8 @@
 #include "tests/clients/gtk_text_view.h"
 
-#include <signal.h>
-
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/shot_picture.h"
 
@@ -22,19 +21,18 @@ GtkTextView::GtkTextView(const std::vector<std::string>& python, std::vector<std
         throw std::runtime_error("the GTK text view did not get the focus: " + view_.err());
 }
 
-// GTK ends on the signal; it reads no standard input.
-GtkTextView::~GtkTextView() {
-    view_.send_signal(SIGTERM);
-    view_.finish(std::chrono::seconds(5));
-}
+// It ends with its standard input.
+GtkTextView::~GtkTextView() { view_.finish(std::chrono::seconds(5)); }
 
 const std::string& GtkTextView::text_of_at_least(size_t size, std::chrono::milliseconds wait) {
     auto give_up = std::chrono::steady_clock::now() + wait;
-    while (text_.size() < size && std::chrono::steady_clock::now() < give_up) {
-        std::optional<std::string> line = view_.read_line(std::chrono::seconds(1));
-        if (!line) continue;
+    for (;;) {
+        view_.write_line("text");
+        std::optional<std::string> line = view_.read_line(std::chrono::seconds(10));
+        if (!line) throw std::runtime_error("the GTK text view stopped answering: " + view_.err());
         std::vector<uint8_t> bytes = decode_base64(*line);
         text_.assign(bytes.begin(), bytes.end());
+        if (text_.size() >= size || std::chrono::steady_clock::now() >= give_up) return text_;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return text_;
 }

@@ -1,6 +1,5 @@
 // A GTK text view (the script gtk_text_view.py under the system's Python) on
-// a Wayland desktop, which has the focus and reports its whole text after
-// each change.
+// a Wayland desktop, which has the focus and reports its whole text when asked.
 #pragma once
 
 #include <chrono>
@@ -19,7 +18,7 @@ public:
     GtkTextView& operator=(const GtkTextView&) = delete;
 
     // Its whole text (UTF-8, line breaks as LF), once it holds at least size
-    // bytes or the wait is over.
+    // bytes or the wait is over (asked for every 10 ms until then).
     const std::string& text_of_at_least(size_t size, std::chrono::milliseconds wait);
 
     // The script, for the command.
