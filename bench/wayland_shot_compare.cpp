@@ -1,6 +1,7 @@
 // The shot round trip on Wayland next to the same on X11 and next to grim, in
 // one run: morvik-input serve on a private headless sway (the Wayland backend
-// forced) and on a private Xvfb, both 1280 x 720 showing the same desktop-like
+// forced), on a private headless kwin (the KDE backend forced, run as kwin's
+// user) and on a private Xvfb, all 1280 x 720 showing the same desktop-like
 // picture through our painter clients; `shot 1280 720 0.75` from the request
 // written to the reply read, of a changed screen (the painter switched to the
 // mirrored picture and the frame is in) and of an unchanged one, the two
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -26,6 +28,7 @@
 #include "bench/grim_runs.h"
 #include "bench/timing.h"
 #include "tests/support/child_process.h"
+#include "tests/support/kwin_server.h"
 #include "tests/support/sway_server.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/xvfb_server.h"
@@ -41,6 +44,7 @@ constexpr int screen_w = 1280, screen_h = 720;
 struct Desktop {
     std::string name;
     std::vector<std::string> environment;
+    std::vector<std::string> serve_command{MORVIK_INPUT, "serve"};
     std::unique_ptr<ChildProcess> serve;
     std::function<void(const std::string& picture)> show;
     std::vector<double> changed, unchanged, first;
@@ -48,7 +52,7 @@ struct Desktop {
     int requests = 0;
 
     void start_serve() {
-        serve = std::make_unique<ChildProcess>(std::vector<std::string>{MORVIK_INPUT, "serve"}, environment);
+        serve = std::make_unique<ChildProcess>(serve_command, environment);
         requests = 0;
     }
 
@@ -76,6 +80,11 @@ int main(int argc, char** argv) {
         const std::string picture = work.path() / "desktop.bgra", mirrored = work.path() / "mirrored.bgra";
         write_desktop_picture(picture, screen_w, screen_h);
         write_desktop_picture(mirrored, screen_w, screen_h, true);
+        // kwin's painter runs as kwin's user, who reads the pictures too.
+        std::filesystem::permissions(work.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add);
+        for (const std::string& path : {picture, mirrored})
+            std::filesystem::permissions(path, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
 
         SwayOptions sway_options;
         sway_options.width = screen_w;
@@ -89,7 +98,13 @@ int main(int argc, char** argv) {
         std::vector<std::string> x11_environment = environment_with_display(xvfb.display());
         ChildProcess x11_painter({MORVIK_CAPTURE_PAINTER}, x11_environment);
 
-        Desktop desktops[2];
+        KwinServer kwin(KwinOptions{.keyboard_layout = "us", .width = screen_w, .height = screen_h});
+        wayland_test::PainterSession kde_painter(kwin.user_command({MORVIK_WAYLAND_PAINTER, "fullscreen"}),
+                                                 kwin.user_environment());
+        std::vector<std::string> kde_environment = kwin.user_environment();
+        kde_environment.push_back("MORVIK_INPUT_BACKEND=kde");
+
+        Desktop desktops[3];
         desktops[0].name = "Wayland";
         desktops[0].environment = wayland_environment;
         desktops[0].show = [&](const std::string& path) { wayland_painter.paint("picture " + path); };
@@ -100,6 +115,10 @@ int main(int argc, char** argv) {
             std::optional<std::string> drawn = x11_painter.read_line(std::chrono::seconds(10));
             if (!drawn || *drawn != "ok") throw std::runtime_error("the X11 painter did not draw: " + x11_painter.err());
         };
+        desktops[2].name = "KDE";
+        desktops[2].environment = kde_environment;
+        desktops[2].serve_command = kwin.user_command({MORVIK_INPUT, "serve"});
+        desktops[2].show = [&](const std::string& path) { kde_painter.paint("picture " + path); };
         for (Desktop& desktop : desktops) desktop.show(picture);
         for (int i = 0; i < runs; ++i) {
             for (Desktop& desktop : desktops) {
@@ -125,7 +144,8 @@ int main(int argc, char** argv) {
         double grim_png = grim_runs(sway, {"-t", "png"}, work.path() / "grim.png", runs);
         double grim_ppm = grim_runs(sway, {"-t", "ppm"}, work.path() / "grim.ppm", runs);
 
-        std::printf("%d x %d, shot 1280 720 0.75, %d shots of each kind in turns; headless sway (pixman), Xvfb\n",
+        std::printf("%d x %d, shot 1280 720 0.75, %d shots of each kind in turns; headless sway (pixman), headless kwin "
+                    "(llvmpipe), Xvfb\n",
                     screen_w, screen_h, shots);
         for (Desktop& desktop : desktops)
             std::printf("serve shot on %-8s changed screen: median %7.2f ms   unchanged: %6.2f ms   first of a process: "
@@ -138,6 +158,9 @@ int main(int argc, char** argv) {
         std::printf("Wayland / X11 (changed): %.2f    grim png / Wayland shot: %.1fx    grim ppm / Wayland shot: %.1fx\n",
                     wayland_changed / median(desktops[1].changed), grim_png / wayland_changed,
                     grim_ppm / wayland_changed);
+        std::printf("KDE / X11 (changed): %.2f    KDE / Wayland (changed): %.2f\n",
+                    median(desktops[2].changed) / median(desktops[1].changed),
+                    median(desktops[2].changed) / wayland_changed);
         for (Desktop& desktop : desktops) desktop.serve->finish();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "wayland_shot_compare: %s\n", error.what());

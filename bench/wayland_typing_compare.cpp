@@ -1,12 +1,15 @@
 // Typing text on Wayland beside X11, in one run: how many characters a second
 // reach a terminal intact. On a private headless sway, serve `type` and wtype
-// (one process with the whole text) into foot; on a private Xvfb, serve
-// `type` into xterm. Each terminal runs a command that keeps every byte it
+// (one process with the whole text) into foot; on a private headless kwin,
+// serve `type` (the KDE backend, run as kwin's user) into a GTK text view
+// (foot does not run under this kwin); on a private Xvfb, serve `type` into
+// xterm. Each terminal runs a command that keeps every byte it
 // gets; a run lasts from the start of the typing until all of it has arrived
 // (or 60 s), and the characters that arrived wrong are counted (the edit
 // distance between what was asked for and what arrived).
 //
 //   wayland_typing_compare [CHARACTERS]    (default 1000 of each kind)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +20,10 @@
 #include <vector>
 
 #include "bench/typing_session.h"
+#include "tests/clients/gtk_text_view.h"
 #include "tests/support/child_process.h"
 #include "tests/support/keeping_terminal.h"
+#include "tests/support/kwin_server.h"
 #include "tests/support/sway_server.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/text_compare.h"
@@ -86,10 +91,24 @@ int main(int argc, char** argv) {
         x11_serve.process.write_line("0 move 300 200");
         x11_serve.process.read_line(std::chrono::seconds(20));
 
-        std::printf("typing %zu characters of each kind into a terminal: foot on a headless sway, xterm on Xvfb\n",
+        KwinServer kwin;
+        GtkTextView gtk(kwin.user_command({"/usr/bin/python3", GtkTextView::script()}), kwin.user_environment());
+        size_t gtk_taken = 0;
+        std::vector<std::string> kde_env = kwin.user_environment();
+        kde_env.push_back("MORVIK_INPUT_BACKEND=kde");
+        Serve kde_serve{ChildProcess(kwin.user_command({MORVIK_INPUT, "serve"}), kde_env)};
+
+        std::printf("typing %zu characters of each kind: into foot on a headless sway, a GTK text view on a headless "
+                    "kwin, xterm on Xvfb\n",
                     characters);
         auto foot_typed = [&](size_t size) { return foot.fresh(size, std::chrono::seconds(60)); };
         auto xterm_typed = [&](size_t size) { return xterm.fresh(size, std::chrono::seconds(60)); };
+        auto gtk_typed = [&](size_t size) {
+            std::string text = gtk.text_of_at_least(gtk_taken + size, std::chrono::seconds(60));
+            std::string fresh = text.substr(std::min(gtk_taken, text.size()));
+            gtk_taken = text.size();
+            return fresh;
+        };
         for (const TextKind& kind : kinds) {
             size_t count = code_points(kind.text).size();
             std::printf("%s:\n", kind.name);
@@ -101,11 +120,14 @@ int main(int argc, char** argv) {
             print("Wayland", "wtype", count, wtype, ours);
             Result x11_ours = measure(kind.text, [&] { x11_serve.type(kind.text); }, xterm_typed);
             print("X11", "morvik-input serve type", count, x11_ours, ours);
+            Result kde_ours = measure(kind.text, [&] { kde_serve.type(kind.text); }, gtk_typed);
+            print("KDE", "morvik-input serve type", count, kde_ours, ours);
             // Let the keymap changes settle before the next kind.
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
         wayland_serve.process.finish();
         x11_serve.process.finish();
+        kde_serve.process.finish();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "wayland_typing_compare: %s\n", error.what());
         return 1;

@@ -79,6 +79,8 @@ struct Message {
     M(module_unusable, "{WHAT} inutilisable : {REASON}", "module unusable: REASON") \
     M(module_other_version, "{WHAT} d'une autre version : {FILE}", "module of another version") \
     M(wayland_module_out_of_memory, "module Wayland : mémoire insuffisante", "out of memory") \
+    M(kde_module_name, "module KDE", "the KDE module") \
+    M(kde_module_out_of_memory, "module KDE : mémoire insuffisante", "out of memory") \
     /* Which desktop */ \
     M(program_prefix, "morvik-input : {MESSAGE}", "a message of the program on standard error") \
     M(wayland_forced_unusable, "bureau Wayland demandé (MORVIK_INPUT_BACKEND=wayland) et inutilisable : {REASON}", "Wayland desktop asked for and unusable") \
@@ -88,7 +90,8 @@ struct Message {
     M(x11_forced_unreachable, "bureau X11 demandé (MORVIK_INPUT_BACKEND=x11) : {X11}", "X11 desktop asked for: its display cannot be reached") \
     M(display_unreachable, "DISPLAY={NAME} injoignable", "DISPLAY cannot be reached") \
     M(display_unset, "DISPLAY absent", "DISPLAY unset") \
-    M(backend_variable_invalid, "MORVIK_INPUT_BACKEND : x11 ou wayland attendu, pas « {VALUE} »", "x11 or wayland expected, not VALUE") \
+    M(backend_variable_invalid, "MORVIK_INPUT_BACKEND : x11, wayland ou kde attendu, pas « {VALUE} »", "x11, wayland or kde expected, not VALUE") \
+    M(kde_forced_unusable, "bureau KDE demandé (MORVIK_INPUT_BACKEND=kde) et inutilisable : {REASON}", "KDE desktop asked for and unusable") \
     /* X11 */ \
     M(x11_display_unreachable, "X : affichage inaccessible", "display unreachable") \
     M(x11_connection_lost, "X : connexion perdue", "connection lost") \
@@ -139,6 +142,17 @@ struct Message {
     M(element_unknown, "élément inconnu : {ID} (un identifiant vaut jusqu'au prochain appel d'elements)", "unknown element: an id holds until the next elements call") \
     M(element_window_relative, "élément {ID} : sa place à l'écran est inconnue (position relative à sa fenêtre)", "the element's place on the screen is unknown") \
     M(element_point_and_coordinates, "{NAME} : element ou x et y, pas les deux", "element or x and y, not both") \
+    /* KDE */ \
+    M(kde_fake_input_refused, "{REASON} kwin ne l'offre qu'aux programmes autorisés : installez le fichier org.morvik.input.desktop du paquet (voir kde.md).", "kwin offers fake input only to authorised programs") \
+    M(kde_no_keymap, "kwin ne donne aucune disposition de clavier lisible.", "kwin gives no readable keyboard layout") \
+    M(kde_character_off_layout, "Caractère absent de la disposition du clavier, et kwin n'offre pas de presse-papiers (zwlr_data_control_manager_v1) : U+{XXXX}.", "character off the layout, and no clipboard to paste it through") \
+    M(kde_clipboard_unreadable, "Le presse-papiers de l'utilisateur ne peut être lu : le texte hors de la disposition n'est pas collé.", "the user's clipboard cannot be read: the text is not pasted") \
+    M(kde_paste_not_read, "Le client qui a le focus n'a pas lu le texte collé.", "the focused client did not read the pasted text") \
+    M(kde_clipboard_not_restored, "Le presse-papiers de l'utilisateur n'a pu être remis ({FILE}).", "the user's clipboard could not be put back") \
+    M(kde_bus_unreachable, "Bus de session injoignable : {REASON}", "session bus unreachable") \
+    M(kde_screenshot_failed, "Capture d'écran de kwin (ScreenShot2) impossible : {REASON}", "kwin's screenshot impossible") \
+    M(kde_screenshot_unreadable, "image illisible", "unreadable picture") \
+    M(kde_screenshot_timed_out, "délai dépassé", "timed out") \
     /* MCP options */ \
     M(mcp_max_image_usage, "mcp : --max-image LARGEURxHAUTEUR (de 16 à 8192)", "--max-image WIDTHxHEIGHT (16 to 8192)") \
     M(mcp_max_pixels_usage, "mcp : --max-pixels NOMBRE (256 ou plus)", "--max-pixels COUNT (256 or more)") \

@@ -66,7 +66,8 @@ ElementsReading read_accessible_elements(ElementScope scope, size_t cap, Element
     query.screen_y = on_screen.y;
     query.screen_width = on_screen.width;
     query.screen_height = on_screen.height;
-    query.extents_window_relative = std::string(desktop.name) == "wayland" ? 1 : 0;
+    // Only X11 toolkits give screen coordinates; on Wayland a client knows no more than its window.
+    query.extents_window_relative = std::string(desktop.name) == "x11" ? 0 : 1;
     desktop.accessibility_screen_origin(&query.origin_x, &query.origin_y);
     query.window_origin = origin_of_window;
     query.read_bus_hint = desktop.read_accessibility_bus_hint;

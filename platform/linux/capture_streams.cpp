@@ -8,6 +8,7 @@
 #include "platform/backend/backend.h"
 #include "platform/backend/serial_queue.h"
 #include "platform/capture.h"
+#include "platform/kde/kde_capture.h"
 #include "platform/linux/shared/capture_loop.h"
 #include "platform/messages.h"
 #include "platform/wayland/wayland_capture.h"
@@ -44,6 +45,7 @@ struct BackendCapture {
 constexpr BackendCapture captures[] = {
     {"x11", x11::capture_loop},
     {"wayland", wayland::capture_loop},
+    {"kde", kde::capture_loop},
 };
 
 CaptureLoopMaker loop_of(const char* desktop) {

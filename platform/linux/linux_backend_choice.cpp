@@ -1,8 +1,9 @@
 // The installed program's backend, chosen when the process first needs the
-// desktop: MORVIK_INPUT_BACKEND=x11 or wayland forces one; otherwise Wayland
-// when WAYLAND_DISPLAY is set, the Wayland module loads and its compositor
-// has the protocols of input, else X11. The Wayland backend is a module, so
-// that a process on X11 loads no Wayland library. When X11 is chosen and its
+// desktop: MORVIK_INPUT_BACKEND=x11, wayland or kde forces one; otherwise
+// Wayland when WAYLAND_DISPLAY is set, the Wayland module loads and its
+// compositor has the wlroots protocols of input, else KDE when the KDE module
+// loads and that compositor offers kwin's fake input, else X11. The Wayland
+// and KDE backends are modules, so that a process on X11 loads no Wayland library. When X11 is chosen and its
 // server does not answer either, one line on standard error says which
 // variable is missing or names what did not answer, once per process: the
 // commands' own answers (a zero size, the permission refused) do not.
@@ -12,8 +13,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "platform/backend/backend.h"
+#include "platform/kde/kde_module.h"
 #include "platform/linux/module_places.h"
 #include "platform/linux/unusable_backend.h"
 #include "platform/messages.h"
@@ -23,10 +26,21 @@
 
 namespace {
 
-const morvik_desktop_backend* load_wayland_backend(std::string& why) {
-    constexpr const char* what = messages::wayland_module_name.french;
-    std::optional<platform::OpenedModule> module =
-        platform::open_module(MORVIK_WAYLAND_MODULE_FILE, MORVIK_WAYLAND_MODULE_ENTRY, what, why);
+// Both modules' entries have this shape.
+static_assert(std::is_same_v<morvik_wayland_backend_function, morvik_kde_backend_function>);
+
+struct BackendModule {
+    const char* file;
+    const char* entry;
+    const char* what;
+};
+constexpr BackendModule wayland_module{MORVIK_WAYLAND_MODULE_FILE, MORVIK_WAYLAND_MODULE_ENTRY,
+                                       messages::wayland_module_name.french};
+constexpr BackendModule kde_module{MORVIK_KDE_MODULE_FILE, MORVIK_KDE_MODULE_ENTRY, messages::kde_module_name.french};
+
+const morvik_desktop_backend* load_backend(const BackendModule& which, std::string& why) {
+    const char* what = which.what;
+    std::optional<platform::OpenedModule> module = platform::open_module(which.file, which.entry, what, why);
     if (!module) return nullptr;
     auto entry = reinterpret_cast<morvik_wayland_backend_function>(module->entry);
     char reason[512] = "";
@@ -77,9 +91,13 @@ const morvik_desktop_backend& choose() {
     if (forced != nullptr && *forced != '\0') {
         if (std::strcmp(forced, "x11") == 0)
             return x11_told_if_unreachable(messages::format(messages::x11_forced_unreachable, x11_missing()));
+        if (std::strcmp(forced, "kde") == 0) {
+            if (const morvik_desktop_backend* kde = load_backend(kde_module, why)) return *kde;
+            return platform::unusable_backend(messages::format(messages::kde_forced_unusable, why));
+        }
         if (std::strcmp(forced, "wayland") != 0)
             return platform::unusable_backend(messages::format(messages::backend_variable_invalid, forced));
-        if (const morvik_desktop_backend* wayland = load_wayland_backend(why)) return *wayland;
+        if (const morvik_desktop_backend* wayland = load_backend(wayland_module, why)) return *wayland;
         return platform::unusable_backend(messages::format(messages::wayland_forced_unusable, why));
     }
     const char* wayland_display = variable("WAYLAND_DISPLAY");
@@ -87,7 +105,12 @@ const morvik_desktop_backend& choose() {
         return x11_told_if_unreachable(variable("DISPLAY") == nullptr
                                            ? std::string(messages::no_desktop_both_unset.french)
                                            : messages::format(messages::no_desktop_wayland_unset, x11_missing()));
-    if (const morvik_desktop_backend* wayland = load_wayland_backend(why)) return *wayland;
+    if (const morvik_desktop_backend* wayland = load_backend(wayland_module, why)) return *wayland;
+    // kwin has no wlroots protocols of input: its own fake input instead. The
+    // hint, when neither serves, gives both reasons where they differ.
+    std::string kde_why;
+    if (const morvik_desktop_backend* kde = load_backend(kde_module, kde_why)) return *kde;
+    if (kde_why != why) why = as_clause(why) + " ; " + as_clause(kde_why);
     return x11_told_if_unreachable(
         messages::format(messages::no_desktop_wayland_unusable, x11_missing(), wayland_display, as_clause(why)));
 }

@@ -36,11 +36,8 @@ bool open_desktop(std::string& why) {
 }
 
 bool with_desktop(const std::function<void(Desktop&)>& use, std::string& why) {
-    auto ready = [&](Desktop& desktop) { return !broken(desktop) || connect(desktop, why); };
-    platform::ProcessDesktop<Desktop>& process = platform::process_desktop<Desktop>();
-    if (process.with(ready, use)) return true;
-    if (process.closed()) why = messages::wayland_connection_closed.french;
-    return false;
+    return platform::process_desktop<Desktop>().with_connected(broken, connect, use, why,
+                                                               messages::wayland_connection_closed.french);
 }
 
 bool with_desktop(const std::function<void(Desktop&)>& use) {

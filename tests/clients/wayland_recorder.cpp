@@ -1,13 +1,15 @@
 // A small Wayland client for the tests: a window that logs the input it
 // receives, the Wayland counterpart of the X recorder (tests/x11/recorder.cpp).
 //
-//   morvik-wayland-recorder
+//   morvik-wayland-recorder [fullscreen]
 //
 // Opens a toplevel (alone on a tiling compositor's output without borders it
-// covers the output, so surface coordinates are the output's) and writes one
-// line per event on standard output, flushed at once:
+// covers the output, so surface coordinates are the output's; fullscreen on
+// any other compositor) and writes one line per event on standard output,
+// flushed at once:
 //
 //   ready
+//   focused                        the window has the keyboard focus
 //   enter X Y                      the pointer came onto the window there
 //   motion X Y
 //   button CODE STATE MODS         CODE the evdev code (272 left...), STATE 1 down, 0 up
@@ -130,7 +132,7 @@ void on_keymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t s
     }
     close(fd);
 }
-void on_keyboard_enter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
+void on_keyboard_enter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) { emit("focused"); }
 void on_keyboard_leave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
 void on_key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
     auto* r = static_cast<Recorder*>(data);
@@ -192,7 +194,7 @@ const wl_callback_listener sync_listener = {on_sync_done};
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     // Static, so that what the recorder holds is still held when main returns
     // and the leak checker of a sanitized build looks: it lives as long as
     // the process.
@@ -206,7 +208,7 @@ int main() {
             std::memset(buffer.pixels(), 0x80, buffer.layout().bytes());
         });
     };
-    test_client::open_window(r.window, "morvik-wayland-recorder");
+    test_client::open_window(r.window, "morvik-wayland-recorder", argc > 1 && std::strcmp(argv[1], "fullscreen") == 0);
     if (r.seat == nullptr) {
         std::fprintf(stderr, "the compositor lacks wl_seat version 5\n");
         return 1;

@@ -2,10 +2,22 @@
 
 namespace desktops {
 
-std::string name_of(Backend backend) { return backend == Backend::x11 ? "x11" : "wayland"; }
+std::string name_of(Backend backend) {
+    switch (backend) {
+        case Backend::x11: return "x11";
+        case Backend::wayland: return "wayland";
+        case Backend::kde: return "kde";
+    }
+    return "";
+}
 
 std::unique_ptr<Desktop> start_desktop(Backend backend) {
-    return backend == Backend::x11 ? start_x11_desktop() : start_wayland_desktop();
+    switch (backend) {
+        case Backend::x11: return start_x11_desktop();
+        case Backend::wayland: return start_wayland_desktop();
+        case Backend::kde: return start_kde_desktop();
+    }
+    return nullptr;
 }
 
 }  // namespace desktops

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tests/desktops/desktop.h"
+#include "tests/desktops/recorder_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sway_server.h"
 #include "tests/wayland/foot_session.h"
@@ -17,85 +18,6 @@ namespace desktops {
 namespace {
 
 constexpr const char* recorder_app_id = "morvik-wayland-recorder";
-
-// Evdev's button codes, as the README names the buttons.
-std::string button_name(const std::string& code) {
-    if (code == "272") return "left";
-    if (code == "273") return "right";
-    if (code == "274") return "middle";
-    if (code == "275") return "back";
-    if (code == "276") return "forward";
-    return "button-" + code;
-}
-
-std::string rounded(const std::string& decimal) { return std::to_string(std::lround(std::stod(decimal))); }
-
-// One line of the recorder (see wayland_recorder.cpp) as normalized lines:
-// a turn of the wheel by several steps is one line there, a line a notch
-// here. The pointer enters the recorder's window again for each process that
-// posts (its virtual pointer is a new device of the seat), where it already
-// was: that is no input.
-std::vector<std::string> normalized(const std::string& line) {
-    std::istringstream words(line);
-    std::string kind;
-    words >> kind;
-    // The modifiers that a key changed come with the next event (as on X11).
-    if (kind == "enter" || kind == "modifiers") return {};
-    if (kind == "motion") {
-        std::string x, y;
-        words >> x >> y;
-        return {"motion " + rounded(x) + " " + rounded(y)};
-    }
-    if (kind == "button") {
-        std::string code, state, mods;
-        words >> code >> state >> mods;
-        return {(state == "1" ? "press " : "release ") + button_name(code) + " " + mods};
-    }
-    if (kind == "axis") {
-        std::string axis, value, mods;
-        int steps = 0;
-        words >> axis >> value >> steps >> mods;
-        bool backwards = std::stod(value) < 0;
-        std::string direction = axis == "0" ? (backwards ? "up" : "down") : (backwards ? "left" : "right");
-        // Without discrete steps the line still says that the wheel turned.
-        int notches = steps != 0 ? std::abs(steps) : 1;
-        std::string notch = steps != 0 ? "wheel " + direction + " " + mods : "wheel-without-steps " + direction;
-        return std::vector<std::string>(static_cast<size_t>(notches), notch);
-    }
-    if (kind == "key") {
-        std::string keycode, sym, state, mods;
-        words >> keycode >> sym >> state >> mods;
-        return {(state == "1" ? "key-press " : "key-release ") + keycode + " " + sym + " " + mods};
-    }
-    return {line};
-}
-
-class WaylandRecorder : public EventClient {
-public:
-    explicit WaylandRecorder(const SwayServer& server) : child_({MORVIK_WAYLAND_RECORDER}, server.client_environment()) {
-        std::optional<std::string> ready = child_.read_line();
-        if (ready != "ready") throw std::runtime_error("the Wayland recorder did not start: " + child_.err());
-        if (!server.wait_for_focus(recorder_app_id, child_.pid()))
-            throw std::runtime_error("the Wayland recorder did not get the focus");
-    }
-    // Ends it as it is meant to end, by the end of its standard input, so that
-    // a sanitized build checks that exit for leaks every time.
-    ~WaylandRecorder() override { child_.finish(std::chrono::seconds(5)); }
-
-    std::vector<std::string> events_so_far() override {
-        child_.write_line("sync");
-        std::vector<std::string> lines;
-        for (;;) {
-            std::optional<std::string> line = child_.read_line();
-            if (!line) throw std::runtime_error("the Wayland recorder stopped answering: " + child_.err());
-            if (*line == "sync") return lines;
-            for (std::string& normal : normalized(*line)) lines.push_back(std::move(normal));
-        }
-    }
-
-private:
-    ChildProcess child_;
-};
 
 class FootText : public TextClient {
 public:
@@ -145,7 +67,11 @@ public:
 
     std::unique_ptr<EventClient> event_client() override {
         server_->wait_until_no_window();
-        return std::make_unique<WaylandRecorder>(*server_);
+        const SwayServer& server = *server_;
+        return std::make_unique<RecorderClient>(std::vector<std::string>{MORVIK_WAYLAND_RECORDER},
+                                                server.client_environment(), [&server](pid_t pid) {
+                                                    return server.wait_for_focus(recorder_app_id, pid);
+                                                });
     }
     std::unique_ptr<TextClient> text_client() override {
         server_->wait_until_no_window();

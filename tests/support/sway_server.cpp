@@ -1,22 +1,20 @@
 #include "tests/support/sway_server.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "tests/support/child_process.h"
+#include "tests/support/desktop_user.h"
 #include "tests/support/file_text.h"
 
 namespace {
 
-constexpr const char* server_user = "morvik-wayland";
 constexpr std::chrono::seconds startup_wait{20};
 constexpr std::chrono::seconds stop_wait{3};
 constexpr std::chrono::milliseconds poll_step{10};
@@ -29,12 +27,6 @@ constexpr const char* unavailable_signs[] = {
     "Unable to create backend", "Failed to create renderer", "Failed to start backend",
     "setresuid failed",         "setresgid failed",          "setgroups failed",
 };
-
-void write_file(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
-}
 
 // exec runs once sway has started its backend (the output exists) and loaded
 // the whole configuration: the ready file says both.
@@ -64,72 +56,10 @@ std::vector<std::string> keyboard_variables(const SwayOptions& options) {
     return variables;
 }
 
-bool starts_with(const std::string& text, const char* prefix) {
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-// The environment of this process less the variables that would point a
-// client at another desktop or keyboard.
-std::vector<std::string> environment_without_desktop() {
-    std::vector<std::string> out;
-    for (const std::string& entry : environment_with_display(""))
-        if (!starts_with(entry, "WAYLAND_DISPLAY=") && !starts_with(entry, "WAYLAND_SOCKET=") &&
-            !starts_with(entry, "SWAYSOCK=") && !starts_with(entry, "XKB_DEFAULT_"))
-            out.push_back(entry);
-    return out;
-}
-
-// libwayland names the socket wayland-N, the first N free in the directory.
-std::string find_socket(const std::filesystem::path& directory) {
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, ignored)) {
-        std::string name = entry.path().filename().string();
-        if (starts_with(name, "wayland-") && entry.is_socket(ignored)) return name;
-    }
-    return {};
-}
-
-// Whether the server's user may reach a directory of its own made in place,
-// and no one else may take it away: every directory down to place lets others
-// pass, is root's or ours, and has the sticky bit if others may write to it
-// (else one could move the server's directory away and put theirs there).
-bool fit_for_the_server(const std::filesystem::path& place) {
-    std::error_code error;
-    std::filesystem::path walked;
-    for (const std::filesystem::path& part : std::filesystem::canonical(place, error)) {
-        walked /= part;
-        struct stat status {};
-        if (stat(walked.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) return false;
-        if (status.st_uid != 0 && status.st_uid != geteuid()) return false;
-        if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0) return false;
-    }
-    return !error;
-}
-
-// Where the server's runtime directory goes: the system's temporary
-// directory, or /tmp when that one is not fit (TMPDIR in a private home).
-std::filesystem::path runtime_place() {
-    std::filesystem::path place = std::filesystem::temp_directory_path();
-    if (fit_for_the_server(place)) return place;
-    if (fit_for_the_server("/tmp")) return "/tmp";
-    throw std::runtime_error("no temporary directory where sway's own may go safely: neither " + place.string() +
-                             " nor /tmp");
-}
-
 }  // namespace
 
 SwayServer::SwayServer(const SwayOptions& options) : options_(options) {
-    switch_user_ = geteuid() == 0;
-    if (switch_user_) {
-        const passwd* user = getpwnam(server_user);
-        if (user == nullptr)
-            throw std::runtime_error(std::string("no user ") + server_user + " to run sway as: run scripts/install-packages");
-        user_ = user->pw_uid;
-        group_ = user->pw_gid;
-    } else {
-        user_ = geteuid();
-        group_ = getegid();
-    }
+    user_ = DesktopUser::for_this_process();
     runtime_directory_.emplace("morvik-sway", runtime_place());
     const std::filesystem::path& directory = runtime_directory_->path();
     try {
@@ -149,7 +79,7 @@ SwayServer::SwayServer(const SwayOptions& options) : options_(options) {
 
         auto give_up = std::chrono::steady_clock::now() + startup_wait;
         while (!std::filesystem::exists(directory / ready_file) || socket_name_.empty()) {
-            if (socket_name_.empty()) socket_name_ = find_socket(directory);
+            if (socket_name_.empty()) socket_name_ = find_wayland_socket(directory);
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
@@ -197,14 +127,7 @@ std::vector<std::string> SwayServer::client_environment(const std::string& layou
 }
 
 std::vector<std::string> SwayServer::user_command(const std::vector<std::string>& command) const {
-    std::vector<std::string> out;
-    if (switch_user_)
-        out = {"setpriv", "--reuid=" + std::to_string(user_), "--regid=" + std::to_string(group_), "--clear-groups"};
-    // Where we run may be closed to the server's user (a checkout in a private
-    // home), and a terminal starts its shell where it was started, or not at all.
-    out.insert(out.end(), {"env", "--chdir=" + runtime_directory().string()});
-    out.insert(out.end(), command.begin(), command.end());
-    return out;
+    return user_.command(runtime_directory(), command);
 }
 
 std::filesystem::path SwayServer::user_folder(const std::string& name) const {
@@ -215,8 +138,7 @@ std::filesystem::path SwayServer::user_folder(const std::string& name) const {
 }
 
 void SwayServer::hand_to_user(const std::filesystem::path& path) const {
-    if (switch_user_ && chown(path.c_str(), user_, group_) != 0)
-        throw std::runtime_error("chown " + path.string() + ": " + std::strerror(errno));
+    user_.hand(path);
 }
 
 // Only what a desktop session's client needs: nothing of ours (a root HOME,
@@ -229,7 +151,7 @@ std::vector<std::string> SwayServer::user_environment() const {
 }
 
 std::filesystem::path SwayServer::ipc_socket_path() const {
-    return runtime_directory() / ("sway-ipc." + std::to_string(user_) + "." + std::to_string(pid_) + ".sock");
+    return runtime_directory() / ("sway-ipc." + std::to_string(user_.uid) + "." + std::to_string(pid_) + ".sock");
 }
 
 std::string SwayServer::message(const std::vector<std::string>& arguments) const {

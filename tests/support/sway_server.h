@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/desktop_user.h"
 #include "tests/support/temporary_directory.h"
 
 struct SwayOptions {
@@ -102,7 +103,5 @@ private:
     std::optional<TemporaryDirectory> runtime_directory_;
     std::string socket_name_;
     pid_t pid_ = -1;
-    uid_t user_ = 0;
-    gid_t group_ = 0;
-    bool switch_user_ = false;
+    DesktopUser user_;
 };

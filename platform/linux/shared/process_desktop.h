@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 
 #include "platform/linux/shared/sigpipe_blocked.h"
 
@@ -42,6 +43,17 @@ public:
     }
 
     bool closed() const { return closed_; }
+
+    // with() for a desktop kept connected: a connection that broken() finds
+    // broken is replaced by connect() first, so the first use after the
+    // server came back finds it. Once the desktop is closed, why is closed_message.
+    template <typename Broken, typename Connect, typename Use>
+    bool with_connected(Broken&& broken, Connect&& connect, Use&& use, std::string& why, const char* closed_message) {
+        auto ready = [&](Desktop& desktop) { return !broken(desktop) || connect(desktop, why); };
+        if (with(ready, use)) return true;
+        if (closed()) why = closed_message;
+        return false;
+    }
 
 private:
     std::timed_mutex lock_;
