@@ -13,9 +13,12 @@
 // The three kinds of step take turns. Every step's picture is decoded and must
 // show the colour that its click painted. Then a screenshot alone, of a
 // desktop-like picture: the MCP `screenshot` tool against serve's
-// `shot 1280 720 0.75` (the quality MCP uses), which is the MCP layer's cost,
-// and the harness pipeline on the same screen.
-//   agent_step [STEPS] [SHOTS]      (default 21 and 51)
+// `shot 1280 720 0.75` (the quality MCP uses), in turns (each going first
+// in turn), of a screen that
+// has not changed since the last shot and of one that has (two such pictures
+// in turns, each settled on by both), which is the MCP layer's cost, and the
+// harness pipeline on the same screen.
+//   agent_step [STEPS] [SHOTS] [PROGRAM]      (default 21, 51 and this build's morvik-input)
 // Needs Xvfb, xdotool and ImageMagick (import, convert).
 #include <array>
 #include <chrono>
@@ -78,8 +81,8 @@ Timed round_trip(ChildProcess& child, const std::string& line) {
 // A client of `morvik-input mcp` speaking JSON-RPC lines, one request at a time.
 class McpClient {
 public:
-    explicit McpClient(const std::string& display)
-        : server_({MORVIK_INPUT, "mcp"}, environment_with_display(display)) {
+    McpClient(const std::string& program, const std::string& display)
+        : server_({program, "mcp"}, environment_with_display(display)) {
         json client{{"name", "agent_step"}, {"version", "1"}};
         request("initialize", {{"protocolVersion", "2025-06-18"}, {"capabilities", json::object()}, {"clientInfo", client}});
         server_.write_line(json{{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}}.dump());
@@ -174,8 +177,8 @@ void mcp_step(McpClient& mcp, uint32_t colour, Steps& steps) {
 
 // A desktop-like picture in the painter's BGRA: a gradient, two windows with
 // title bars and lines of glyph-sized marks, so that the JPEG has the detail
-// of a real screen to encode.
-std::vector<uint8_t> desktop_picture() {
+// of a real screen to encode; each variant has marks of its own.
+std::vector<uint8_t> desktop_picture(uint32_t variant) {
     std::vector<uint8_t> bgra(static_cast<size_t>(screen_width) * screen_height * 4);
     auto fill = [&](int x0, int y0, int x1, int y1, uint32_t rgb) {
         for (int y = y0; y < y1; ++y)
@@ -190,7 +193,7 @@ std::vector<uint8_t> desktop_picture() {
         auto shade = static_cast<uint32_t>(0x30 + 0x40 * y / screen_height);
         fill(0, y, screen_width, y + 1, 0x1e0000 | shade << 8 | (0x70 + shade));
     }
-    uint32_t seed = 12345;
+    uint32_t seed = 12345 + variant;
     auto next = [&seed] { return seed = seed * 1103515245 + 12345, seed >> 16 & 0x7FFF; };
     for (auto [x0, y0, x1, y1] : {std::array{100, 80, 1100, 780}, std::array{1200, 200, 1850, 1000}}) {
         fill(x0, y0, x1, y1, 0xF0F0F0);
@@ -221,8 +224,9 @@ void print_steps(const char* what, const Steps& steps, size_t count) {
 int main(int argc, char** argv) {
     int step_count = argc > 1 ? std::atoi(argv[1]) : 21;
     int shot_count = argc > 2 ? std::atoi(argv[2]) : 51;
+    const std::string program = argc > 3 ? argv[3] : MORVIK_INPUT;
     if (step_count < 1 || shot_count < 1) {
-        std::fprintf(stderr, "usage: agent_step [STEPS] [SHOTS]\n");
+        std::fprintf(stderr, "usage: agent_step [STEPS] [SHOTS] [PROGRAM]\n");
         return 1;
     }
     try {
@@ -232,7 +236,7 @@ int main(int argc, char** argv) {
         if (painter.read_line() != "ok") throw std::runtime_error("the painter did not start");
         tell(painter, "solid 000000");
 
-        McpClient mcp(server.display());
+        McpClient mcp(program, server.display());
         std::string sizes = result_text(mcp.tool("screenshot", json::object()).first);
         std::string expected = "capture " + std::to_string(agent_width) + "x" + std::to_string(agent_height) +
                                " de l'écran " + std::to_string(screen_width) + "x" + std::to_string(screen_height);
@@ -254,29 +258,65 @@ int main(int argc, char** argv) {
         }
 
         TemporaryDirectory directory("agent-step");
-        std::string picture_path = (directory.path() / "desktop.bgra").string();
-        std::vector<uint8_t> picture = desktop_picture();
-        std::ofstream(picture_path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
-        tell(painter, "picture " + picture_path);
-        ChildProcess serve({MORVIK_INPUT, "serve"}, environment);
+        std::string picture_paths[2];
+        for (uint32_t seed : {0u, 1u}) {
+            picture_paths[seed] = (directory.path() / ("desktop" + std::to_string(seed) + ".bgra")).string();
+            std::vector<uint8_t> picture = desktop_picture(seed);
+            std::ofstream(picture_paths[seed], std::ios::binary)
+                .write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
+        }
+        tell(painter, "picture " + picture_paths[0]);
+        ChildProcess serve({program, "serve"}, environment);
         const std::string shot = " shot " + std::to_string(agent_width) + " " + std::to_string(agent_height) + " 0.75";
         std::vector<double> mcp_ms, serve_ms, harness_ms;
         size_t serve_bytes = 0;
-        for (int i = -1; i < shot_count; ++i) {  // the first of each warms up and is not counted
+        int serve_request = 0;
+        auto serve_shot = [&] {
+            std::string id = std::to_string(++serve_request);
+            Timed served = round_trip(serve, id + shot);
+            if (!shot_bytes(served.reply, id)) throw std::runtime_error("shot failed: " + served.reply.substr(0, 80));
+            serve_bytes = served.reply.size() + 1;
+            return served.ms;
+        };
+        auto mcp_shot = [&] {
             auto [result, ms] = mcp.tool("screenshot", json::object());
             if (!result_picture(result)) throw std::runtime_error("the MCP screenshot does not decode");
-            Timed served = round_trip(serve, std::to_string(i + 1) + shot);
-            if (!shot_bytes(served.reply, std::to_string(i + 1))) throw std::runtime_error("shot failed: " + served.reply.substr(0, 80));
-            serve_bytes = served.reply.size() + 1;
+            return ms;
+        };
+        for (int i = -1; i < shot_count; ++i) {  // the first of each warms up and is not counted
+            // The one that goes first takes turns.
+            double mcp_time = 0, serve_time = 0;
+            if (i % 2 == 0) {
+                mcp_time = mcp_shot();
+                serve_time = serve_shot();
+            } else {
+                serve_time = serve_shot();
+                mcp_time = mcp_shot();
+            }
             if (i < 0) continue;
-            mcp_ms.push_back(ms);
-            serve_ms.push_back(served.ms);
+            mcp_ms.push_back(mcp_time);
+            serve_ms.push_back(serve_time);
             if (i < 11) {
                 Clock::time_point start = Clock::now();
                 Outcome piped = run({"sh", "-c", harness_screenshot}, environment);
                 harness_ms.push_back(ms_since(start));
                 if (!harness_picture(piped)) throw std::runtime_error("the screenshot pipeline failed: " + piped.err);
+            }
+        }
+        // A changed screen: the painter switches picture, both processes
+        // settle on it, then each takes its shot of the new frame, the one
+        // that goes first taking turns.
+        std::vector<double> mcp_changed_ms, serve_changed_ms;
+        for (int i = 0; i < shot_count; ++i) {
+            tell(painter, "picture " + picture_paths[(i + 1) % 2]);
+            round_trip(serve, "0 settle 100 150 3000");
+            mcp.tool("settle", {{"min_ms", 100}, {"calm_ms", 150}, {"max_ms", 3000}});
+            if (i % 2 == 0) {
+                mcp_changed_ms.push_back(mcp_shot());
+                serve_changed_ms.push_back(serve_shot());
+            } else {
+                serve_changed_ms.push_back(serve_shot());
+                mcp_changed_ms.push_back(mcp_shot());
             }
         }
 
@@ -295,14 +335,19 @@ int main(int argc, char** argv) {
                     median(harness_1s.total_ms) / median(with_mcp.total_ms),
                     median(harness_half_s.total_ms) / median(with_mcp.total_ms));
 
-        double mcp_shot = median(mcp_ms), serve_shot = median(serve_ms);
-        std::printf("\nA screenshot alone, %dx%d of a desktop-like picture, median ms:\n", agent_width, agent_height);
-        std::printf("%-50s %8.2f   (%d calls, reply %zu bytes)\n", "morvik-input mcp: screenshot", mcp_shot,
-                    shot_count, mcp.last_reply_bytes());
-        std::printf("%-50s %8.2f   (%d requests, reply %zu bytes)\n", ("morvik-input serve:" + shot).c_str(),
-                    serve_shot, shot_count, serve_bytes);
+        double mcp_still = median(mcp_ms), serve_still = median(serve_ms);
+        double mcp_changed = median(mcp_changed_ms), serve_changed = median(serve_changed_ms);
+        std::printf("\nA screenshot alone, %dx%d of a desktop-like picture, median ms, in turns:\n", agent_width,
+                    agent_height);
+        std::printf("%-50s %8s %8s\n", "", "changed", "unchanged");
+        std::printf("%-50s %8.3f %8.3f   (%d calls each, reply %zu bytes)\n", "morvik-input mcp: screenshot",
+                    mcp_changed, mcp_still, shot_count, mcp.last_reply_bytes());
+        std::printf("%-50s %8.3f %8.3f   (%d requests each, reply %zu bytes)\n",
+                    ("morvik-input serve:" + shot).c_str(), serve_changed, serve_still, shot_count, serve_bytes);
         std::printf("%-50s %8.2f   (%zu runs)\n", "import|convert|base64", median(harness_ms), harness_ms.size());
-        std::printf("MCP over serve: %+.2f ms (%.2fx)\n", mcp_shot - serve_shot, mcp_shot / serve_shot);
+        std::printf("MCP / serve: changed %.2fx (%+.3f ms), unchanged %.2fx (%+.3f ms); target at most 1.1x\n",
+                    mcp_changed / serve_changed, mcp_changed - serve_changed, mcp_still / serve_still,
+                    mcp_still - serve_still);
         serve.finish();
         mcp.finish();
     } catch (const std::exception& error) {

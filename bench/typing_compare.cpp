@@ -39,16 +39,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// This process's environment with DISPLAY replaced. xdotool reads its text
-// through the locale: without a UTF-8 one it stops at the first non-ASCII byte,
-// so it gets one, to be measured at its best.
-std::vector<std::string> environment(const std::string& display) {
-    std::vector<std::string> out = environment_with_display(display);
-    std::erase_if(out, [](const std::string& entry) { return entry.rfind("LC_ALL=", 0) == 0; });
-    out.push_back("LC_ALL=C.UTF-8");
-    return out;
-}
-
 std::string next_line(ChildProcess& child, std::chrono::milliseconds wait) {
     std::optional<std::string> line = child.read_line(wait);
     if (!line) throw std::runtime_error("no line came");
@@ -65,7 +55,7 @@ public:
     Recorder(const std::string& display, bool answers_pings)
         : recorder_(answers_pings ? std::vector<std::string>{MORVIK_RECORDER, "0", "0", "640", "480", "--ping"}
                                   : std::vector<std::string>{MORVIK_RECORDER, "0", "0", "640", "480"},
-                    environment(display)) {
+                    utf8_environment(display)) {
         std::string ready = next_line(recorder_, std::chrono::seconds(20));
         size_t at = ready.find("window=");
         if (ready.rfind("ready", 0) != 0 || at == std::string::npos) throw std::runtime_error("recorder: " + ready);
@@ -159,14 +149,6 @@ void print(const char* tool, size_t characters, const Result& result, const Resu
                 static_cast<double>(characters) / result.seconds, result.wrong, result.seconds / ours.seconds);
 }
 
-// The fastest that the pacing allows: every piece of 16 units followed by its
-// 8 ms (the texts here have no Tab or line break).
-double ceiling_seconds(const std::string& text) {
-    size_t units = 0;
-    for (char32_t c : code_points(text)) units += c > 0xffff ? 2 : 1;
-    return static_cast<double>((units + 15) / 16) * 0.008;
-}
-
 Result xdotool_type(Recorder& recorder, const std::vector<std::string>& env, const std::string& text,
                     std::vector<std::string> options) {
     return measure(recorder, text, [&] {
@@ -188,7 +170,7 @@ struct TextKind {
 void serve_against_ceiling(const std::vector<TextKind>& kinds, bool answers_pings) {
     XvfbServer server;
     Recorder recorder(server.display(), answers_pings);
-    std::vector<std::string> env = environment(server.display());
+    std::vector<std::string> env = utf8_environment(server.display());
     Serve serve{ChildProcess({MORVIK_INPUT, "serve"}, env)};
     std::printf("\ninto a window that %s:\n", answers_pings ? "answers pings" : "takes no pings");
     for (const TextKind& kind : kinds) {
@@ -210,7 +192,7 @@ void serve_against_ceiling(const std::vector<TextKind>& kinds, bool answers_ping
 void one_shot_off_keymap(bool answers_pings) {
     XvfbServer server;
     Recorder recorder(server.display(), answers_pings);
-    std::vector<std::string> env = environment(server.display());
+    std::vector<std::string> env = utf8_environment(server.display());
     const std::u32string characters = U"中é日ж한ω本Я語ß";
     constexpr int rounds = 20;
     std::vector<double> ours;

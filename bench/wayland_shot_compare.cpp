@@ -1,7 +1,8 @@
-// The shot round trip on Wayland next to the same on X11 and GNOME and next to
-// grim, in one run: morvik-input serve on a private headless sway (the Wayland
-// backend forced), on a private Xvfb and on a private headless mutter, all
-// 1280 x 720 showing the same desktop-like picture through our painter clients; `shot 1280 720 0.75` from the request
+// The shot round trip on Wayland next to the same on X11, KDE and GNOME and
+// next to grim, in one run: morvik-input serve on a private headless sway (the
+// Wayland backend forced), on a private Xvfb, on a private headless kwin (the
+// KDE backend forced, run as kwin's user) and on a private headless mutter,
+// all 1280 x 720 showing the same desktop-like picture through our painter clients; `shot 1280 720 0.75` from the request
 // written to the reply read, of a changed screen (the painter switched to the
 // mirrored picture and the frame is in) and of an unchanged one, the two
 // desktops in turns; the first shot of a fresh serve process (the stream's
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -26,6 +28,7 @@
 #include "bench/grim_runs.h"
 #include "bench/timing.h"
 #include "tests/support/child_process.h"
+#include "tests/support/kwin_server.h"
 #include "tests/support/gnome_server.h"
 #include "tests/support/sway_server.h"
 #include "tests/support/temporary_directory.h"
@@ -42,6 +45,7 @@ constexpr int screen_w = 1280, screen_h = 720;
 struct Desktop {
     std::string name;
     std::vector<std::string> environment;
+    std::vector<std::string> serve_command{MORVIK_INPUT, "serve"};
     std::unique_ptr<ChildProcess> serve;
     std::function<void(const std::string& picture)> show;
     std::vector<double> changed, unchanged, first;
@@ -49,7 +53,7 @@ struct Desktop {
     int requests = 0;
 
     void start_serve() {
-        serve = std::make_unique<ChildProcess>(std::vector<std::string>{MORVIK_INPUT, "serve"}, environment);
+        serve = std::make_unique<ChildProcess>(serve_command, environment);
         requests = 0;
     }
 
@@ -77,6 +81,11 @@ int main(int argc, char** argv) {
         const std::string picture = work.path() / "desktop.bgra", mirrored = work.path() / "mirrored.bgra";
         write_desktop_picture(picture, screen_w, screen_h);
         write_desktop_picture(mirrored, screen_w, screen_h, true);
+        // kwin's painter runs as kwin's user, who reads the pictures too.
+        std::filesystem::permissions(work.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add);
+        for (const std::string& path : {picture, mirrored})
+            std::filesystem::permissions(path, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
 
         SwayOptions sway_options;
         sway_options.width = screen_w;
@@ -90,10 +99,15 @@ int main(int argc, char** argv) {
         std::vector<std::string> x11_environment = environment_with_display(xvfb.display());
         ChildProcess x11_painter({MORVIK_CAPTURE_PAINTER}, x11_environment);
 
+        KwinServer kwin(KwinOptions{.keyboard_layout = "us", .width = screen_w, .height = screen_h});
+        wayland_test::PainterSession kde_painter(kwin.user_command({MORVIK_WAYLAND_PAINTER, "fullscreen"}),
+                                                 kwin.user_environment());
+        std::vector<std::string> kde_environment = kwin.user_environment();
+        kde_environment.push_back("MORVIK_INPUT_BACKEND=kde");
         GnomeServer gnome(GnomeOptions{.width = screen_w, .height = screen_h});
-        wayland_test::PainterSession gnome_painter(gnome.client_environment(), "fullscreen");
+        wayland_test::PainterSession gnome_painter({MORVIK_WAYLAND_PAINTER, "fullscreen"}, gnome.client_environment());
 
-        Desktop desktops[3];
+        Desktop desktops[4];
         desktops[0].name = "Wayland";
         desktops[0].environment = wayland_environment;
         desktops[0].show = [&](const std::string& path) { wayland_painter.paint("picture " + path); };
@@ -104,9 +118,13 @@ int main(int argc, char** argv) {
             std::optional<std::string> drawn = x11_painter.read_line(std::chrono::seconds(10));
             if (!drawn || *drawn != "ok") throw std::runtime_error("the X11 painter did not draw: " + x11_painter.err());
         };
-        desktops[2].name = "GNOME";
-        desktops[2].environment = gnome.client_environment();
-        desktops[2].show = [&](const std::string& path) { gnome_painter.paint("picture " + path); };
+        desktops[2].name = "KDE";
+        desktops[2].environment = kde_environment;
+        desktops[2].serve_command = kwin.user_command({MORVIK_INPUT, "serve"});
+        desktops[2].show = [&](const std::string& path) { kde_painter.paint("picture " + path); };
+        desktops[3].name = "GNOME";
+        desktops[3].environment = gnome.client_environment();
+        desktops[3].show = [&](const std::string& path) { gnome_painter.paint("picture " + path); };
         for (Desktop& desktop : desktops) desktop.show(picture);
         for (int i = 0; i < runs; ++i) {
             for (Desktop& desktop : desktops) {
@@ -133,7 +151,7 @@ int main(int argc, char** argv) {
         double grim_ppm = grim_runs(sway, {"-t", "ppm"}, work.path() / "grim.ppm", runs);
 
         std::printf("%d x %d, shot 1280 720 0.75, %d shots of each kind in turns; headless sway (pixman), Xvfb, "
-                    "headless mutter\n",
+                    "headless kwin (llvmpipe), headless mutter\n",
                     screen_w, screen_h, shots);
         for (Desktop& desktop : desktops)
             std::printf("serve shot on %-8s changed screen: median %7.2f ms   unchanged: %6.2f ms   first of a process: "
@@ -144,11 +162,14 @@ int main(int argc, char** argv) {
         std::printf("grim -t ppm, one process each:          median %7.2f ms\n", grim_ppm);
         double wayland_changed = median(desktops[0].changed);
         std::printf("GNOME / X11 (changed): %.2f    (unchanged): %.2f\n",
-                    median(desktops[2].changed) / median(desktops[1].changed),
-                    median(desktops[2].unchanged) / median(desktops[1].unchanged));
+                    median(desktops[3].changed) / median(desktops[1].changed),
+                    median(desktops[3].unchanged) / median(desktops[1].unchanged));
         std::printf("Wayland / X11 (changed): %.2f    grim png / Wayland shot: %.1fx    grim ppm / Wayland shot: %.1fx\n",
                     wayland_changed / median(desktops[1].changed), grim_png / wayland_changed,
                     grim_ppm / wayland_changed);
+        std::printf("KDE / X11 (changed): %.2f    KDE / Wayland (changed): %.2f\n",
+                    median(desktops[2].changed) / median(desktops[1].changed),
+                    median(desktops[2].changed) / wayland_changed);
         for (Desktop& desktop : desktops) desktop.serve->finish();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "wayland_shot_compare: %s\n", error.what());

@@ -1,13 +1,16 @@
-// Typing text on Wayland beside X11 and GNOME, in one run: how many
+// Typing text on Wayland beside X11, KDE and GNOME, in one run: how many
 // characters a second reach a client intact. On a private headless sway,
 // serve `type` and wtype (one process with the whole text) into foot; on a
-// private Xvfb, serve `type` into xterm; on a private headless mutter, serve
-// `type` into a GTK text view (text off the layout is pasted there). Each terminal runs a command that keeps every byte it
+// private Xvfb, serve `type` into xterm; on a private headless kwin, serve
+// `type` (the KDE backend, run as kwin's user) into a GTK text view (foot does
+// not run under this kwin); on a private headless mutter, serve `type` into
+// the same GTK text view, fullscreen. Each terminal runs a command that keeps every byte it
 // gets; a run lasts from the start of the typing until all of it has arrived
 // (or 60 s), and the characters that arrived wrong are counted (the edit
 // distance between what was asked for and what arrived).
 //
 //   wayland_typing_compare [CHARACTERS]    (default 1000 of each kind)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +21,11 @@
 #include <vector>
 
 #include "bench/typing_session.h"
-#include "tests/desktops/gtk_text_view_client.h"
+#include "tests/clients/gtk_text_view.h"
 #include "tests/support/child_process.h"
 #include "tests/support/gnome_server.h"
 #include "tests/support/keeping_terminal.h"
+#include "tests/support/kwin_server.h"
 #include "tests/support/sway_server.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/text_compare.h"
@@ -89,23 +93,33 @@ int main(int argc, char** argv) {
         x11_serve.process.write_line("0 move 300 200");
         x11_serve.process.read_line(std::chrono::seconds(20));
 
+        KwinServer kwin;
+        GtkTextView gtk(kwin.user_command({"/usr/bin/python3", GtkTextView::script()}), kwin.user_environment());
+        size_t gtk_taken = 0;
+        std::vector<std::string> kde_env = kwin.user_environment();
+        kde_env.push_back("MORVIK_INPUT_BACKEND=kde");
+        Serve kde_serve{ChildProcess(kwin.user_command({MORVIK_INPUT, "serve"}), kde_env)};
+
         GnomeServer gnome;
-        desktops::GtkTextView view(gnome);
+        GtkTextView gnome_view(gnome.user_command({"/usr/bin/python3", GtkTextView::script(), "fullscreen"}),
+                               gnome.user_environment());
+        size_t gnome_taken = 0;
         Serve gnome_serve{ChildProcess({MORVIK_INPUT, "serve"}, gnome.client_environment())};
-        size_t gnome_seen = 0;
-        // What arrived since the last look (Return is none of these texts).
-        auto view_typed = [&](size_t size) {
-            std::string all = view.text_so_far(std::string(gnome_seen + size, ' '));
-            std::string fresh = all.substr(std::min(gnome_seen, all.size()));
-            gnome_seen = all.size();
-            return fresh;
-        };
 
         std::printf("typing %zu characters of each kind: into foot on a headless sway, xterm on Xvfb, a GTK text "
-                    "view on a headless mutter\n",
+                    "view on a headless kwin and on a headless mutter\n",
                     characters);
         auto foot_typed = [&](size_t size) { return foot.fresh(size, std::chrono::seconds(60)); };
         auto xterm_typed = [&](size_t size) { return xterm.fresh(size, std::chrono::seconds(60)); };
+        // What arrived in a view since the last look.
+        auto fresh_in = [](GtkTextView& view, size_t& taken, size_t size) {
+            std::string text = view.text_of_at_least(taken + size, std::chrono::seconds(60));
+            std::string fresh = text.substr(std::min(taken, text.size()));
+            taken = text.size();
+            return fresh;
+        };
+        auto gtk_typed = [&](size_t size) { return fresh_in(gtk, gtk_taken, size); };
+        auto gnome_typed = [&](size_t size) { return fresh_in(gnome_view, gnome_taken, size); };
         for (const TextKind& kind : kinds) {
             size_t count = code_points(kind.text).size();
             std::printf("%s:\n", kind.name);
@@ -117,13 +131,16 @@ int main(int argc, char** argv) {
             print("Wayland", "wtype", count, wtype, ours);
             Result x11_ours = measure(kind.text, [&] { x11_serve.type(kind.text); }, xterm_typed);
             print("X11", "morvik-input serve type", count, x11_ours, ours);
-            Result gnome_ours = measure(kind.text, [&] { gnome_serve.type(kind.text); }, view_typed);
+            Result kde_ours = measure(kind.text, [&] { kde_serve.type(kind.text); }, gtk_typed);
+            print("KDE", "morvik-input serve type", count, kde_ours, ours);
+            Result gnome_ours = measure(kind.text, [&] { gnome_serve.type(kind.text); }, gnome_typed);
             print("GNOME", "morvik-input serve type", count, gnome_ours, ours);
             // Let the keymap changes settle before the next kind.
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
         wayland_serve.process.finish();
         x11_serve.process.finish();
+        kde_serve.process.finish();
         gnome_serve.process.finish();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "wayland_typing_compare: %s\n", error.what());

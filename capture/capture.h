@@ -45,6 +45,23 @@ int capture_shot(int32_t width, int32_t height, ShotText& result, char* error, s
 // now on. A capture status, with the message in the error buffer.
 int capture_watch(int32_t width, int32_t height, char* error, size_t error_size);
 
+// What capture_change saw: whether the screen changed, the box of the pixels
+// that differ (in fractions of the display, as ShotRegion; all 0 when
+// nothing changed), and how long after the call it saw that.
+struct ScreenChange {
+    bool changed = false;
+    ShotRegion bounds{0, 0, 0, 0};
+    int32_t after_ms = 0;
+};
+
+// Waits until region of the screen differs from the frame of the last shot
+// (or, before any shot, from the newest frame when called), at most
+// timeout_ms. A capture status: without a running stream, or once the stream
+// comes in at another size than that frame, it fails with the message in the
+// error buffer.
+int capture_change(const ShotRegion& region, int32_t timeout_ms, ScreenChange& result, char* error,
+                   size_t error_size);
+
 // Waits min ms, then until the screen has been calm for calm ms or max ms have
 // passed since the call; returns the ms waited, or -1 without a running stream.
 int32_t capture_settle(int32_t min, int32_t calm, int32_t max);

@@ -55,7 +55,23 @@ int32_t settle(int32_t min, int32_t calm, int32_t max) noexcept {
     }
 }
 
-constexpr morvik_capture_entries entries{init, watch, shot, release_text, settle};
+int change(const morvik_shot_region* region, int32_t timeout_ms, morvik_screen_change* result, char* error,
+           size_t error_size) noexcept {
+    *result = {0, {0, 0, 0, 0}, 0};
+    try {
+        ScreenChange seen;
+        int status = capture_change({region->left, region->top, region->right, region->bottom}, timeout_ms, seen,
+                                    error, error_size);
+        *result = {seen.changed ? 1 : 0, {seen.bounds.left, seen.bounds.top, seen.bounds.right, seen.bounds.bottom},
+                   seen.after_ms};
+        return status;
+    } catch (...) {
+        set_failure(error, error_size);
+        return capture_error;
+    }
+}
+
+constexpr morvik_capture_entries entries{init, watch, shot, release_text, settle, change};
 
 }  // namespace
 

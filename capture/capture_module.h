@@ -15,7 +15,7 @@ extern "C" {
 // Changes whenever a table below changes, or the desktop's table that the
 // module is given (desktop_backend_version): a module of another version
 // refuses to start.
-inline constexpr uint32_t capture_module_version = 3;
+inline constexpr uint32_t capture_module_version = 4;
 
 // The module's file name and the name of the one symbol it exports.
 #define MORVIK_CAPTURE_MODULE_FILE "morvik-input-capture.so"
@@ -36,6 +36,13 @@ struct morvik_shot_text {
     void* owner;
 };
 
+// What change saw (capture::ScreenChange): changed is 1 or 0.
+struct morvik_screen_change {
+    int changed;
+    morvik_shot_region bounds;
+    int32_t after_ms;
+};
+
 // The capture side's entry points (see capture.h): statuses are the capture
 // statuses, messages go to the caller's buffer.
 struct morvik_capture_entries {
@@ -47,6 +54,8 @@ struct morvik_capture_entries {
                 morvik_shot_text* text, char* error, size_t error_size);
     void (*release_text)(void* owner);
     int32_t (*settle)(int32_t min, int32_t calm, int32_t max);
+    int (*change)(const morvik_shot_region* region, int32_t timeout_ms, morvik_screen_change* result, char* error,
+                  size_t error_size);
 };
 
 // The symbol the module exports: its entry points, or null when the program

@@ -40,4 +40,9 @@ bool wait_for_latest(std::unique_lock<std::mutex>& hold, std::chrono::millisecon
     return frame_arrived.wait_for(hold, limit, [] { return latest != nullptr; });
 }
 
+bool wait_for_frame_after(std::unique_lock<std::mutex>& hold, const platform::FrameRef& seen,
+                          std::chrono::steady_clock::time_point deadline) {
+    return frame_arrived.wait_until(hold, deadline, [&] { return latest != seen; });
+}
+
 }  // namespace capture

@@ -40,4 +40,9 @@ void announce_frame();
 // entry and on return, let go while asleep. True when there is a frame.
 bool wait_for_latest(std::unique_lock<std::mutex>& hold, std::chrono::milliseconds limit);
 
+// Waits until latest holds another frame than seen, at most until deadline;
+// hold as for wait_for_latest. True when it does.
+bool wait_for_frame_after(std::unique_lock<std::mutex>& hold, const platform::FrameRef& seen,
+                          std::chrono::steady_clock::time_point deadline);
+
 }  // namespace capture

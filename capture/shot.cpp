@@ -12,6 +12,7 @@
 
 #include "capture/capture.h"
 #include "capture/capture_state.h"
+#include "capture/change.h"
 #include "capture/stream.h"
 #include "capture/set_error.h"
 #include "image/base64_encode.h"
@@ -51,11 +52,6 @@ bool valid_size(int32_t width, int32_t height) {
     return width >= shot_size_min && width <= shot_size_max && height >= shot_size_min && height <= shot_size_max;
 }
 
-bool valid_region(const ShotRegion& region) {
-    return region.left >= 0 && region.left < region.right && region.right <= 1 && region.top >= 0 &&
-           region.top < region.bottom && region.bottom <= 1;
-}
-
 // The stream size at which the region holds width x height pixels, within the sizes a stream may have.
 int32_t stream_extent(int32_t extent, double fraction) {
     double whole = std::ceil(extent / fraction);
@@ -63,6 +59,11 @@ int32_t stream_extent(int32_t extent, double fraction) {
 }
 
 }  // namespace
+
+bool valid_region(const ShotRegion& region) {
+    return region.left >= 0 && region.left < region.right && region.right <= 1 && region.top >= 0 &&
+           region.top < region.bottom && region.bottom <= 1;
+}
 
 double shot_quality(double requested) { return requested > 0 && requested <= 1 ? requested : default_quality; }
 
@@ -98,10 +99,12 @@ int capture_shot(int32_t width, int32_t height, ShotText& result, char* error, s
     quality = shot_quality(quality);
     ShotKey key{region, width, height, image::jpeg_quality_percent(quality)};
     platform::FrameRef frame;
+    platform::FrameRef compared_before;  // the frame of the shot before, let go after the lock
     {
         std::lock_guard<std::mutex> hold(*gate);
         frame = latest;
         result = cached_shot(key);
+        if (result) compared_before = remember_shot_frame(frame);
     }
     if (result) return capture_ok;
     if (!frame) {
@@ -125,6 +128,7 @@ int capture_shot(int32_t width, int32_t height, ShotText& result, char* error, s
     ShotReplies pushed_out;
     try {
         std::lock_guard<std::mutex> hold(*gate);
+        compared_before = remember_shot_frame(frame);
         pushed_out = keep_shot(frame, key, result);
     } catch (const std::bad_alloc&) {
         // Not kept: the reply still goes out.

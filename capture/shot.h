@@ -17,6 +17,9 @@ namespace capture {
 inline constexpr int32_t shot_size_min = 16;
 inline constexpr int32_t shot_size_max = 8192;
 
+// 0 <= left < right <= 1 and 0 <= top < bottom <= 1.
+bool valid_region(const ShotRegion& region);
+
 // The quality a request asked for when 0 < quality <= 1, else 0.75.
 double shot_quality(double requested);
 

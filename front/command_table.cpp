@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -81,7 +82,7 @@ Expected<MouseButton> read_mouse(Arguments a) { return MouseButton{read_button(a
 
 // Every point is read before the first event, so a bad one posts nothing.
 Expected<Drag> read_drag(Arguments a) {
-    Drag drag{{}, input::flags_of(a[0])};
+    Drag drag{{}, input::flags_of(a[0]), {}};
     drag.path.reserve(a.size() - 1);
     for (const char* word : a.subspan(1)) {
         std::optional<platform::Point> point = read_drag_point(word);
@@ -98,8 +99,7 @@ Expected<Scroll> read_scroll(Arguments a) {
 
 constexpr size_t first_read_size = 65536;
 
-// In one-shot mode the text is all of standard input.
-Expected<TypeText> read_standard_input(Arguments) {
+std::string all_of_standard_input() {
     std::string text(first_read_size, '\0');
     size_t used = 0;
     for (;;) {
@@ -109,12 +109,15 @@ Expected<TypeText> read_standard_input(Arguments) {
         used += static_cast<size_t>(got);
     }
     text.resize(used);
-    return TypeText{std::move(text)};
+    return text;
 }
+
+// In one-shot mode the text is all of standard input.
+Expected<TypeText> read_standard_input(Arguments) { return TypeText{all_of_standard_input(), {}}; }
 
 // In serve mode, whose standard input carries the requests, the text is the
 // argument in base64; none types nothing.
-Expected<TypeText> read_base64_text(Arguments a) { return TypeText{a.empty() ? "" : base64_decode(a[0])}; }
+Expected<TypeText> read_base64_text(Arguments a) { return TypeText{a.empty() ? "" : base64_decode(a[0]), {}}; }
 
 Expected<KeyPress> read_key(Arguments a) {
     return KeyPress{a[0], input::PressMode::press_and_release, a.size() > 1 ? read_int(a[1]) : 1};
@@ -128,6 +131,53 @@ Expected<Shot> read_shot(Arguments a) {
 }
 
 Expected<Settle> read_settle(Arguments a) { return Settle{read_int(a[0]), read_int(a[1]), read_int(a[2])}; }
+
+// A region is four numbers or none; a negative timeout waits for nothing.
+Expected<Change> read_change(Arguments a) {
+    Change change{std::max(read_int(a[0]), 0), std::nullopt};
+    if (a.size() == 1) return change;
+    if (a.size() != 5) return Failure{FailureKind::usage, messages::change_usage.french};
+    change.region = ScreenBox{read_int(a[1]), read_int(a[2]), read_int(a[3]), read_int(a[4])};
+    return change;
+}
+
+Expected<ActivateWindow> read_activate(Arguments a) { return ActivateWindow{a[0]}; }
+
+// A selection word, the clipboard when there is none. Strict: a misspelt
+// word would read or replace the other selection.
+Expected<platform::Selection> read_selection_word(Arguments a, size_t at) {
+    if (a.size() <= at || std::strcmp(a[at], "clipboard") == 0) return platform::Selection::clipboard;
+    if (std::strcmp(a[at], "primary") == 0) return platform::Selection::primary;
+    return Failure{FailureKind::usage, messages::format(messages::selection_unknown, a[at])};
+}
+
+Expected<ReadSelection> read_clipboard_words(Arguments a) {
+    Expected<platform::Selection> selection = read_selection_word(a, 0);
+    if (!selection) return selection.failure();
+    return ReadSelection{*selection};
+}
+
+// One-shot: the selection word, the text all of standard input (read once the word is known good).
+Expected<WriteSelection> read_setclipboard_input(Arguments a) {
+    Expected<platform::Selection> selection = read_selection_word(a, 0);
+    if (!selection) return selection.failure();
+    return WriteSelection{*selection, all_of_standard_input()};
+}
+
+// Serve: the text in base64, then the selection word.
+Expected<WriteSelection> read_setclipboard_base64(Arguments a) {
+    Expected<platform::Selection> selection = read_selection_word(a, 1);
+    if (!selection) return selection.failure();
+    return WriteSelection{*selection, base64_decode(a[0])};
+}
+
+// No word: the active window; "all": every window; "focused": the focused element.
+Expected<Elements> read_elements(Arguments a) {
+    if (a.empty()) return Elements{platform::ElementScope::active_window};
+    if (std::strcmp(a[0], "all") == 0) return Elements{platform::ElementScope::all_windows};
+    if (std::strcmp(a[0], "focused") == 0) return Elements{platform::ElementScope::focused_only};
+    return Failure{FailureKind::usage, messages::elements_usage.french};
+}
 
 // Matched in this order, the first row of the mode that has the word winning.
 constexpr Command commands[] = {
@@ -156,10 +206,25 @@ constexpr Command commands[] = {
                                     messages::help_keydown.french),
     command<KeyPress, read_keyup>("keyup", "COMBINAISON", messages::key_usage.french, 1, Where::everywhere,
                                   messages::help_keyup.french),
+    command<Elements, read_elements>("elements", "[all|focused]", messages::elements_usage.french, 0,
+                                     Where::everywhere, messages::help_elements.french),
     command<Shot, read_shot>("shot", "LARGEUR HAUTEUR [QUALITÉ]", messages::shot_usage.french, 2, Where::serve,
                              messages::help_shot.french),
     command<Settle, read_settle>("settle", "MIN CALME MAX", messages::settle_usage.french, 3, Where::serve,
                                  messages::help_settle.french),
+    command<Change, read_change>("change", "DÉLAI [X Y LARGEUR HAUTEUR]", messages::change_usage.french, 1,
+                                 Where::serve, messages::help_change.french),
+    command<ListWindows, read_nothing<ListWindows>>("windows", "", nullptr, 0, Where::everywhere,
+                                                    messages::help_windows.french),
+    command<ActivateWindow, read_activate>("activate", "ID", messages::activate_usage.french, 1, Where::everywhere,
+                                           messages::help_activate.french),
+    command<ReadSelection, read_clipboard_words>("clipboard", "[clipboard|primary]", nullptr, 0, Where::everywhere,
+                                                 messages::help_clipboard.french),
+    command<WriteSelection, read_setclipboard_input>("setclipboard", "[clipboard|primary]", nullptr, 0,
+                                                     Where::one_shot, messages::help_setclipboard.french),
+    command<WriteSelection, read_setclipboard_base64>("setclipboard", "TEXTE [clipboard|primary]",
+                                                      messages::setclipboard_usage.french, 1, Where::serve,
+                                                      messages::help_setclipboard_base64.french),
 };
 
 const Command* find_command(const char* word, Mode mode) {

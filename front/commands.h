@@ -38,9 +38,14 @@ Outcome run(const Request& request, PermissionGate& gate);
 // The same for a front end that has had the gate checked already.
 Outcome run_past_the_gate(const Request& request);
 
+// How many ms ago the last request that posts input ended (done or failed);
+// none before the first.
+std::optional<uint64_t> ms_since_input();
+
 // The text that a success gives the host in one-shot and serve mode: the info
-// line, "X Y", the milliseconds waited, a shot's base64 (a view of the
-// picture's own text, which may be megabytes); empty for a request that
+// line, "X Y", the milliseconds waited, "CHANGED X Y WIDTH HEIGHT MS" of a
+// change, the JSON of the windows or of a selection's text (result_json.h),
+// a shot's base64 (a view of the picture's own text, which may be megabytes); empty for a request that
 // gives nothing. Formatted text is kept in formatted.
 std::string_view payload_of(const Result& result, std::string& formatted);
 

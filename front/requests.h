@@ -15,7 +15,10 @@
 #include "front/screen_capture.h"
 #include "input/keys.h"
 #include "input/pointer.h"
+#include "platform/clipboard.h"
+#include "platform/accessibility.h"
 #include "platform/desktop.h"
+#include "platform/desktop_windows.h"
 
 namespace front {
 
@@ -58,6 +61,7 @@ struct Drag {
     static constexpr bool posts_input = true;
     std::vector<platform::Point> path;  // at least one point
     uint64_t modifiers = 0;
+    input::Progress progress;  // points reached of the path
 };
 struct Scroll {
     static constexpr bool posts_input = true;
@@ -84,6 +88,7 @@ struct KeyHold {
 struct TypeText {
     static constexpr bool posts_input = true;
     std::string text;
+    input::Progress progress;  // characters typed of the text
 };
 
 // A JPEG of a region of the main display at width x height, as base64.
@@ -109,8 +114,52 @@ struct Settle {
     int32_t max = 0;
 };
 
+// A rectangle of the main display, in its pixels.
+struct ScreenBox {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+// Waits until the screen, or region of it, differs from the last shot this
+// process gave (before any shot, from the screen when it starts), at most
+// timeout_ms.
+struct Change {
+    static constexpr bool posts_input = false;
+    int32_t timeout_ms = 0;
+    std::optional<ScreenBox> region;  // none: the whole display
+};
+
+// The top-level windows, and bringing one forward (no input is posted: the
+// desktop is asked).
+struct ListWindows {
+    static constexpr bool posts_input = false;
+};
+struct ActivateWindow {
+    static constexpr bool posts_input = false;
+    std::string id;
+};
+// A selection's text, and putting text (UTF-8, not empty) there.
+struct ReadSelection {
+    static constexpr bool posts_input = false;
+    platform::Selection selection = platform::Selection::clipboard;
+};
+struct WriteSelection {
+    static constexpr bool posts_input = false;
+    platform::Selection selection = platform::Selection::clipboard;
+    std::string text;
+};
+
+// The accessibility tree's elements on the main display (front/elements.h):
+// ids that hold until the next Elements request.
+struct Elements {
+    static constexpr bool posts_input = false;
+    platform::ElementScope scope = platform::ElementScope::active_window;
+};
+
 using Request = std::variant<Info, Permissions, Cursor, Move, Click, MouseButton, Drag, Scroll, KeyPress, KeyHold,
-                             TypeText, Shot, Watch, Settle>;
+                             TypeText, Shot, Watch, Settle, Change, ListWindows, ActivateWindow, ReadSelection,
+                             WriteSelection, Elements>;
 
 // What a request gives when it is done.
 struct Done {};
@@ -123,7 +172,26 @@ struct DesktopInfo {
 struct SettleTime {
     int32_t waited_ms = 0;  // -1 without a running stream
 };
-using Result = std::variant<Done, DesktopInfo, platform::Point, SettleTime, ShotPicture>;
+// What Change saw: the box of the pixels that differ (all 0 when nothing
+// did), and after how many ms.
+struct ScreenChangeSeen {
+    bool changed = false;
+    ScreenBox bounds;
+    int32_t after_ms = 0;
+};
+struct WindowList {
+    std::vector<platform::WindowInfo> windows;
+};
+struct SelectionText {
+    std::string text;
+};
+// The elements read, in the desktop's coordinates, and the id of each.
+struct ElementList {
+    platform::AccessibleElements read;
+    std::vector<std::string> ids;
+};
+using Result = std::variant<Done, DesktopInfo, platform::Point, SettleTime, ShotPicture, ScreenChangeSeen, WindowList,
+                            SelectionText, ElementList>;
 
 using Outcome = Expected<Result>;
 

@@ -82,4 +82,17 @@ Expected<int32_t> screen_settle(int32_t min, int32_t calm, int32_t max) {
     return entries->settle(min, calm, max);
 }
 
+Expected<capture::ScreenChange> screen_change(const capture::ShotRegion& region, int32_t timeout_ms) {
+    const morvik_capture_entries* entries = capture_side().entries;
+    if (entries == nullptr) return missing_side();
+    morvik_shot_region part{region.left, region.top, region.right, region.bottom};
+    morvik_screen_change seen{};
+    char error[capture_error_size] = {};
+    int status = entries->change(&part, timeout_ms, &seen, error, sizeof error);
+    if (status != capture::capture_ok) return failure_of(status, error);
+    return capture::ScreenChange{seen.changed != 0,
+                                 {seen.bounds.left, seen.bounds.top, seen.bounds.right, seen.bounds.bottom},
+                                 seen.after_ms};
+}
+
 }  // namespace front

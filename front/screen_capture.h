@@ -42,6 +42,7 @@ void open_screen_capture();
 Expected<ShotPicture> screen_shot(const capture::ShotRegion& region, int32_t width, int32_t height, double quality);
 std::optional<Failure> screen_watch(int32_t width, int32_t height);
 Expected<int32_t> screen_settle(int32_t min, int32_t calm, int32_t max);
+Expected<capture::ScreenChange> screen_change(const capture::ShotRegion& region, int32_t timeout_ms);
 
 // How the binary reaches its capture side: the entry points, or none and the
 // reason (a French message for the host) in missing. Called once.

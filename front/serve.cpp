@@ -1,12 +1,8 @@
 #include "front/serve.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,6 +11,7 @@
 
 #include "front/command_table.h"
 #include "front/commands.h"
+#include "front/output_parts.h"
 #include "front/process_exit.h"
 #include "front/screen_capture.h"
 #include "platform/desktop.h"
@@ -28,50 +25,12 @@ const char* status_word(FailureKind kind) {
     return kind == FailureKind::unsupported ? "unsupported" : "err";
 }
 
-// A pipe that holds a whole reply takes it in one go: the host then reads it
-// at its own pace instead of waking us for every 64 KiB. Within the system's
-// limit for pipes; where it cannot be widened, it stays as it is.
-void widen_pipe(int fd, size_t bytes) {
-    constexpr size_t widest = 1 << 20;
-    static size_t known_size = 0;  // what the pipe holds, once asked
-    bytes = std::min(bytes, widest);
-    if (bytes <= known_size) return;
-    int size = fcntl(fd, F_GETPIPE_SZ);
-    if (size >= 0 && static_cast<size_t>(size) < bytes) size = fcntl(fd, F_SETPIPE_SZ, static_cast<int>(bytes));
-    // Not a pipe, or not to be widened: asked again only for a larger reply.
-    known_size = size >= 0 ? static_cast<size_t>(size) : bytes;
-}
-
-// The parts in one write where the output takes them: through the standard
-// output's buffer a shot's text would be copied, or cut into three writes,
-// each of which wakes the host to read.
-void write_all(iovec* next, int left) {
-    while (left > 0) {
-        ssize_t wrote = writev(STDOUT_FILENO, next, left);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0 && errno == EAGAIN) {
-            pollfd writable{STDOUT_FILENO, POLLOUT, 0};
-            poll(&writable, 1, -1);
-            continue;
-        }
-        // The host closed its end and reads no more replies.
-        if (wrote < 0) end_process(1);
-        auto done = static_cast<size_t>(wrote);
-        for (; left > 0 && done >= next->iov_len; --left, ++next) done -= next->iov_len;
-        if (left > 0) {
-            next->iov_base = static_cast<char*>(next->iov_base) + done;
-            next->iov_len -= done;
-        }
-    }
-}
-
 // One reply line, "ID STATUS TEXT", in one write straight from its parts.
 void write_line(std::string_view id, const char* status, std::string_view text) {
     std::string head = std::string(id) + " " + status + " ";
     char line_feed = '\n';
-    widen_pipe(STDOUT_FILENO, head.size() + text.size() + 1);
     iovec parts[3] = {{head.data(), head.size()}, {const_cast<char*>(text.data()), text.size()}, {&line_feed, 1}};
-    write_all(parts, 3);
+    write_parts(STDOUT_FILENO, parts, 3);
 }
 
 }  // namespace

@@ -79,12 +79,18 @@ Failure click(platform::Point at, Button button, int32_t count, uint64_t mask) {
     return std::nullopt;
 }
 
-Failure drag(const std::vector<platform::Point>& path, uint64_t mask) {
+Failure drag(const std::vector<platform::Point>& path, uint64_t mask, const Progress& progress) {
+    auto reached = [&](size_t points) {
+        if (progress) progress(points, path.size());
+    };
     if (Failure failed = post_mouse(MouseEventType::moved, 0, mask, 0, path.front())) return failed;
     platform::sleep_milliseconds(50);
     if (Failure failed = post_mouse(MouseEventType::left_down, 0, mask, 1, path.front())) return failed;
     platform::sleep_milliseconds(50);
+    // The last point counts once released there.
+    if (path.size() > 1) reached(1);
     for (size_t i = 1; i < path.size(); ++i) {
+        if (i > 1) reached(i);
         platform::Point from = path[i - 1];
         platform::Point to = path[i];
         for (int k = 1; k <= steps_per_segment; ++k) {
@@ -94,7 +100,9 @@ Failure drag(const std::vector<platform::Point>& path, uint64_t mask) {
         }
     }
     platform::sleep_milliseconds(50);
-    return post_mouse(MouseEventType::left_up, 0, mask, 1, path.back());
+    if (Failure failed = post_mouse(MouseEventType::left_up, 0, mask, 1, path.back())) return failed;
+    reached(path.size());
+    return std::nullopt;
 }
 
 std::optional<WheelDeltas> notch_towards(std::string_view direction) {

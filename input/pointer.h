@@ -42,7 +42,9 @@ platform::Point clamp_to_display(platform::Point at);
 
 // The left button pressed at the first point of path (at least one point, all
 // on the display), moved through the others in even steps, released at the last.
-[[nodiscard]] Failure drag(const std::vector<platform::Point>& path, uint64_t mask);
+// progress counts the points reached: the first once pressed there, each
+// other at the end of its segment, the last once released.
+[[nodiscard]] Failure drag(const std::vector<platform::Point>& path, uint64_t mask, const Progress& progress = {});
 
 // The wheel deltas of one notch.
 struct WheelDeltas {

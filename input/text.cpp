@@ -17,6 +17,14 @@ constexpr size_t text_ahead_units = 64;
 
 bool is_line_control(char16_t unit) { return unit == 9 || unit == 10 || unit == 13; }
 bool is_high_surrogate(char16_t unit) { return (unit & 0xFC00) == 0xD800; }
+bool is_low_surrogate(char16_t unit) { return (unit & 0xFC00) == 0xDC00; }
+
+// The characters of units[from, to): every unit but the second half of a pair.
+uint64_t characters(const std::u16string& units, size_t from, size_t to) {
+    return static_cast<uint64_t>(std::count_if(units.begin() + static_cast<std::ptrdiff_t>(from),
+                                               units.begin() + static_cast<std::ptrdiff_t>(to),
+                                               [](char16_t unit) { return !is_low_surrogate(unit); }));
+}
 
 Failure press_key(int32_t code) {
     for (bool down : {true, false}) {
@@ -90,8 +98,11 @@ size_t chunk_end(const std::u16string& units, size_t i) {
     return e;
 }
 
-Failure type_text(const std::u16string& units) {
+Failure type_text(const std::u16string& units, const Progress& progress) {
+    uint64_t total = progress ? characters(units, 0, units.size()) : 0;
+    uint64_t typed = 0;
     size_t i = 0;
+    size_t counted = 0;  // the units counted into typed
     while (i < units.size()) {
         char16_t unit = units[i];
         Failure failed;
@@ -111,6 +122,11 @@ Failure type_text(const std::u16string& units) {
         }
         if (failed) return failed;
         platform::sleep_milliseconds(pause_after_pair_ms);
+        if (progress) {
+            typed += characters(units, counted, i);
+            counted = i;
+            progress(typed, total);
+        }
     }
     return std::nullopt;
 }

@@ -23,7 +23,8 @@ size_t chunk_end(const std::u16string& units, size_t i);
 
 // Tab and line breaks as presses of the real keys, everything else as key
 // events carrying up to 16 UTF-16 units each. Fails at the first event that
-// the desktop does not take.
-[[nodiscard]] Failure type_text(const std::u16string& units);
+// the desktop does not take. progress counts characters (code points), told
+// after each key event or piece.
+[[nodiscard]] Failure type_text(const std::u16string& units, const Progress& progress = {});
 
 }  // namespace input

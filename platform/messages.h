@@ -40,6 +40,15 @@ struct Message {
     M(pointer_position_unknown, "position du pointeur inconnue : ce bureau ne la donne pas, déplacez d'abord le pointeur (move)", "pointer position unknown: this desktop does not tell it, move the pointer first") \
     M(shot_usage, "shot : LARGEUR HAUTEUR [QUALITÉ]", "usage: WIDTH HEIGHT [QUALITY]") \
     M(settle_usage, "settle : MIN CALME MAX", "usage: MIN CALM MAX") \
+    M(change_usage, "change : DÉLAI [X Y LARGEUR HAUTEUR]", "usage: TIMEOUT [X Y WIDTH HEIGHT]") \
+    M(change_region_off_screen, "change : zone hors de l'écran ({WxH})", "the region is not within the WxH screen") \
+    /* Windows and selections */ \
+    M(activate_usage, "activate : ID", "usage: ID") \
+    M(setclipboard_usage, "setclipboard : TEXTE [SÉLECTION]", "usage: TEXT [SELECTION]") \
+    M(selection_unknown, "sélection : clipboard ou primary attendu, pas « {VALUE} »", "clipboard or primary expected, not VALUE") \
+    M(window_unknown, "Fenêtre inconnue : {ID}", "unknown window") \
+    M(window_not_activated, "La fenêtre {ID} n'est pas devenue active.", "the window did not become active") \
+    M(selection_text_empty, "Texte vide : rien à mettre dans la sélection.", "empty text: nothing to put on the selection") \
     /* Screenshots and settling */ \
     M(capture_size_invalid, "taille de capture invalide", "invalid capture size") \
     M(screen_permission, "permission:ecran", "screen permission missing") \
@@ -51,6 +60,8 @@ struct Message {
     M(no_frame, "aucune image de l'écran", "no picture of the screen") \
     M(jpeg_encoding_failed, "encodage JPEG impossible", "JPEG encoding impossible") \
     M(capture_region_invalid, "zone de capture invalide", "invalid capture region") \
+    M(no_capture_stream, "aucune capture en cours : prenez d'abord une capture (shot)", "no capture running: take a shot first") \
+    M(capture_size_changed, "la capture a changé de taille depuis la dernière capture d'écran : prenez-en une nouvelle", "the capture changed size since the last screenshot: take a new one") \
     M(out_of_memory, "mémoire insuffisante", "out of memory") \
     M(unknown_error, "erreur", "error") \
     M(capture_unsupported_desktop, "capture : ce bureau n'a pas de capture d'écran", "this desktop has no screen capture") \
@@ -62,11 +73,14 @@ struct Message {
     M(capture_module_name, "module de capture", "the capture module") \
     M(keyboard_module_name, "module du clavier", "the keyboard module") \
     M(wayland_module_name, "module Wayland", "the Wayland module") \
+    M(accessibility_module_name, "module d'accessibilité", "the accessibility module") \
     M(module_not_found, "{WHAT} introuvable : {FILE}", "module not found") \
     M(program_place_unknown, "{FILE} (place du programme inconnue)", "the program's place is unknown") \
     M(module_unusable, "{WHAT} inutilisable : {REASON}", "module unusable: REASON") \
     M(module_other_version, "{WHAT} d'une autre version : {FILE}", "module of another version") \
     M(wayland_module_out_of_memory, "module Wayland : mémoire insuffisante", "out of memory") \
+    M(kde_module_name, "module KDE", "the KDE module") \
+    M(kde_module_out_of_memory, "module KDE : mémoire insuffisante", "out of memory") \
     M(gnome_module_name, "module GNOME", "the GNOME module") \
     M(gnome_module_out_of_memory, "module GNOME : mémoire insuffisante", "out of memory") \
     /* Which desktop */ \
@@ -79,7 +93,8 @@ struct Message {
     M(x11_forced_unreachable, "bureau X11 demandé (MORVIK_INPUT_BACKEND=x11) : {X11}", "X11 desktop asked for: its display cannot be reached") \
     M(display_unreachable, "DISPLAY={NAME} injoignable", "DISPLAY cannot be reached") \
     M(display_unset, "DISPLAY absent", "DISPLAY unset") \
-    M(backend_variable_invalid, "MORVIK_INPUT_BACKEND : x11, wayland ou gnome attendu, pas « {VALUE} »", "x11, wayland or gnome expected, not VALUE") \
+    M(backend_variable_invalid, "MORVIK_INPUT_BACKEND : x11, wayland, kde ou gnome attendu, pas « {VALUE} »", "x11, wayland, kde or gnome expected, not VALUE") \
+    M(kde_forced_unusable, "bureau KDE demandé (MORVIK_INPUT_BACKEND=kde) et inutilisable : {REASON}", "KDE desktop asked for and unusable") \
     /* X11 */ \
     M(x11_display_unreachable, "X : affichage inaccessible", "display unreachable") \
     M(x11_connection_lost, "X : connexion perdue", "connection lost") \
@@ -91,6 +106,10 @@ struct Message {
     M(x11_damage_missing, "X : extension DAMAGE absente", "DAMAGE extension missing") \
     M(x11_stream_wake_failed, "X : réveil du flux impossible", "the stream cannot be woken") \
     M(x11_screen_unreadable, "X : lecture de l'écran impossible", "screen reading impossible") \
+    M(x11_no_window_list, "X : aucun gestionnaire de fenêtres ne donne la liste des fenêtres (_NET_CLIENT_LIST)", "no window manager gives the list of windows") \
+    M(x11_selection_not_taken, "X : la sélection {NAME} n'a pas pu être prise", "the selection could not be taken") \
+    M(x11_selection_unanswered, "X : le détenteur de la sélection {NAME} ne répond pas", "the owner of the selection does not answer") \
+    M(x11_selection_not_text, "X : la sélection {NAME} ne contient pas de texte", "the selection holds no text") \
     /* Wayland */ \
     M(wayland_unreachable, "Impossible de joindre le compositeur Wayland « {NAME} ».", "cannot reach the Wayland compositor NAME") \
     M(wayland_protocol_missing, "Le compositeur Wayland n'offre pas le protocole {NAME}.", "the compositor does not offer the protocol") \
@@ -114,6 +133,29 @@ struct Message {
     M(wayland_stream_wake_failed, "Réveil du flux de capture impossible.", "the capture stream cannot be woken") \
     M(wayland_stream_stopped, "Flux de capture arrêté.", "capture stream stopped") \
     M(wayland_capture_error, "Erreur de capture Wayland.", "Wayland capture error") \
+    M(wayland_selection_not_taken, "Le compositeur Wayland n'a pas laissé prendre la sélection.", "the compositor did not let the selection be taken") \
+    M(wayland_no_primary_selection, "Le compositeur Wayland n'a pas de sélection primaire.", "the compositor has no primary selection") \
+    M(wayland_selection_not_text, "La sélection ne contient pas de texte.", "the selection holds no text") \
+    M(wayland_selection_unanswered, "Le client qui détient la sélection ne la donne pas.", "the client that holds the selection does not give it") \
+    /* The accessibility tree */ \
+    M(accessibility_bus_missing, "arbre d'accessibilité : bus d'accessibilité introuvable (ni org.a11y.Bus sur le bus de session, ni socket dans $XDG_RUNTIME_DIR/at-spi)", "accessibility bus not found") \
+    M(accessibility_bus_unreachable, "arbre d'accessibilité : bus d'accessibilité injoignable : {REASON}", "accessibility bus unreachable") \
+    M(accessibility_unsupported, "ce bureau n'a pas d'arbre d'accessibilité", "this desktop has no accessibility tree") \
+    M(elements_usage, "elements : [all|focused]", "usage: all windows, or the focused element only") \
+    M(element_unknown, "élément inconnu : {ID} (un identifiant vaut jusqu'au prochain appel d'elements)", "unknown element: an id holds until the next elements call") \
+    M(element_window_relative, "élément {ID} : sa place à l'écran est inconnue (position relative à sa fenêtre)", "the element's place on the screen is unknown") \
+    M(element_point_and_coordinates, "{NAME} : element ou x et y, pas les deux", "element or x and y, not both") \
+    /* KDE */ \
+    M(kde_fake_input_refused, "{REASON} kwin ne l'offre qu'aux programmes autorisés : installez le fichier org.morvik.input.desktop du paquet (voir kde.md).", "kwin offers fake input only to authorised programs") \
+    M(kde_no_keymap, "kwin ne donne aucune disposition de clavier lisible.", "kwin gives no readable keyboard layout") \
+    M(kde_character_off_layout, "Caractère absent de la disposition du clavier, et kwin n'offre pas de presse-papiers (zwlr_data_control_manager_v1) : U+{XXXX}.", "character off the layout, and no clipboard to paste it through") \
+    M(kde_clipboard_unreadable, "Le presse-papiers de l'utilisateur ne peut être lu : le texte hors de la disposition n'est pas collé.", "the user's clipboard cannot be read: the text is not pasted") \
+    M(kde_paste_not_read, "Le client qui a le focus n'a pas lu le texte collé.", "the focused client did not read the pasted text") \
+    M(kde_clipboard_not_restored, "Le presse-papiers de l'utilisateur n'a pu être remis ({FILE}).", "the user's clipboard could not be put back") \
+    M(kde_bus_unreachable, "Bus de session injoignable : {REASON}", "session bus unreachable") \
+    M(kde_screenshot_failed, "Capture d'écran de kwin (ScreenShot2) impossible : {REASON}", "kwin's screenshot impossible") \
+    M(kde_screenshot_unreadable, "image illisible", "unreadable picture") \
+    M(kde_screenshot_timed_out, "délai dépassé", "timed out") \
     /* GNOME */ \
     M(gnome_bus_unreachable, "Impossible de joindre le bus de session D-Bus : {REASON}.", "cannot reach the D-Bus session bus") \
     M(gnome_remote_desktop_missing, "Le bus de session n'offre pas le bureau à distance de GNOME (org.gnome.Mutter.RemoteDesktop).", "the session bus has no GNOME remote desktop") \
@@ -136,6 +178,7 @@ struct Message {
     M(mcp_max_pixels_variable, "MORVIK_MCP_MAX_PIXELS : {USAGE}", "the same, for the variable") \
     /* MCP tool failures */ \
     M(off_screenshot, "{NAME} : hors de la capture d'écran (0 à {N})", "off the screenshot (0 to N)") \
+    M(region_off_screenshot, "region : hors de la capture d'écran ({WxH})", "region: not within the WxH screenshot") \
     M(region_order, "region : [x1, y1, x2, y2] avec x1 <= x2 et y1 <= y2", "region corners in the wrong order") \
     M(capture_impossible, "capture impossible : {MESSAGE}", "capture impossible") \
     M(argument_missing, "argument manquant : {NAME}", "missing argument") \
@@ -193,7 +236,14 @@ struct Message {
     M(help_keydown, "appuie sur la combinaison sans la relâcher", "presses the combination without releasing it") \
     M(help_keyup, "relâche la combinaison", "releases the combination") \
     M(help_shot, "capture de l'écran principal, en JPEG de cette taille, en base64", "capture of the main screen, in JPEG of that size, in base64") \
+    M(help_elements, "éléments de la fenêtre active (all : de toutes, focused : l'élément qui a le focus), en JSON", "elements of the active window (all: of every window, focused: the focused element), in JSON") \
     M(help_settle, "attend que l'écran soit calme ; répond les millisecondes attendues", "waits for the screen to be calm; answers the milliseconds waited") \
+    M(help_change, "attend que l'écran (ou la zone) diffère de la dernière capture, DÉLAI ms au plus ; répond CHANGÉ X Y LARGEUR HAUTEUR MS", "waits until the screen (or the region) differs from the last shot, at most TIMEOUT ms; answers CHANGED X Y WIDTH HEIGHT MS") \
+    M(help_windows, "les fenêtres, en JSON (id, titre, application, pid, active, position)", "the windows, in JSON (id, title, application, pid, active, bounds)") \
+    M(help_activate, "met la fenêtre au premier plan et lui donne le clavier", "brings the window forward and gives it the keyboard") \
+    M(help_clipboard, "le texte du presse-papiers (ou de primary), en JSON", "the text of the clipboard (or of primary), in JSON") \
+    M(help_setclipboard, "met le texte de l'entrée standard dans le presse-papiers (ou primary)", "puts the text of standard input on the clipboard (or primary)") \
+    M(help_setclipboard_base64, "met le texte, donné en base64, dans le presse-papiers (ou primary)", "puts the text, given in base64, on the clipboard (or primary)") \
     M(help_serve, "le protocole en lignes, sur l'entrée et la sortie standard", "the line protocol, on standard input and output") \
     M(help_mcp, "serveur Model Context Protocol sur l'entrée et la sortie standard", "Model Context Protocol server on standard input and output") \
     M(help_version, "la version", "the version") \

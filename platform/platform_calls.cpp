@@ -6,8 +6,10 @@
 
 #include "platform/backend/backend.h"
 #include "platform/capture.h"
+#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
+#include "platform/desktop_windows.h"
 #include "platform/events.h"
 #include "platform/keyboard_layout.h"
 
@@ -179,5 +181,70 @@ void get_shareable_displays(DisplaysHandler handler) {
 }
 
 uint32_t main_display_id() { return backend().main_display_id(); }
+
+namespace {
+
+// What a window or selection function of the table answered: none when done.
+std::optional<DesktopRefusal> refusal_of(int answer, const char* reason) {
+    switch (answer) {
+        case MORVIK_DONE:
+            return std::nullopt;
+        case MORVIK_REFUSED_UNKNOWN_WINDOW:
+            return DesktopRefusal{DesktopRefusal::Kind::unknown_window, reason};
+        case MORVIK_REFUSED_UNSUPPORTED:
+            return DesktopRefusal{DesktopRefusal::Kind::unsupported, reason};
+        default:
+            return DesktopRefusal{DesktopRefusal::Kind::desktop, reason};
+    }
+}
+
+void add_window(void* context, const morvik_window* plain) noexcept {
+    WindowInfo window{plain->id, plain->title, plain->app, plain->pid, plain->active != 0, std::nullopt};
+    if (plain->has_bounds != 0) window.bounds = Bounds{plain->x, plain->y, plain->width, plain->height};
+    static_cast<std::vector<WindowInfo>*>(context)->push_back(std::move(window));
+}
+
+void take_text(void* context, const char* text, size_t size) noexcept {
+    static_cast<std::string*>(context)->assign(text, size);
+}
+
+}  // namespace
+
+std::optional<DesktopRefusal> list_windows(std::vector<WindowInfo>& windows) {
+    windows.clear();
+    char reason[512] = "";
+    return refusal_of(backend().list_windows(add_window, &windows, {reason, sizeof reason}), reason);
+}
+
+std::optional<DesktopRefusal> activate_window(const std::string& id) {
+    char reason[512] = "";
+    return refusal_of(backend().activate_window(id.c_str(), {reason, sizeof reason}), reason);
+}
+
+std::optional<Point> window_origin(int64_t pid, const std::string& title) {
+    std::vector<WindowInfo> windows;
+    if (list_windows(windows)) return std::nullopt;
+    const WindowInfo* found = nullptr;
+    for (const WindowInfo& window : windows) {
+        if (window.pid != pid) continue;
+        if (found == nullptr || (window.title == title && found->title != title)) found = &window;
+    }
+    if (found == nullptr || !found->bounds) return std::nullopt;
+    return Point{found->bounds->x, found->bounds->y};
+}
+
+std::optional<DesktopRefusal> read_selection(Selection selection, std::string& text) {
+    text.clear();
+    char reason[512] = "";
+    return refusal_of(
+        backend().read_selection(static_cast<int32_t>(selection), take_text, &text, {reason, sizeof reason}), reason);
+}
+
+std::optional<DesktopRefusal> write_selection(Selection selection, const std::string& text) {
+    char reason[512] = "";
+    return refusal_of(backend().write_selection(static_cast<int32_t>(selection), text.data(), text.size(),
+                                                {reason, sizeof reason}),
+                      reason);
+}
 
 }  // namespace platform

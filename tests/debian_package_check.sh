@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# cpack makes a Debian package of the program, its capture, keyboard and
-# Wayland modules, its man page, its documents and its licence, with the
+# cpack makes a Debian package of the program, its capture, keyboard, Wayland
+# and KDE modules (with the KDE clipboard's keeper), kwin's authorisation of
+# the program, its man page, its documents and its licence, with the
 # shared libraries they need as dependencies, and the program in it runs,
 # presses a key and takes a shot through its modules; so does the program that
 # `cmake --install` puts in a prefix.
@@ -29,8 +30,14 @@ grep -qx -- "$keyboard_module" <<<"$contents" || { echo "the package lacks the k
 wayland_module=$(grep -x -- './usr/lib/.*morvik-input/morvik-input-wayland.so' <<<"$contents" || true)
 [ -n "$wayland_module" ] || { echo "the package lacks the Wayland module: $contents"; exit 1; }
 grep -q libwayland-client0 <<<"$depends" || { echo "Depends lacks libwayland-client0: $depends"; exit 1; }
+# The KDE backend and the keeper of the clipboard beside it, and kwin's
+# authorisation of the installed program: its Exec is where the program is.
+kde_module=${module%/*}/morvik-input-kde.so
+for file in "$kde_module" "${module%/*}/morvik-input-clipboard-keeper" ./usr/share/applications/org.morvik.input.desktop; do
+  grep -qx -- "$file" <<<"$contents" || { echo "the package lacks $file"; exit 1; }
+done
 # The GNOME backend, beside it too; its capture reads PipeWire.
-gnome_module=${wayland_module%/*}/morvik-input-gnome.so
+gnome_module=${module%/*}/morvik-input-gnome.so
 grep -qx -- "$gnome_module" <<<"$contents" || { echo "the package lacks the GNOME module: $contents"; exit 1; }
 grep -q libpipewire-0.3-0 <<<"$depends" || { echo "Depends lacks libpipewire-0.3-0: $depends"; exit 1; }
 for file in ./usr/bin/morvik-input ./usr/share/man/man1/morvik-input.1.gz; do
@@ -65,6 +72,13 @@ awk -v RS= '/^Files:/ { if ($0 !~ /\nCopyright: / || $0 !~ /\nLicense: /) { prin
   exit 1
 exported=$(nm -D --defined-only "$work/root/$wayland_module" | awk '{print $3}')
 [ "$exported" = morvik_wayland_backend ] || { echo "the Wayland module exports: $exported"; exit 1; }
+exported=$(nm -D --defined-only "$work/root/$kde_module" | awk '{print $3}')
+[ "$exported" = morvik_kde_backend ] || { echo "the KDE module exports: $exported"; exit 1; }
+entry="$work/root/usr/share/applications/org.morvik.input.desktop"
+grep -qx 'Exec=/usr/bin/morvik-input' "$entry" || { echo "the desktop entry's Exec: $(grep Exec "$entry")"; exit 1; }
+grep -qx 'X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input' "$entry" || { echo "the desktop entry lacks fake input"; exit 1; }
+grep -qx 'X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2' "$entry" ||
+  { echo "the desktop entry lacks ScreenShot2"; exit 1; }
 exported=$(nm -D --defined-only "$work/root/$gnome_module" | awk '{print $3}')
 [ "$exported" = morvik_gnome_backend ] || { echo "the GNOME module exports: $exported"; exit 1; }
 version=$("$work/root/usr/bin/morvik-input" --version)
@@ -80,9 +94,10 @@ read -r -t 20 -u "$display_fd" number || { echo "Xvfb did not start"; exit 1; }
 # Everything the program and its modules load is found, from the package or
 # the system, and serve mode loads the modules: the key goes out, the shot is
 # a JPEG.
-check_program() {  # PROGRAM MODULE WHAT (the keyboard, Wayland and GNOME modules beside the capture module)
+check_program() {  # PROGRAM MODULE WHAT (the keyboard, Wayland, KDE and GNOME modules beside the capture module)
   missing=$(ldd "$1" "$2" "$(dirname "$2")/morvik-input-keyboard.so" "$(dirname "$2")/morvik-input-wayland.so" \
-            "$(dirname "$2")/morvik-input-gnome.so" | grep 'not found' || true)
+              "$(dirname "$2")/morvik-input-kde.so" "$(dirname "$2")/morvik-input-clipboard-keeper" \
+              "$(dirname "$2")/morvik-input-gnome.so" | grep 'not found' || true)
   [ -z "$missing" ] || { echo "the $3 program lacks: $missing"; exit 1; }
   reply=$(printf '1 key a\n2 shot 32 20\n' | DISPLAY=":$number" timeout 20 "$1" serve)
   [[ "$reply" == "1 ok "$'\n'"2 ok /9j/"* ]] || { echo "the $3 program's key and shot: ${reply:0:200}"; exit 1; }
@@ -90,6 +105,9 @@ check_program() {  # PROGRAM MODULE WHAT (the keyboard, Wayland and GNOME module
   # not there, it says so, not that the module is missing.
   said=$(WAYLAND_DISPLAY=/nonexistent/wayland-9 MORVIK_INPUT_BACKEND=wayland "$1" info 2>&1 >/dev/null)
   [[ "$said" == *"Impossible de joindre le compositeur Wayland"* ]] || { echo "the $3 program on Wayland: $said"; exit 1; }
+  said=$(WAYLAND_DISPLAY=/nonexistent/wayland-9 MORVIK_INPUT_BACKEND=kde "$1" info 2>&1 >/dev/null)
+  [[ "$said" == *"bureau KDE demandé"*"Impossible de joindre le compositeur Wayland"* ]] ||
+    { echo "the $3 program on KDE: $said"; exit 1; }
   # And its GNOME module: forced onto a session bus that is not there, the same.
   said=$(DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus MORVIK_INPUT_BACKEND=gnome "$1" info 2>&1 >/dev/null)
   [[ "$said" == *"Impossible de joindre le bus de session D-Bus"* ]] || { echo "the $3 program on GNOME: $said"; exit 1; }

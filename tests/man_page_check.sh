@@ -22,7 +22,7 @@ text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null)
 status=0
 for word in $listed MORVIK_MCP_MAX_IMAGE MORVIK_MCP_MAX_PIXELS \
             screenshot zoom click mouse_move mouse_down mouse_up drag scroll type key hold_key cursor_position \
-            wait settle; do
+            wait settle elements; do
   grep -qw -- "$word" <<<"$text" || { echo "the man page does not name $word"; status=1; }
 done
 see_also=$(sed -n '/^SEE ALSO/,/^[A-Z]/p' <<<"$text")

@@ -1,5 +1,6 @@
 #include "front/mcp/agent_space.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -151,6 +152,14 @@ std::optional<ImageLimits> read_image_limits(int count, char** arguments, const 
         }
     }
     return limits;
+}
+
+AgentRectangle agent_rectangle(int32_t x, int32_t y, int32_t width, int32_t height, const AgentSpace& space) {
+    int32_t left = screen_to_agent(x, space.screen.width, space.image.width);
+    int32_t top = screen_to_agent(y, space.screen.height, space.image.height);
+    int32_t right = screen_to_agent(x + std::max(1, width) - 1, space.screen.width, space.image.width);
+    int32_t bottom = screen_to_agent(y + std::max(1, height) - 1, space.screen.height, space.image.height);
+    return {left, top, right - left + 1, bottom - top + 1};
 }
 
 }  // namespace mcp

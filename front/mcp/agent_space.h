@@ -44,6 +44,16 @@ struct AgentSpace {
 };
 front::Expected<AgentSpace> current_agent_space(const ImageLimits& limits);
 
+// A rectangle of screen pixels as the screenshot shows it: from the agent
+// pixel of its first screen pixel to that of its last, at least one pixel.
+struct AgentRectangle {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+AgentRectangle agent_rectangle(int32_t x, int32_t y, int32_t width, int32_t height, const AgentSpace& space);
+
 // Read from the environment first, then from the flags, which win:
 //   --max-image WIDTHxHEIGHT  or MORVIK_MCP_MAX_IMAGE   (16 to 8192 each)
 //   --max-pixels COUNT        or MORVIK_MCP_MAX_PIXELS  (256 or more)

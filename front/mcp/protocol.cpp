@@ -128,7 +128,12 @@ void Session::take_tool_call(const json& id, const json& params, const BatchRef&
             return output_.answer(batch, rpc_error(id, invalid_params, *violation));
         return output_.answer(batch, rpc_result(id, failed_tool_result(*violation)));
     }
-    calls_.push({id, tool, std::move(arguments), batch});
+    // A token of another kind than JSON-RPC's ids asks for nothing we can name.
+    json meta = params.value("_meta", json::object());
+    json token = meta.is_object() && meta.contains("progressToken") && valid_id(meta["progressToken"])
+                     ? meta["progressToken"]
+                     : json(nullptr);
+    calls_.push({id, tool, std::move(arguments), batch, std::move(token)});
 }
 
 void Session::take_notification(const std::string& method, const json& params) {

@@ -81,6 +81,13 @@ std::optional<std::string> check_array(const json& schema, const json& value, co
 }
 
 std::optional<std::string> check(const json& schema, const json& value, const std::string& path) {
+    // The first alternative of the value's type decides; of none, the first one's type is expected.
+    if (schema.contains("anyOf")) {
+        for (const json& alternative : schema["anyOf"])
+            if (has_type(value, alternative.value("type", ""))) return check(alternative, value, path);
+        return messages::format(messages::type_expected, where(path),
+                                expected_type(schema["anyOf"][0].value("type", "")));
+    }
     if (schema.contains("type")) {
         std::string type = schema["type"].get<std::string>();
         if (!has_type(value, type)) return messages::format(messages::type_expected, where(path), expected_type(type));

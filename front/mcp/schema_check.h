@@ -12,7 +12,7 @@ namespace mcp {
 // The keywords our schemas use: type (object, array, integer, number, string,
 // boolean), properties, required, additionalProperties false,
 // dependentRequired, enum, minimum, maximum, minLength, minItems, maxItems,
-// items.
+// items, and anyOf of alternatives of different types.
 // Others are not checked. None when value conforms, else why not, in French,
 // naming the argument.
 std::optional<std::string> schema_violation(const json& schema, const json& value);

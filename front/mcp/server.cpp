@@ -11,6 +11,7 @@
 
 #include "front/commands.h"
 #include "front/mcp/agent_space.h"
+#include "front/mcp/progress.h"
 #include "front/mcp/stdio.h"
 #include "front/mcp/tools.h"
 #include "front/process_exit.h"
@@ -24,40 +25,72 @@ namespace {
 // What the server's threads share; it lives as long as the process, whose end
 // comes while they run.
 struct Server {
-    explicit Server(std::FILE* messages) : output(messages) {}
+    Server(std::FILE* messages, ImageLimits image_limits)
+        : limits(image_limits), output(messages), session(output, calls) {}
 
+    ImageLimits limits;
     Output output;
     ToolQueue calls;
+    // The calls run one at a time, whichever thread runs them.
+    front::PermissionGate gate{front::session_trust_ms};
+    // Held by the thread that reads, with what it reads with.
+    std::mutex reading;
+    MessageInput input{STDIN_FILENO, {}, false};
+    Session session;
+    bool input_ended = false;
 };
 
-void read_messages(Server& server) {
-    MessageInput input{STDIN_FILENO, {}, false};
-    Session session(server.output, server.calls);
-    std::string line;
-    for (;;) {
-        line_status status = next_line(input, line, message_limit);
-        if (status == line_status::end) break;
-        if (status == line_status::too_long) {
-            session.take_overlong_line();
-        } else {
-            session.take_line(line);
-        }
+void run_call(Server& server, ToolCall& call) {
+    ProgressReport progress(server.output, call.progress_token);
+    ToolContext context{server.limits, server.gate, server.calls, progress};
+    json result = run_tool(*call.tool, call.arguments, context);
+    // Each call's own: a cancelled call's go unwritten.
+    VerbatimTexts pictures = std::move(context.pictures);
+    if (server.calls.running_call_cancelled()) {
+        server.output.answer_none(call.batch);
+    } else {
+        server.output.answer(call.batch, rpc_result(call.id, std::move(result)), std::move(pictures));
     }
-    server.calls.close();
 }
 
-void run_tool_calls(Server& server, ImageLimits limits) {
-    front::PermissionGate gate(front::session_trust_ms);
-    ToolContext context{limits, gate, server.calls};
-    while (std::optional<ToolCall> call = server.calls.next()) {
-        json result = run_tool(*call->tool, call->arguments, context);
-        if (server.calls.running_call_cancelled()) {
-            server.output.answer_none(call->batch);
-        } else {
-            server.output.answer(call->batch, rpc_result(call->id, std::move(result)));
+// Reads messages until one of them is a call for this thread to run (none
+// was running), or the input has ended.
+std::optional<ToolCall> read_until_a_call(Server& server) {
+    std::lock_guard<std::mutex> hold(server.reading);
+    std::string line;
+    while (!server.input_ended) {
+        line_status status = next_line(server.input, line, message_limit);
+        if (status == line_status::end) {
+            server.input_ended = true;
+            server.calls.close();
+            break;
         }
+        if (status == line_status::too_long) {
+            server.session.take_overlong_line();
+        } else {
+            server.session.take_line(line);
+        }
+        if (std::optional<ToolCall> call = server.calls.next()) return call;
     }
-    front::end_process(0);
+    return server.calls.next();
+}
+
+// What each of the two threads does: reads while the other runs calls, and
+// runs the calls that it met, and those that came meanwhile, while the other
+// reads. Once the input has ended and the calls queued by then are done, the
+// process ends with status 0.
+void take_turns(Server& server) {
+    for (;;) {
+        std::optional<ToolCall> call = read_until_a_call(server);
+        while (call) {
+            run_call(server, *call);
+            call = server.calls.done_then_next();
+        }
+        if (server.calls.ended()) front::end_process(0);
+        std::lock_guard<std::mutex> hold(server.reading);
+        // The other thread runs what is left and ends the process.
+        if (server.input_ended) return;
+    }
 }
 
 }  // namespace
@@ -95,15 +128,29 @@ std::optional<ToolCall> ToolQueue::cancel(const json& id) {
 }
 
 std::optional<ToolCall> ToolQueue::next() {
-    std::unique_lock<std::mutex> held(lock_);
-    running_id_.reset();
-    running_cancelled_ = false;
-    changed_.wait(held, [this] { return closed_ || !waiting_.empty(); });
-    if (waiting_.empty()) return std::nullopt;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (running_ || waiting_.empty()) return std::nullopt;
     ToolCall call = std::move(waiting_.front());
     waiting_.pop_front();
+    running_ = true;
     running_id_ = call.id;
+    running_cancelled_ = false;
     return call;
+}
+
+std::optional<ToolCall> ToolQueue::done_then_next() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        running_ = false;
+        running_id_.reset();
+        running_cancelled_ = false;
+    }
+    return next();
+}
+
+bool ToolQueue::ended() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return closed_ && waiting_.empty() && !running_;
 }
 
 bool ToolQueue::running_call_cancelled() {
@@ -126,11 +173,10 @@ void start(int count, char** arguments) {
         front::end_process(1);
     }
     std::FILE* messages = reserve_output_for_messages();
-    auto* server = new Server(messages);  // never destroyed: its threads run until the process ends
+    auto* server = new Server(messages, *limits);  // never destroyed: its threads run until the process ends
     front::open_screen_capture();
     front::end_when_host_hangs_up(fileno(messages));
-    std::thread(run_tool_calls, std::ref(*server), *limits).detach();
-    std::thread(read_messages, std::ref(*server)).detach();
+    for (int thread = 0; thread < 2; ++thread) std::thread(take_turns, std::ref(*server)).detach();
     platform::run_main_loop();
 }
 

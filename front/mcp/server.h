@@ -1,7 +1,10 @@
 // `morvik-input mcp`: a Model Context Protocol server on standard input and
-// output, one JSON-RPC message per line, on the same core as serve mode. Its
-// reader takes the messages; tool calls wait in a queue for the one thread
-// that runs them, in the order they came.
+// output, one JSON-RPC message per line, on the same core as serve mode. Two
+// threads take turns: one reads the messages while the other runs the tool
+// calls, one at a time in the order they came. The reader that meets a call
+// while none runs runs it itself and leaves the reading to the other: no
+// thread has to be woken before a call starts, which cost a tenth of a shot
+// of an unchanged screen.
 #pragma once
 
 #include <condition_variable>
@@ -20,10 +23,11 @@ struct ToolCall {
     const Tool* tool;
     json arguments;
     BatchRef batch;
+    json progress_token;  // null: the client asked for no progress
 };
 
 // The session's reader puts calls in and takes them back out when the client
-// cancels them; the tool thread takes them in order.
+// cancels them; they are run one at a time, in order.
 class ToolQueue {
 public:
     void push(ToolCall call);
@@ -34,9 +38,14 @@ public:
     // for the caller to answer none.
     std::optional<ToolCall> cancel(const json& id);
 
-    // The next call to run, waiting for one; none once the queue is closed and empty.
+    // The next call to run, when one waits and none is running: the one
+    // running from now on, for its taker to run.
     std::optional<ToolCall> next();
-    // Whether the call being run (the one next handed out last) was cancelled.
+    // The running call is done: the next to run, as next gives it.
+    std::optional<ToolCall> done_then_next();
+    // Closed, with no call waiting or running: the session's work is over.
+    bool ended();
+    // Whether the call being run (the one handed out last) was cancelled.
     bool running_call_cancelled();
     // Sleeps ms milliseconds, less when the running call is cancelled
     // meanwhile; false when it was.
@@ -48,14 +57,15 @@ private:
     // Under lock_:
     std::deque<ToolCall> waiting_;
     bool closed_ = false;
+    bool running_ = false;
     std::optional<json> running_id_;
     bool running_cancelled_ = false;
 };
 
-// Reads its options (the words after "mcp"), then: a thread that reads the
-// messages, one that runs the tool calls in order, the watch on the host's
-// end of the output, and the calling (main) thread parked in the platform's
-// main loop. The end of input ends the process with status 0 once the calls
+// Reads its options (the words after "mcp"), then: the two threads that take
+// turns at reading the messages and running the tool calls, the watch on the
+// host's end of the output, and the calling (main) thread parked in the
+// platform's main loop. The end of input ends the process with status 0 once the calls
 // queued by then are done. Never returns; bad options end it with their
 // message on standard error and status 1.
 [[noreturn]] void start(int count, char** arguments);

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <utility>
 
-#include "front/process_exit.h"
 
 namespace mcp {
 
@@ -81,18 +80,16 @@ std::FILE* reserve_output_for_messages() {
     return stream;
 }
 
-void Output::send(const json& message) {
-    std::string line = one_line(message);
-    line.push_back('\n');
+void Output::send(const json& message, const VerbatimTexts& texts) {
     std::lock_guard<std::mutex> hold(lock_);
-    bool written = std::fwrite(line.data(), 1, line.size(), messages_) == line.size() && std::fflush(messages_) == 0;
-    if (!written) front::end_process(1);
+    texts.write(message, fileno(messages_));
 }
 
-void Output::answer(const BatchRef& batch, json message) {
-    if (!batch) return send(message);
+void Output::answer(const BatchRef& batch, json message, VerbatimTexts texts) {
+    if (!batch) return send(message, texts);
     std::unique_lock<std::mutex> held(batch->lock);
     batch->answers.push_back(std::move(message));
+    batch->texts.take(std::move(texts));
     settle_member(*batch, held);
 }
 
@@ -105,8 +102,9 @@ void Output::answer_none(const BatchRef& batch) {
 void Output::settle_member(BatchAnswers& batch, std::unique_lock<std::mutex>& held) {
     if (--batch.unsettled != 0 || batch.answers.empty()) return;
     json all = std::move(batch.answers);
+    VerbatimTexts texts = std::move(batch.texts);
     held.unlock();
-    send(all);
+    send(all, texts);
 }
 
 }  // namespace mcp

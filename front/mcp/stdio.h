@@ -10,6 +10,7 @@
 #include <string>
 
 #include "front/mcp/protocol.h"
+#include "front/mcp/verbatim_texts.h"
 
 namespace mcp {
 
@@ -31,6 +32,7 @@ line_status next_line(MessageInput& input, std::string& line, size_t limit);
 struct BatchAnswers {
     std::mutex lock;
     json answers = json::array();
+    VerbatimTexts texts;  // of all the answers
     size_t unsettled = 0;  // members not dealt with yet
 };
 
@@ -47,22 +49,22 @@ class Output {
 public:
     explicit Output(std::FILE* messages) : messages_(messages) {}
 
-    // Writes the message and a line feed, then flushes, whole. Output that can
-    // no longer be written (the host closed its end) ends the process with
-    // status 1.
-    void send(const json& message);
+    // Writes the message, with the texts that it carries in place of their
+    // markers, and a line feed, whole. Output that can no longer be written
+    // (the host closed its end) ends the process with status 1.
+    void send(const json& message, const VerbatimTexts& texts = {});
 
     // Each message, and each member of a batch, gets exactly one of these two:
     // its answer, or none (a notification, a cancelled request). A batch goes
     // out when its last member has been dealt with, unless it has no answer at all.
-    void answer(const BatchRef& batch, json message);
+    void answer(const BatchRef& batch, json message, VerbatimTexts texts = {});
     void answer_none(const BatchRef& batch);
 
 private:
     void settle_member(BatchAnswers& batch, std::unique_lock<std::mutex>& held);
 
     std::mutex lock_;
-    std::FILE* messages_;
+    std::FILE* messages_;  // written through its descriptor, its buffer left empty
 };
 
 }  // namespace mcp

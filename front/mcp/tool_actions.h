@@ -9,10 +9,12 @@
 #include "front/failure.h"
 #include "front/mcp/agent_space.h"
 #include "front/mcp/protocol.h"
+#include "front/mcp/verbatim_texts.h"
 
 namespace mcp {
 
 class ToolQueue;
+class ProgressReport;
 
 // What a tool call runs with.
 struct ToolContext {
@@ -21,6 +23,10 @@ struct ToolContext {
     front::PermissionGate& gate;
     // Whose waits a cancellation cuts short.
     ToolQueue& calls;
+    // The call's progress, for a client that asked for it.
+    ProgressReport& progress;
+    // The pictures of the call's result, to go with its answer.
+    VerbatimTexts pictures{};
 };
 
 using ToolAction = front::Expected<json> (*)(const json& arguments, ToolContext& context);
@@ -37,6 +43,10 @@ front::Expected<json> zoom_tool(const json& arguments, ToolContext& context);
 front::Expected<json> cursor_position_tool(const json& arguments, ToolContext& context);
 front::Expected<json> wait_tool(const json& arguments, ToolContext& context);
 front::Expected<json> settle_tool(const json& arguments, ToolContext& context);
+front::Expected<json> elements_tool(const json& arguments, ToolContext& context);
+
+// The elements tool's result value: the list with its bounds in agent pixels.
+json elements_value(const front::ElementList& list, const AgentSpace& space);
 
 front::Expected<json> click_tool(const json& arguments, ToolContext& context);
 front::Expected<json> mouse_move_tool(const json& arguments, ToolContext& context);
@@ -49,6 +59,17 @@ front::Expected<json> type_tool(const json& arguments, ToolContext& context);
 front::Expected<json> key_tool(const json& arguments, ToolContext& context);
 front::Expected<json> hold_key_tool(const json& arguments, ToolContext& context);
 
+front::Expected<json> wait_for_change_tool(const json& arguments, ToolContext& context);
+front::Expected<json> windows_tool(const json& arguments, ToolContext& context);
+front::Expected<json> activate_window_tool(const json& arguments, ToolContext& context);
+front::Expected<json> read_clipboard_tool(const json& arguments, ToolContext& context);
+front::Expected<json> write_clipboard_tool(const json& arguments, ToolContext& context);
+
 json text_content(const std::string& text);
+
+// The result of a tool that returns data, as its output schema (tools.cpp)
+// describes it: data as structuredContent, the same JSON as the last text
+// part, after the parts of content.
+json data_result(json data, json content = json::array());
 
 }  // namespace mcp

@@ -9,12 +9,24 @@
 
 namespace mcp {
 
+// What a tool does to the desktop, as the tool annotations of MCP tell it.
+struct Effects {
+    bool read_only = false;    // changes nothing
+    bool destructive = false;  // may delete or overwrite something (meaningful when not read-only)
+    bool idempotent = false;   // a second call with the same arguments does nothing more
+    bool open_world = false;   // reaches whatever the desktop's applications reach
+};
+
 struct Tool {
     std::string name;
     std::string title;
     std::string description;
     json input_schema;
-    bool read_only = false;
+    // The JSON Schema of the data that the tool returns as structuredContent
+    // (its action answers with data_result); null for a tool that returns
+    // none, only text and pictures.
+    json output_schema;
+    Effects effects;
     ToolAction action = nullptr;
 };
 

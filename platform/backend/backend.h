@@ -15,7 +15,7 @@
 extern "C" {
 
 // Changes whenever the tables below change: a module of another version is refused.
-inline constexpr uint32_t desktop_backend_version = 3;
+inline constexpr uint32_t desktop_backend_version = 4;
 
 // A run of UTF-16 units, owned by the caller.
 struct morvik_units {
@@ -74,6 +74,33 @@ struct morvik_keyboard_layout {
     uint8_t sizes[MORVIK_VIRTUAL_KEYS];
 };
 
+// A top-level window (desktop_windows.h), as plain data valid for the call
+// only; its texts are never null.
+struct morvik_window {
+    const char* id;
+    const char* title;
+    const char* app;
+    int64_t pid;  // 0: unknown
+    int32_t active;
+    int32_t has_bounds;
+    double x;  // global desktop coordinates
+    double y;
+    double width;
+    double height;
+};
+
+// Receives each window of a list in turn.
+typedef void (*morvik_window_answer)(void* context, const morvik_window* window);
+// Receives a selection's text, UTF-8, once.
+typedef void (*morvik_text_answer)(void* context, const char* text, size_t size);
+
+// What the window and selection functions answer: done, or the kind of
+// refusal (platform::DesktopRefusal::Kind) with its reason.
+#define MORVIK_DONE 0
+#define MORVIK_REFUSED_DESKTOP 1
+#define MORVIK_REFUSED_UNKNOWN_WINDOW 2
+#define MORVIK_REFUSED_UNSUPPORTED 3
+
 struct morvik_desktop_backend {
     // "x11", "wayland", "sim": also which capture the capture side runs.
     const char* name;
@@ -108,6 +135,25 @@ struct morvik_desktop_backend {
     int (*screen_unreachable)(morvik_message reason);
     void (*get_shareable_displays)(morvik_displays_answer answer, void* context);
     uint32_t (*main_display_id)(void);
+
+    // desktop_windows.h: every top-level window to answer, in the desktop's
+    // order; activating answers done only once the window is the active one.
+    int (*list_windows)(morvik_window_answer answer, void* context, morvik_message failure);
+    int (*activate_window)(const char* id, morvik_message failure);
+    // clipboard.h: selection 0 is the clipboard, 1 the primary selection.
+    int (*read_selection)(int32_t selection, morvik_text_answer answer, void* context, morvik_message failure);
+    int (*write_selection)(int32_t selection, const char* text, size_t size, morvik_message failure);
+    // accessibility.h, what the accessibility tree needs of the desktop (a
+    // window's origin comes from list_windows).
+    // Where the tree's screen coordinates have their origin, in the desktop's
+    // coordinates (X11: the root window's corner, which a main monitor that
+    // is not the first is right of or below).
+    void (*accessibility_screen_origin)(double* x, double* y);
+    // The accessibility bus that the desktop names to its clients (X11: the
+    // root window's AT_SPI_BUS): 1 and the address, else 0; writing it gives
+    // 1 once it is written, 0 where the desktop has no such place.
+    int (*read_accessibility_bus_hint)(morvik_message address);
+    int (*write_accessibility_bus_hint)(const char* address);
 };
 
 }  // extern "C"

@@ -13,6 +13,8 @@
 #include "platform/gnome/gnome_events.h"
 #include "platform/linux/shared/pc_key_codes.h"
 #include "platform/messages.h"
+#include "platform/wayland/wayland_selections.h"
+#include "platform/wayland/wayland_windows.h"
 
 namespace gnome {
 
@@ -128,6 +130,15 @@ constexpr morvik_desktop_backend gnome_backend{
     .screen_unreachable = screen_unreachable,
     .get_shareable_displays = get_shareable_displays,
     .main_display_id = main_display_id,
+    // The Wayland ways, which mutter offers neither of: its refusals name
+    // the protocols missing.
+    .list_windows = wayland::list_windows,
+    .activate_window = wayland::activate_window,
+    .read_selection = wayland::read_selection,
+    .write_selection = wayland::write_selection,
+    .accessibility_screen_origin = platform::corner_origin,
+    .read_accessibility_bus_hint = platform::no_bus_hint,
+    .write_accessibility_bus_hint = platform::no_bus_hint_place,
 };
 
 }  // namespace

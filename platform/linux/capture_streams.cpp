@@ -8,6 +8,7 @@
 #include "platform/backend/backend.h"
 #include "platform/backend/serial_queue.h"
 #include "platform/capture.h"
+#include "platform/kde/kde_capture.h"
 #include "platform/gnome/gnome_capture.h"
 #include "platform/linux/shared/capture_loop.h"
 #include "platform/messages.h"
@@ -45,6 +46,7 @@ struct BackendCapture {
 constexpr BackendCapture captures[] = {
     {"x11", x11::capture_loop},
     {"wayland", wayland::capture_loop},
+    {"kde", kde::capture_loop},
     {"gnome", gnome::capture_loop},
 };
 

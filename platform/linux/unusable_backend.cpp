@@ -47,6 +47,11 @@ void get_shareable_displays(morvik_displays_answer answer, void* context) {
     });
 }
 
+// No desktop: no windows and no selections either, for the same reason.
+int refuse_with_the_reason(morvik_message failure) {
+    return refusal_answer(MORVIK_REFUSED_DESKTOP, *the_reason, failure);
+}
+
 constexpr morvik_desktop_backend unusable{
     .name = "unusable",
     .pointer_location = pointer_location,
@@ -68,6 +73,17 @@ constexpr morvik_desktop_backend unusable{
     .screen_unreachable = screen_unreachable,
     .get_shareable_displays = get_shareable_displays,
     .main_display_id = [] { return uint32_t{0}; },
+    .list_windows = [](morvik_window_answer, void*, morvik_message failure) { return refuse_with_the_reason(failure); },
+    .activate_window = [](const char*, morvik_message failure) { return refuse_with_the_reason(failure); },
+    .read_selection = [](int32_t, morvik_text_answer, void*, morvik_message failure) {
+        return refuse_with_the_reason(failure);
+    },
+    .write_selection = [](int32_t, const char*, size_t, morvik_message failure) {
+        return refuse_with_the_reason(failure);
+    },
+    .accessibility_screen_origin = platform::corner_origin,
+    .read_accessibility_bus_hint = platform::no_bus_hint,
+    .write_accessibility_bus_hint = platform::no_bus_hint_place,
 };
 
 }  // namespace

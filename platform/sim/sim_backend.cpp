@@ -89,6 +89,13 @@ constexpr morvik_desktop_backend sim_backend{
     .screen_unreachable = screen_unreachable,
     .get_shareable_displays = get_shareable_displays,
     .main_display_id = main_display_id,
+    .list_windows = sim::list_windows,
+    .activate_window = sim::activate_window,
+    .read_selection = sim::read_selection,
+    .write_selection = sim::write_selection,
+    .accessibility_screen_origin = platform::corner_origin,
+    .read_accessibility_bus_hint = platform::no_bus_hint,
+    .write_accessibility_bus_hint = platform::no_bus_hint_place,
 };
 
 // Chosen at its first use, as the installed program's backend is.

@@ -16,6 +16,10 @@
 //   MORVIK_SIM_LAYOUT   keyboard layout: "none", or a file of lines "CODE TEXT"
 //                       (what virtual key CODE types with no modifier; TEXT is
 //                       one ASCII character or U+XXXX units); default US
+//   MORVIK_SIM_WINDOWS  the top-level windows, "[*|~]ID|PID|X,Y,WxH|APP|TITLE"
+//                       joined by ";" (bounds "-" when unknown): * marks the
+//                       active one, ~ one that never becomes active (default none)
+//   MORVIK_SIM_CLIPBOARD, MORVIK_SIM_PRIMARY  the selections' first texts
 #pragma once
 
 #include <string>
@@ -70,5 +74,9 @@ void sleep_milliseconds(int milliseconds);
 std::optional<platform::KeyboardLayout> copy_keyboard_layout();
 uint64_t keyboard_layout_generation();
 bool is_key_name(const char* name);
+int list_windows(morvik_window_answer answer, void* context, morvik_message failure);
+int activate_window(const char* id, morvik_message failure);
+int read_selection(int32_t selection, morvik_text_answer answer, void* context, morvik_message failure);
+int write_selection(int32_t selection, const char* text, size_t size, morvik_message failure);
 
 }  // namespace sim

@@ -3,6 +3,8 @@
 // that capture may ask for), and the table that gives it all to the core.
 #include "platform/wayland/wayland_backend.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/backend/backend_answers.h"
@@ -12,6 +14,8 @@
 #include "platform/wayland/wayland_capture_errors.h"
 #include "platform/wayland/wayland_desktop.h"
 #include "platform/wayland/wayland_events.h"
+#include "platform/wayland/wayland_selections.h"
+#include "platform/wayland/wayland_windows.h"
 
 namespace wayland {
 
@@ -145,6 +149,13 @@ constexpr morvik_desktop_backend wayland_backend{
     .screen_unreachable = screen_unreachable,
     .get_shareable_displays = get_shareable_displays,
     .main_display_id = main_display_id,
+    .list_windows = list_windows,
+    .activate_window = activate_window,
+    .read_selection = read_selection,
+    .write_selection = write_selection,
+    .accessibility_screen_origin = platform::corner_origin,
+    .read_accessibility_bus_hint = platform::no_bus_hint,
+    .write_accessibility_bus_hint = platform::no_bus_hint_place,
 };
 
 }  // namespace

@@ -20,6 +20,8 @@ constexpr uint32_t xdg_output_version = 3;
 constexpr uint32_t virtual_pointer_version = 1;
 constexpr uint32_t virtual_keyboard_version = 1;
 constexpr uint32_t screencopy_version = 3;  // damage and linux-dmabuf events
+constexpr uint32_t fake_input_version = 4;  // absolute motion and keys
+constexpr uint32_t data_control_version = 1;
 
 template <typename T>
 T* bind(wl_registry* registry, uint32_t global, const wl_interface* interface, uint32_t offered, uint32_t wanted) {
@@ -27,7 +29,9 @@ T* bind(wl_registry* registry, uint32_t global, const wl_interface* interface, u
 }
 
 void on_seat_capabilities(void* data, wl_seat*, uint32_t capabilities) {
-    static_cast<Connection*>(data)->seat_capabilities = capabilities;
+    auto& connection = *static_cast<Connection*>(data);
+    connection.seat_capabilities = capabilities;
+    if (!connection.first_seat_capabilities) connection.first_seat_capabilities = capabilities;
 }
 
 void on_seat_name(void*, wl_seat*, const char*) {}
@@ -62,6 +66,7 @@ constexpr wl_output_listener output_listener{on_output_geometry, on_output_mode,
 void on_global(void* data, wl_registry* registry, uint32_t global, const char* interface, uint32_t version) {
     auto& connection = *static_cast<Connection*>(data);
     std::string name = interface;
+    if (name.rfind("org_kde_", 0) == 0) connection.kde_globals = true;
     if (name == wl_seat_interface.name && !connection.seat) {
         connection.seat.reset(bind<wl_seat>(registry, global, &wl_seat_interface, version, seat_version));
         wl_seat_add_listener(connection.seat.get(), &seat_listener, &connection);
@@ -88,6 +93,12 @@ void on_global(void* data, wl_registry* registry, uint32_t global, const char* i
     } else if (name == zwlr_screencopy_manager_v1_interface.name && !connection.screencopy_manager) {
         connection.screencopy_manager.reset(bind<zwlr_screencopy_manager_v1>(
             registry, global, &zwlr_screencopy_manager_v1_interface, version, screencopy_version));
+    } else if (name == org_kde_kwin_fake_input_interface.name && !connection.fake_input) {
+        connection.fake_input.reset(bind<org_kde_kwin_fake_input>(registry, global, &org_kde_kwin_fake_input_interface,
+                                                                  version, fake_input_version));
+    } else if (name == zwlr_data_control_manager_v1_interface.name && !connection.data_control_manager) {
+        connection.data_control_manager.reset(bind<zwlr_data_control_manager_v1>(
+            registry, global, &zwlr_data_control_manager_v1_interface, version, data_control_version));
     }
 }
 
@@ -112,6 +123,8 @@ bool offers(const Connection& connection, Protocol protocol) {
         case Protocol::virtual_pointer: return connection.virtual_pointer_manager != nullptr;
         case Protocol::virtual_keyboard: return connection.virtual_keyboard_manager != nullptr;
         case Protocol::screencopy: return connection.screencopy_manager != nullptr;
+        case Protocol::fake_input: return connection.fake_input != nullptr;
+        case Protocol::data_control: return connection.data_control_manager != nullptr;
     }
     return false;
 }
@@ -145,6 +158,8 @@ const char* interface_name(Protocol protocol) {
         case Protocol::virtual_pointer: return zwlr_virtual_pointer_manager_v1_interface.name;
         case Protocol::virtual_keyboard: return zwp_virtual_keyboard_manager_v1_interface.name;
         case Protocol::screencopy: return zwlr_screencopy_manager_v1_interface.name;
+        case Protocol::fake_input: return org_kde_kwin_fake_input_interface.name;
+        case Protocol::data_control: return zwlr_data_control_manager_v1_interface.name;
     }
     return "";
 }

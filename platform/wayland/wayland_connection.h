@@ -10,10 +10,13 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "fake-input-client-protocol.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
+#include "wlr-data-control-unstable-v1-client-protocol.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -38,6 +41,12 @@ struct ProxyDeleter {
     }
     void operator()(zwp_virtual_keyboard_v1* proxy) const noexcept { zwp_virtual_keyboard_v1_destroy(proxy); }
     void operator()(zwlr_screencopy_manager_v1* proxy) const noexcept { zwlr_screencopy_manager_v1_destroy(proxy); }
+    // The protocol has no request that ends it: the device goes with the connection.
+    void operator()(org_kde_kwin_fake_input* proxy) const noexcept { org_kde_kwin_fake_input_destroy(proxy); }
+    void operator()(zwlr_data_control_manager_v1* proxy) const noexcept { zwlr_data_control_manager_v1_destroy(proxy); }
+    void operator()(zwlr_data_control_device_v1* proxy) const noexcept { zwlr_data_control_device_v1_destroy(proxy); }
+    void operator()(zwlr_data_control_source_v1* proxy) const noexcept { zwlr_data_control_source_v1_destroy(proxy); }
+    void operator()(zwlr_data_control_offer_v1* proxy) const noexcept { zwlr_data_control_offer_v1_destroy(proxy); }
 };
 template <typename T>
 using Owned = std::unique_ptr<T, ProxyDeleter>;
@@ -48,7 +57,9 @@ struct DisplayDeleter {
 using DisplayRef = std::unique_ptr<wl_display, DisplayDeleter>;
 
 // What a user of the connection may need from the compositor.
-enum class Protocol { seat, output, shm, xdg_output, virtual_pointer, virtual_keyboard, screencopy };
+// fake_input is kwin's (pointer and keys through the compositor's own
+// keymap), data_control the wlroots clipboard that kwin offers too.
+enum class Protocol { seat, output, shm, xdg_output, virtual_pointer, virtual_keyboard, screencopy, fake_input, data_control };
 
 // The interface's name, as the compositor's registry and its documentation
 // write it.
@@ -73,11 +84,17 @@ struct Connection {
     Owned<wl_registry> registry;
     Owned<wl_seat> seat;  // the first seat announced
     uint32_t seat_capabilities = 0;         // WL_SEAT_CAPABILITY_* as last announced
+    // As first announced: what the seat had before a device that binding a
+    // global made (kwin's fake input) came.
+    std::optional<uint32_t> first_seat_capabilities;
     Owned<wl_shm> shm;
     Owned<zxdg_output_manager_v1> xdg_output_manager;
     Owned<zwlr_virtual_pointer_manager_v1> virtual_pointer_manager;
     Owned<zwp_virtual_keyboard_manager_v1> virtual_keyboard_manager;
     Owned<zwlr_screencopy_manager_v1> screencopy_manager;
+    Owned<org_kde_kwin_fake_input> fake_input;
+    bool kde_globals = false;  // the registry announced interfaces of kwin's own (org_kde_*)
+    Owned<zwlr_data_control_manager_v1> data_control_manager;
     // Kept in the order announced; each element stays where it is while it lives.
     std::vector<std::unique_ptr<OutputGlobal>> outputs;
     // Bumped whenever an output comes or goes, so users of the list see it.

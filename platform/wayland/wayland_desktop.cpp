@@ -36,7 +36,8 @@ bool open_desktop(std::string& why) {
 }
 
 bool with_desktop(const std::function<void(Desktop&)>& use, std::string& why) {
-    return platform::with_working_desktop<Desktop>(broken, connect, use, why, messages::wayland_connection_closed.french);
+    return platform::process_desktop<Desktop>().with_connected(broken, connect, use, why,
+                                                               messages::wayland_connection_closed.french);
 }
 
 bool with_desktop(const std::function<void(Desktop&)>& use) {

@@ -11,6 +11,7 @@
 #include "platform/linux/shared/wheel_notches.h"
 #include "platform/wayland/wayland_desktop.h"
 #include "platform/wayland/wayland_flag_keys.h"
+#include "platform/wayland/wayland_selections.h"
 #include "platform/wayland/wayland_text.h"
 
 namespace wayland {
@@ -183,6 +184,8 @@ void abandon_command_events() {
 // clients of no new modifiers, and keeps a gone virtual pointer's buttons
 // down: what the process still holds goes up here, as real releases.
 void prepare_exit() {
+    // What the process put on a selection stays there after it.
+    hand_over_selections();
     close_desktop([](Desktop& desktop) {
         if (let_go_of_command_input(desktop)) return;
         if (let_go_of(desktop, desktop.kept_presses)) return;

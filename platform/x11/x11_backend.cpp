@@ -6,16 +6,21 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/backend/backend_answers.h"
 #include "platform/backend/serial_queue.h"
+#include "platform/x11/x11_accessibility.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_event.h"
 #include "platform/x11/x11_keyboard.h"
 #include "platform/x11/x11_main_display.h"
+#include "platform/x11/x11_selections.h"
 #include "platform/x11/x11_text.h"
+#include "platform/x11/x11_windows.h"
 
 namespace x11 {
 
@@ -128,6 +133,28 @@ uint32_t main_display_id() {
     return id;
 }
 
+// The tree's screen coordinates are the root window's.
+void accessibility_screen_origin(double* x, double* y) {
+    MonitorArea main;
+    with_desktop([&](Desktop& desktop) { main = desktop.main_monitor(); });
+    *x = -main.x;
+    *y = -main.y;
+}
+
+int read_accessibility_bus_hint(morvik_message address) {
+    std::optional<std::string> hint;
+    with_desktop([&](Desktop& desktop) { hint = accessibility_bus_hint(desktop); });
+    if (!hint) return 0;
+    platform::write_message(address, hint->c_str());
+    return 1;
+}
+
+int write_accessibility_bus_hint(const char* address) {
+    bool written = false;
+    with_desktop([&](Desktop& desktop) { written = set_accessibility_bus_hint(desktop, address); });
+    return written ? 1 : 0;
+}
+
 constexpr morvik_desktop_backend x11_backend{
     .name = "x11",
     .pointer_location = pointer_location,
@@ -149,6 +176,13 @@ constexpr morvik_desktop_backend x11_backend{
     .screen_unreachable = screen_unreachable,
     .get_shareable_displays = get_shareable_displays,
     .main_display_id = main_display_id,
+    .list_windows = list_windows,
+    .activate_window = activate_window,
+    .read_selection = read_selection,
+    .write_selection = write_selection,
+    .accessibility_screen_origin = accessibility_screen_origin,
+    .read_accessibility_bus_hint = read_accessibility_bus_hint,
+    .write_accessibility_bus_hint = write_accessibility_bus_hint,
 };
 
 }  // namespace

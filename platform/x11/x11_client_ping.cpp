@@ -176,33 +176,67 @@ void stop_ping_answers(xcb_connection_t* desktop, ClientPing& client) {
     }
 }
 
-bool wait_until_handled(xcb_connection_t* desktop, xcb_window_t root, ClientPing& client, SteadyTime sent_before) {
+bool keys_reach_a_client(xcb_connection_t* desktop, xcb_window_t root) {
+    xcb_get_input_focus_cookie_t focus_asked = xcb_get_input_focus(desktop);
+    xcb_query_pointer_cookie_t pointer_asked = xcb_query_pointer(desktop, root);
+    xcb_get_window_attributes_cookie_t root_asked = xcb_get_window_attributes(desktop, root);
+    Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(desktop, focus_asked, nullptr));
+    Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(desktop, pointer_asked, nullptr));
+    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(desktop, root_asked, nullptr));
+    // Not known: as if one did.
+    if (!focus || !pointer || !attributes) return true;
+    if (focus->focus == XCB_NONE) return false;
+    if (focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus->focus != root) return true;
+    constexpr uint32_t key_events = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+    return pointer->child != XCB_NONE || (attributes->all_event_masks & key_events) != 0;
+}
+
+namespace {
+
+enum class Answer { came, none, not_yet };
+
+// Waits for an answer that tells that the client handled what was sent before
+// sent_before, until give_up: none when the focused window takes no pings or
+// the connection failed.
+Answer answer_by(xcb_connection_t* desktop, xcb_window_t root, ClientPing& client, SteadyTime sent_before,
+                 SteadyTime give_up) {
     take_ping_answers(desktop, root, client);
-    if (client.handled_until >= sent_before) return true;
+    if (client.handled_until >= sent_before) return Answer::came;
     auto on_its_way = [&] {
         return std::any_of(client.unanswered.begin(), client.unanswered.end(),
                            [&](const ClientPing::Sent& sent) { return sent.at >= sent_before; });
     };
-    if (!on_its_way() && !ping_focused_client(desktop, root, client)) return false;
+    if (!on_its_way() && !ping_focused_client(desktop, root, client)) return Answer::none;
     xcb_connection_t* connection = client.connection.get();
-    SteadyTime give_up = std::chrono::steady_clock::now() + ping_answer_wait;
     pollfd socket{xcb_get_file_descriptor(connection), POLLIN, 0};
     for (;;) {
         take_ping_answers(desktop, root, client);
-        if (client.handled_until >= sent_before) return true;
-        if (xcb_connection_has_error(connection) != 0) return false;
+        if (client.handled_until >= sent_before) return Answer::came;
+        if (xcb_connection_has_error(connection) != 0) return Answer::none;
         // The focus had moved by the time of the ping: the window that has it now is asked.
-        if (!on_its_way() && !ping_focused_client(desktop, root, client)) return false;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        poll(&socket, 1, static_cast<int>(left.count()) + 1);
+        if (!on_its_way() && !ping_focused_client(desktop, root, client)) return Answer::none;
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(give_up - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return Answer::not_yet;
+        poll(&socket, 1, static_cast<int>((left.count() + 999) / 1000));
     }
+}
+
+}  // namespace
+
+bool wait_until_handled(xcb_connection_t* desktop, xcb_window_t root, ClientPing& client, SteadyTime sent_before) {
+    Answer answer = answer_by(desktop, root, client, sent_before, std::chrono::steady_clock::now() + ping_answer_wait);
+    if (answer == Answer::came) return true;
     // Never an answer: a client that takes no pings after all.
-    if (!client.answered) {
+    if (answer == Answer::not_yet && !client.answered) {
         client.target = XCB_NONE;
         forget_pings(desktop, client);
     }
     return false;
+}
+
+bool handled_by(xcb_connection_t* desktop, xcb_window_t root, ClientPing& client, SteadyTime sent_before,
+                SteadyTime until) {
+    return answer_by(desktop, root, client, sent_before, until) == Answer::came;
 }
 
 }  // namespace x11

@@ -78,10 +78,23 @@ void take_ping_answers(xcb_connection_t* desktop, xcb_window_t root, ClientPing&
 // to be heard until the next ping, and nothing piles up meanwhile.
 void stop_ping_answers(xcb_connection_t* desktop, ClientPing& client);
 
+// Whether key events sent now reach a client: not when no window has the
+// focus, nor when the focus follows the pointer and the pointer is over the
+// bare root window, whose key events no client selects. A key that reaches
+// no client is read by none with a keymap that changed meanwhile, so nothing
+// waits for one. One round trip.
+bool keys_reach_a_client(xcb_connection_t* desktop, xcb_window_t root);
+
 // Waits until the focused client has handled what we sent before sent_before,
 // pinging it unless a ping sent since is on its way. True once it has; false
 // at once when it takes no pings, and after ping_answer_wait without an
 // answer.
 bool wait_until_handled(xcb_connection_t* desktop, xcb_window_t root, ClientPing& client, SteadyTime sent_before);
+
+// The same, waiting no later than until (a client that has not answered by
+// then may still answer later); false at once when the focused window takes
+// no pings.
+bool handled_by(xcb_connection_t* desktop, xcb_window_t root, ClientPing& client, SteadyTime sent_before,
+                SteadyTime until);
 
 }  // namespace x11

@@ -58,6 +58,20 @@ std::vector<xcb_atom_t> intern_atoms(xcb_connection_t* connection, const std::ve
     return atoms;
 }
 
+std::string latin1_to_utf8(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | (byte >> 6));
+            out += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return out;
+}
+
 Display connect_display() {
     int screen_number = 0;
     xcb_connection_t* raw = xcb_connect(nullptr, &screen_number);

@@ -44,6 +44,9 @@ xcb_atom_t intern_atom(xcb_connection_t* connection, const char* name, bool only
 std::vector<xcb_atom_t> intern_atoms(xcb_connection_t* connection, const std::vector<std::string>& names,
                                      bool only_if_exists = false);
 
+// Text of type STRING (Latin-1, as ICCCM has it) as UTF-8.
+std::string latin1_to_utf8(const std::string& text);
+
 // Connects to $DISPLAY. An empty Display (no connection) when there is no
 // display or the connection failed at once.
 Display connect_display();

@@ -13,6 +13,7 @@
 #include "platform/x11/x11_keyboard.h"
 #include "platform/x11/x11_modifier_keys.h"
 #include "platform/x11/x11_pointer.h"
+#include "platform/x11/x11_selections.h"
 #include "platform/x11/x11_text.h"
 
 namespace x11 {
@@ -234,6 +235,8 @@ void finish_command_events() {
 void abandon_command_events() { with_desktop(let_go_of_command_input); }
 
 void prepare_exit() {
+    // What the process put on a selection stays there after it.
+    hand_over_selections();
     auto clean_up = [] {
         bool done = false;
         close_desktop([&](Desktop& desktop) {

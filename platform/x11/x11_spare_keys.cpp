@@ -367,6 +367,7 @@ void note_pressed(SpareKeys& spare, const SparePlace& place, SteadyTime now) {
         if (key.keycode == place.keycode) key.levels[place.level].last_pressed = now;
     }
     spare.last_press = now;
+    spare.last_press_unheard = false;
     spare.restore_due = now + restore_delay;
 }
 

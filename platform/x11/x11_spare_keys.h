@@ -111,6 +111,7 @@ struct SpareKeys {
     SteadyTime restore_due{};  // meaningful while keys are held
     SteadyTime looked_at{};    // the last binding that read the display's spare keys
     std::vector<xkb_keysym_t> bound_in_pause;  // characters ahead, to bind in the next pause
+    bool last_press_unheard = false;  // the last press reached no client (see keys_reach_a_client)
 
     // Whether anything is to be put back or given up.
     bool any_held() const { return !keys.empty() || claims.user >= 0; }
@@ -152,7 +153,8 @@ bool let_go_of_levels(SpareKeys& spare, xcb_keycode_t keycode, SteadyTime now);
 void release_held_levels(xcb_connection_t* connection, SpareKeys& spare);
 
 // Records a press: its level is not rebound too soon after, and the keymap is
-// put back only restore_delay after the last one.
+// put back only restore_delay after the last one. It counts as one that a
+// client may have read.
 void note_pressed(SpareKeys& spare, const SparePlace& place, SteadyTime now);
 
 // Puts every key we hold back as it was found, in one keymap change, leaving

@@ -217,6 +217,7 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
     spare.bound_in_pause.clear();
     SteadyTime give_up{};  // while waiting for a spare key
     bool spare_pressed = false;
+    std::optional<bool> reaching;  // whether keys reach a client, once looked at
     KeySender keys(desktop, spare, levels.level_three_key);
     auto next = strokes.cbegin();
     while (next != strokes.cend()) {
@@ -263,9 +264,18 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
             }
             SparePlace place = spare.place_of(next->keysym, usable);
             if (std::chrono::steady_clock::now() < place.usable_from) {
-                // The time that the binding takes to settle opens what the ping after our keys needs.
-                open_ping_connection(spare.client, keyboard.root);
-                keys.wait_until(place.usable_from);
+                // A binding settles for the clients that read our keys, if any does.
+                if (!reaching) reaching = keys_reach_a_client(connection, keyboard.root);
+                if (*reaching) {
+                    // Out of the grab, which a new connection would wait for: the time
+                    // that the binding takes to settle opens what the pings need.
+                    keys.flush();
+                    open_ping_connection(spare.client, keyboard.root);
+                    // A window that answers a ping sent after the binding has handled its keymap change.
+                    if (!handled_by(connection, keyboard.root, spare.client, place.usable_from - binding_settle,
+                                    place.usable_from))
+                        keys.wait_until(place.usable_from);
+                }
             }
             keys.press_spare(place, levels);
             spare_pressed = true;
@@ -274,7 +284,12 @@ platform::PostFailure type_characters(Desktop& desktop, const std::u16string& un
     // The answer comes while the next piece is on its way, in time to rebind
     // its keys without waiting.
     keys.flush();
-    if (spare_pressed) ping_focused_client(connection, keyboard.root, spare.client);
+    if (!spare_pressed) return std::nullopt;
+    if (reaching && !*reaching) {
+        spare.last_press_unheard = true;
+        return std::nullopt;
+    }
+    ping_focused_client(connection, keyboard.root, spare.client);
     return std::nullopt;
 }
 
@@ -336,9 +351,10 @@ void restore_spare_keys_now(Desktop& desktop) {
     release_held_levels(desktop.connection(), spare);
     // No more typing follows, so no quiet time is waited for: only for the
     // focused client to have handled our last key, as it says or, when it
-    // does not say, as a rebind would.
+    // does not say, as a rebind would; nothing when that key reached none.
     SpareKeyboard keyboard = spare_keyboard(desktop);
-    if (!wait_until_handled(desktop.connection(), keyboard.root, spare.client, spare.last_press))
+    if (!spare.last_press_unheard &&
+        !wait_until_handled(desktop.connection(), keyboard.root, spare.client, spare.last_press))
         std::this_thread::sleep_until(spare.last_press + rebind_guard);
     restore_and_confirm(keyboard, spare);
 }

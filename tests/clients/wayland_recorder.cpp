@@ -4,12 +4,12 @@
 //   morvik-wayland-recorder [fullscreen]
 //
 // Opens a toplevel (alone on a tiling compositor's output without borders it
-// covers the output, so surface coordinates are the output's; with the
-// argument "fullscreen" a fullscreen one, for a compositor that does not
-// tile) and writes one
-// line per event on standard output, flushed at once:
+// covers the output, so surface coordinates are the output's; fullscreen on
+// any other compositor) and writes one line per event on standard output,
+// flushed at once:
 //
 //   ready
+//   focused                        the window has the keyboard focus
 //   enter X Y                      the pointer came onto the window there
 //   focus                          the window has the keyboard's focus
 //   keymap                         the compositor gave a keymap (another layout)
@@ -135,7 +135,7 @@ void on_keymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t s
     close(fd);
     emit("keymap");
 }
-void on_keyboard_enter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) { emit("focus"); }
+void on_keyboard_enter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) { emit("focused"); }
 void on_keyboard_leave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
 void on_key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
     auto* r = static_cast<Recorder*>(data);
@@ -211,8 +211,7 @@ int main(int argc, char** argv) {
             std::memset(buffer.pixels(), 0x80, buffer.layout().bytes());
         });
     };
-    bool fullscreen = argc > 1 && std::strcmp(argv[1], "fullscreen") == 0;
-    test_client::open_window(r.window, "morvik-wayland-recorder", fullscreen);
+    test_client::open_window(r.window, "morvik-wayland-recorder", argc > 1 && std::strcmp(argv[1], "fullscreen") == 0);
     if (r.seat == nullptr) {
         std::fprintf(stderr, "the compositor lacks wl_seat version 5\n");
         return 1;

@@ -11,7 +11,7 @@
 
 namespace desktops {
 
-enum class Backend { x11, wayland, gnome };
+enum class Backend { x11, wayland, kde, gnome };
 std::string name_of(Backend backend);
 
 // Both desktops are started at this size, so a case's coordinates and sizes
@@ -65,6 +65,10 @@ public:
     // The environment that the tool runs in on this desktop, with the
     // keyboard layout last chosen by use_layout.
     virtual std::vector<std::string> tool_environment() const = 0;
+    // The command that runs the tool (its path and arguments) on this
+    // desktop: as it is, or as the desktop's user where only that user's
+    // programs may drive it.
+    virtual std::vector<std::string> tool_command(const std::vector<std::string>& command) const { return command; }
     // The keyboard layout (xkbcommon's names: us, fr, de) that the tool finds
     // from now on, as a user would have set it on that desktop.
     virtual void use_layout(const std::string& layout) = 0;
@@ -95,6 +99,7 @@ public:
 
 std::unique_ptr<Desktop> start_x11_desktop();
 std::unique_ptr<Desktop> start_wayland_desktop();
+std::unique_ptr<Desktop> start_kde_desktop();
 std::unique_ptr<Desktop> start_gnome_desktop();
 
 // Throws DesktopUnavailable or std::runtime_error.

@@ -122,6 +122,17 @@ std::string info_of(int width, int height) {
            R"(,"accessibility":true,"screen":true,"serve":true})" + "\n";
 }
 
+const std::string fresh_process_mouse =
+    "mouse presses where the pointer is, which a fresh process does not know on Wayland: the row "
+    "at_the_pointer_in_a_fresh_process";
+
+const std::string keyboard_of_its_process =
+    "a virtual keyboard (kwin's fake device too) is its process's: a key held with keydown goes up when the process "
+    "ends (the row keydown_ends_with_its_process)";
+
+const std::string kwin_whole_pixels =
+    "kwin puts the pointer on whole pixels: the row fractional_move_to_the_nearest_pixel";
+
 // Why rows do not apply to the GNOME desktop of the tests (headless mutter).
 const std::string gnome_layouts =
     "mutter alone keeps the us layout (the input sources that set others are gnome-shell's): the GNOME tests "
@@ -157,7 +168,8 @@ std::vector<DesktopCase> make_cases() {
     add({.name = "fractional_move_keeps_the_fraction",
          .serve = {asks("1 move 10.6 20.4", "1 ok "), asks("2 cursor", "2 ok 10 20")},
          .events = {"motion 11 20"},
-         .not_on = {{Backend::x11, "X11 puts the pointer on the nearest pixel: the row fractional_move_to_the_nearest_pixel"}}});
+         .not_on = {{Backend::x11, "X11 puts the pointer on the nearest pixel: the row fractional_move_to_the_nearest_pixel"},
+                    {Backend::kde, kwin_whole_pixels}}});
     // Clamped to the screen; what is no decimal number reads as 0.
     add({.name = "move_then_cursor_one_shot",
          .one_shots = {succeeds({"move", "640", "360"}), succeeds({"cursor"}, "640 360\n"),
@@ -170,7 +182,8 @@ std::vector<DesktopCase> make_cases() {
                        succeeds({"move", "1e300", "-1e300"}), succeeds({"cursor"}, "1279 0\n")},
          .events = {"motion 640 360", "motion 11 20", "motion 1279 0", "motion 0 719", "motion 0 10", "motion 0 7",
                     "motion 0 0", "motion 1279 0"},
-         .not_on = {{Backend::gnome, gnome_fresh_process_cursor}, {Backend::wayland, fresh_process_cursor}}});
+         .not_on = {{Backend::wayland, fresh_process_cursor}, {Backend::kde, fresh_process_cursor},
+                    {Backend::gnome, gnome_fresh_process_cursor}}});
     add({.name = "click_once",
          .one_shots = {succeeds({"click", "140", "230", "left", "1", "-"})},
          .events = join({{"motion 140 230"}, clicks("left", 1)})});
@@ -259,14 +272,15 @@ std::vector<DesktopCase> make_cases() {
          .one_shots = {succeeds({"move", "230", "240"}), succeeds({"mouse", "down", "left"}),
                        succeeds({"move", "250", "260"}), succeeds({"mouse", "up", "left"})},
          .events = {"motion 230 240", "press left -", "motion 250 260", "release left -"},
-         .not_on = {{Backend::gnome, "mouse presses where the pointer is, which a fresh process does not know on GNOME: the row at_the_pointer_in_a_fresh_process"}, {Backend::wayland, "mouse presses where the pointer is, which a fresh process does not know on Wayland: "
-                                       "the row at_the_pointer_in_a_fresh_process"}}});
+         .not_on = {{Backend::wayland, fresh_process_mouse}, {Backend::kde, fresh_process_mouse},
+                    {Backend::gnome, fresh_process_mouse}}});
     // A session knows where it put the pointer, fraction and all, and nothing before.
     add({.name = "at_the_pointer_once_the_session_moved_it",
          .serve = {asks("1 cursor", "1 err " + unknown_position), asks("2 move 210.7 220.2", "2 ok "),
                    asks("3 cursor", "3 ok 210 220"), asks("4 click - - right 1 -", "4 ok ")},
          .events = join({{"motion 211 220"}, clicks("right", 1)}),
-         .not_on = {{Backend::x11, "X11 reads where the pointer is, and puts it on the nearest pixel"}}});
+         .not_on = {{Backend::x11, "X11 reads where the pointer is, and puts it on the nearest pixel"},
+                    {Backend::kde, kwin_whole_pixels}}});
     add({.name = "at_the_pointer_in_a_fresh_process",
          .one_shots = {fails({"cursor"}, unknown_position), fails({"click", "-", "-", "left", "1", "-"}, unknown_position),
                        fails({"click", "-", "300", "left", "1", "-"}, unknown_position),
@@ -367,8 +381,8 @@ std::vector<DesktopCase> make_cases() {
          .one_shots = {succeeds({"keydown", "ctrl"}), succeeds({"click", "34", "45", "left", "1", "-"}),
                        succeeds({"keyup", "ctrl"})},
          .events = held({ctrl}, join({{"motion 34 45"}, clicks("left", 1, "ctrl")})),
-         .not_on = {{Backend::gnome, gnome_keys_of_the_session}, {Backend::wayland, "a virtual keyboard is its process's: a key held with keydown goes up when the "
-                                       "process ends (the row keydown_ends_with_its_process)"}}});
+         .not_on = {{Backend::wayland, keyboard_of_its_process}, {Backend::kde, keyboard_of_its_process},
+                    {Backend::gnome, gnome_keys_of_the_session}}});
     // Flags that ask for the held modifier again neither press it twice nor
     // let go of it at the end of their command.
     add({.name = "keydown_shift_across_processes_under_its_own_flag",
@@ -377,14 +391,14 @@ std::vector<DesktopCase> make_cases() {
                        succeeds({"keyup", "shift"})},
          .events = held({shift}, join({{"motion 100 100"}, clicks("left", 1, "shift"), {"motion 120 100"},
                                        clicks("left", 1, "shift"), key("56", "B", "shift")})),
-         .not_on = {{Backend::gnome, gnome_keys_of_the_session}, {Backend::wayland, "a virtual keyboard is its process's: a key held with keydown goes up when the "
-                                       "process ends (the row keydown_ends_with_its_process)"}}});
+         .not_on = {{Backend::wayland, keyboard_of_its_process}, {Backend::kde, keyboard_of_its_process},
+                    {Backend::gnome, gnome_keys_of_the_session}}});
     // A key of the layout named by its keysym.
     add({.name = "keysym_held_across_processes",
          .one_shots = {succeeds({"keydown", "Page_Down"}), succeeds({"keyup", "Page_Down"})},
          .events = key("117", "Next"),
-         .not_on = {{Backend::gnome, gnome_keys_of_the_session}, {Backend::wayland, "a virtual keyboard is its process's: a key held with keydown goes up when the "
-                                       "process ends (the row keydown_ends_with_its_process)"}}});
+         .not_on = {{Backend::wayland, keyboard_of_its_process}, {Backend::kde, keyboard_of_its_process},
+                    {Backend::gnome, gnome_keys_of_the_session}}});
     add({.name = "keydown_ends_with_its_process",
          .one_shots = {succeeds({"keydown", "ctrl"}), succeeds({"click", "34", "45", "left", "1", "-"}),
                        succeeds({"keyup", "ctrl"})},
@@ -522,6 +536,9 @@ std::vector<DesktopCase> make_cases() {
         std::string x = std::to_string(w / 4 + 17), y = std::to_string(h * 3 / 4 + 11);
         std::map<Backend, std::string> not_on{{Backend::gnome, gnome_one_monitor}};
         if (on.screen != 0) not_on[Backend::wayland] = "a Wayland desktop has no screens of a display for DISPLAY to name";
+        not_on[Backend::kde] = on.screen != 0 ? "a Wayland desktop has no screens of a display for DISPLAY to name"
+                                              : "the test session has no client that turns kwin's output "
+                                                "(kde_output_management_v2): the KDE desktop's one screen is not turned";
         add({.name = on.name + "_info_and_click", .screen = on.screen, .transform = on.transform,
              .one_shots = {succeeds({"info"}, info_of(w, h)), succeeds({"click", x, y, "left", "1", "-"})},
              .events = join({{"motion " + x + " " + y}, clicks("left", 1)}), .not_on = not_on});

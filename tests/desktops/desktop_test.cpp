@@ -57,7 +57,7 @@ protected:
     Outcome tool(const OneShot& step) const {
         std::vector<std::string> command{morvik_input};
         command.insert(command.end(), step.arguments.begin(), step.arguments.end());
-        return run(command, desktop_->tool_environment(), step.input, std::chrono::seconds(30));
+        return run(desktop_->tool_command(command), desktop_->tool_environment(), step.input, std::chrono::seconds(30));
     }
 
     Desktop* desktop_ = nullptr;
@@ -130,7 +130,7 @@ TEST_P(DesktopCases, RepliesAndWhatTheClientReceived) {
         EXPECT_EQ(outcome.err, step.err);
     }
     if (!c.serve.empty()) {
-        ChildProcess session({morvik_input, "serve"}, desktop_->tool_environment());
+        ChildProcess session(desktop_->tool_command({morvik_input, "serve"}), desktop_->tool_environment());
         for (const Request& request : c.serve) {
             if (!request.paint.empty()) painter->paint(request.paint);
             if (!request.switch_layout.empty()) desktop_->switch_layout(request.switch_layout);
@@ -182,6 +182,7 @@ void PrintTo(Backend backend, std::ostream* out) { *out << name_of(backend); }
 
 INSTANTIATE_TEST_SUITE_P(X11, DesktopCases, ::testing::ValuesIn(cases_on(Backend::x11)), param_name);
 INSTANTIATE_TEST_SUITE_P(Wayland, DesktopCases, ::testing::ValuesIn(cases_on(Backend::wayland)), param_name);
+INSTANTIATE_TEST_SUITE_P(Kde, DesktopCases, ::testing::ValuesIn(cases_on(Backend::kde)), param_name);
 INSTANTIATE_TEST_SUITE_P(Gnome, DesktopCases, ::testing::ValuesIn(cases_on(Backend::gnome)), param_name);
 
 }  // namespace desktops

@@ -16,7 +16,8 @@ namespace {
 
 class GnomePainter : public PainterClient {
 public:
-    explicit GnomePainter(const GnomeServer& server) : painter_(server.client_environment(), "fullscreen") {}
+    explicit GnomePainter(const GnomeServer& server)
+        : painter_({MORVIK_WAYLAND_PAINTER, "fullscreen"}, server.client_environment()) {}
     void paint(const std::string& command) override { painter_.paint(command); }
 
 private:
@@ -41,9 +42,13 @@ public:
     }
 
     std::unique_ptr<EventClient> event_client() override {
-        return std::make_unique<RecorderClient>(server_->client_environment(), true, true);
+        return std::make_unique<RecorderClient>(std::vector<std::string>{MORVIK_WAYLAND_RECORDER, "fullscreen"},
+                                                server_->client_environment(), nullptr);
     }
-    std::unique_ptr<TextClient> text_client() override { return std::make_unique<GtkTextView>(*server_); }
+    std::unique_ptr<TextClient> text_client() override {
+        return std::make_unique<GtkText>(
+            server_->user_command({"/usr/bin/python3", GtkTextView::script(), "fullscreen"}), server_->user_environment());
+    }
     std::unique_ptr<PainterClient> painter() override { return std::make_unique<GnomePainter>(*server_); }
 
 private:

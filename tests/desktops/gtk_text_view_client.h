@@ -1,26 +1,32 @@
-// A GTK text view covering a GNOME desktop's screen (tests/clients/gtk_text_view.py),
-// as the text client of desktop.h: it prints all its text after each change.
+// The GTK text view (tests/clients/gtk_text_view.h) as the text client of a
+// Wayland desktop that runs no terminal of ours (kwin's, GNOME's).
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "tests/clients/gtk_text_view.h"
 #include "tests/desktops/desktop.h"
-#include "tests/support/child_process.h"
-#include "tests/support/gnome_server.h"
 
 namespace desktops {
 
-class GtkTextView : public TextClient {
+class GtkText : public TextClient {
 public:
-    // Starts it as the server's user; returns once it has the focus.
-    explicit GtkTextView(const GnomeServer& server);
+    // python runs python3 with GtkTextView::script() and its arguments (as the
+    // desktop's user where it must); returns once the view has the focus.
+    GtkText(const std::vector<std::string>& python, std::vector<std::string> environment)
+        : view_(python, std::move(environment)) {}
 
-    // Return goes in as a line feed: as a terminal in raw mode would pass it on, a CR.
-    std::string text_so_far(const std::string& expected) override;
+    // Return as the CR that as_typed makes of it.
+    std::string text_so_far(const std::string& expected) override {
+        std::string text = view_.text_of_at_least(expected.size(), std::chrono::seconds(10));
+        for (char& c : text)
+            if (c == '\n') c = '\r';
+        return text;
+    }
 
 private:
-    ChildProcess child_;
-    std::string text_;
+    GtkTextView view_;
 };
 
 }  // namespace desktops

@@ -1,7 +1,7 @@
-// Our Wayland recorder's log turned into the normalized lines of desktop.h.
 #include "tests/desktops/recorder_client.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -27,12 +27,12 @@ std::string rounded(const std::string& decimal) { return std::to_string(std::lro
 // here. The pointer enters the recorder's window again for each process that
 // posts (its virtual pointer is a new device of the seat), where it already
 // was: that is no input.
-std::vector<std::string> normalized(const std::string& line) {
+std::vector<std::string> lines_of(const std::string& line, double units_per_notch) {
     std::istringstream words(line);
     std::string kind;
     words >> kind;
     // The modifiers that a key changed come with the next event (as on X11).
-    if (kind == "enter" || kind == "modifiers" || kind == "focus" || kind == "keymap") return {};
+    if (kind == "enter" || kind == "modifiers" || kind == "focused" || kind == "keymap") return {};
     if (kind == "motion") {
         std::string x, y;
         words >> x >> y;
@@ -49,7 +49,9 @@ std::vector<std::string> normalized(const std::string& line) {
         words >> axis >> value >> steps >> mods;
         bool backwards = std::stod(value) < 0;
         std::string direction = axis == "0" ? (backwards ? "up" : "down") : (backwards ? "left" : "right");
-        // Without discrete steps the line still says that the wheel turned.
+        // Without discrete steps the line still says that the wheel turned,
+        // unless the desktop's turns are known to come in notches of a size.
+        if (steps == 0 && units_per_notch > 0) steps = static_cast<int>(std::lround(std::stod(value) / units_per_notch));
         int notches = steps != 0 ? std::abs(steps) : 1;
         std::string notch = steps != 0 ? "wheel " + direction + " " + mods : "wheel-without-steps " + direction;
         return std::vector<std::string>(static_cast<size_t>(notches), notch);
@@ -64,31 +66,35 @@ std::vector<std::string> normalized(const std::string& line) {
 
 }  // namespace
 
-RecorderClient::RecorderClient(const std::vector<std::string>& environment, bool fullscreen, bool wait_for_focus)
-    : child_(fullscreen ? std::vector<std::string>{MORVIK_WAYLAND_RECORDER, "fullscreen"}
-                        : std::vector<std::string>{MORVIK_WAYLAND_RECORDER},
-             environment) {
-    // The pointer may enter the window before it says that it is up: what
-    // came with its window is no event of a case.
-    // A compositor that maps a window a while after its first frame has it
-    // under the pointer once it has given it the focus (which may come first).
-    bool ready = false, focused = !wait_for_focus;
-    while (!ready || !focused) {
-        std::optional<std::string> line = child_.read_line();
-        if (!line) throw std::runtime_error("the Wayland recorder did not start or get the focus: " + child_.err());
-        if (*line == "ready") ready = true;
-        else if (*line == "focus") focused = true;
-        else if (*line == "keymap") ++keymaps_;
-        else if (line->rfind("enter ", 0) != 0) throw std::runtime_error("the Wayland recorder said " + *line);
+RecorderClient::RecorderClient(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+                               const std::function<bool(pid_t)>& has_focus, double units_per_notch)
+    : child_(command, environment), units_per_notch_(units_per_notch) {
+    // The focus may come while the window opens, before "ready".
+    bool ready = false;
+    bool focused = false;
+    for (std::optional<std::string> line; !ready && (line = child_.read_line());) {
+        ready = *line == "ready";
+        focused = focused || *line == "focused";
+        if (*line == "keymap") ++keymaps_;
     }
+    if (!ready) throw std::runtime_error("the Wayland recorder did not start: " + child_.err());
+    if (has_focus) {
+        focused = has_focus(child_.pid());
+    } else {
+        for (std::optional<std::string> line; !focused && (line = child_.read_line());) {
+            focused = *line == "focused";
+            if (*line == "keymap") ++keymaps_;
+        }
+    }
+    if (!focused) throw std::runtime_error("the Wayland recorder did not get the focus");
 }
 
 RecorderClient::~RecorderClient() { child_.finish(std::chrono::seconds(5)); }
 
 // GNOME's compositor tells of a move to where the pointer already is (a
 // process of the tool cannot know that a person did not move it, so it moves
-// it before a click); sway does not. The pointer did not move: no line (nor
-// for a move to where it entered the window).
+// it before a click); the others do not. The pointer did not move: no line
+// (nor for a move to where it entered the window).
 std::vector<std::string> RecorderClient::events_so_far() {
     child_.write_line("sync");
     std::vector<std::string> lines;
@@ -110,6 +116,10 @@ std::vector<std::string> RecorderClient::events_so_far() {
             lines.push_back(std::move(normal));
         }
     }
+}
+
+std::vector<std::string> RecorderClient::normalized(const std::string& line) const {
+    return lines_of(line, units_per_notch_);
 }
 
 }  // namespace desktops

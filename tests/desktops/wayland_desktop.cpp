@@ -14,13 +14,6 @@ namespace desktops {
 
 namespace {
 
-class WaylandRecorder : public RecorderClient {
-public:
-    explicit WaylandRecorder(const SwayServer& server) : RecorderClient(server.client_environment(), false) {
-        if (!server.wait_for_focus(recorder_app_id, pid()))
-            throw std::runtime_error("the Wayland recorder did not get the focus");
-    }
-};
 
 class FootText : public TextClient {
 public:
@@ -70,7 +63,11 @@ public:
 
     std::unique_ptr<EventClient> event_client() override {
         server_->wait_until_no_window();
-        return std::make_unique<WaylandRecorder>(*server_);
+        const SwayServer& server = *server_;
+        return std::make_unique<RecorderClient>(std::vector<std::string>{MORVIK_WAYLAND_RECORDER},
+                                                server.client_environment(), [&server](pid_t pid) {
+                                                    return server.wait_for_focus(recorder_app_id, pid);
+                                                });
     }
     std::unique_ptr<TextClient> text_client() override {
         server_->wait_until_no_window();

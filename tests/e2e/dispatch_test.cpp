@@ -18,7 +18,7 @@
 namespace {
 
 const std::string usage =
-    "Usage : morvik-input info|permissions|cursor|move|click|mouse|drag|scroll|type|key|keydown|keyup|serve\n";
+    "Usage : morvik-input info|permissions|cursor|move|click|mouse|drag|scroll|type|key|keydown|keyup|elements|windows|activate|clipboard|setclipboard|serve\n";
 const std::string unknown = "Commande inconnue.\n";
 const std::string refused = "permission:accessibilite\n";
 
@@ -87,6 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
         OneShotCase{"cursor_small_negative_is_zero", {{"POINTER", "-0.5,3"}}, {"cursor"}, 0, "0 3\n", "", {}},
         OneShotCase{"cursor_off_the_main_display", {{"POINTER", "-1500.2,2400.8"}, {"DISPLAY", "800x600"}},
                     {"cursor"}, 0, "-1500 2400\n", "", {}},
+        // Read-only, so never gated; the simulated desktop has no tree to read.
+        OneShotCase{"elements_where_there_is_no_tree", untrusted, {"elements"}, 1, "",
+                    "ce bureau n'a pas d'arbre d'accessibilité\n", {}},
+        OneShotCase{"elements_of_a_scope_it_does_not_know", {}, {"elements", "everything"}, 1, "",
+                    "elements : [all|focused]\n", {}},
         OneShotCase{"cursor_ungated_ignores_arguments",
                     {{"POINTER", "5,6"}, {"TRUSTED", "0"}},
                     {"cursor", "1", "2", "3"},

@@ -54,7 +54,10 @@ std::string sorted_without_times(const std::string& answers) {
     std::istringstream lines(answers);
     std::vector<std::string> kept;
     static const std::regex milliseconds(R"([0-9]+ ms\b)");
-    for (std::string line; std::getline(lines, line);) kept.push_back(std::regex_replace(line, milliseconds, "N ms"));
+    // A field such as "waited_ms":N, also as the text of a result quotes it.
+    static const std::regex milliseconds_field(R"(([a-z_]+_ms\\?":)[0-9]+)");
+    for (std::string line; std::getline(lines, line);)
+        kept.push_back(std::regex_replace(std::regex_replace(line, milliseconds, "N ms"), milliseconds_field, "$1N"));
     std::sort(kept.begin(), kept.end());
     std::string joined;
     for (const std::string& line : kept) joined += line + "\n";

@@ -5,7 +5,8 @@
 // batch of them, to a line that was read: its id is a string, an integer or
 // null, and never one that no message carried; a protocol error names its
 // code; a tool's result has its content; and a tool that failed has posted
-// no event. An exception that escaped would end the process, which libFuzzer
+// no event. Or it is a progress notification, with a token that a call
+// carried and a progress that grows up to its total. An exception that escaped would end the process, which libFuzzer
 // reports as well.
 //
 // Kept quick: the simulated desktop records its pauses without sleeping them,
@@ -27,6 +28,7 @@
 
 #include "front/commands.h"
 #include "front/mcp/agent_space.h"
+#include "front/mcp/progress.h"
 #include "front/mcp/protocol.h"
 #include "front/mcp/schema_check.h"
 #include "front/mcp/server.h"
@@ -109,6 +111,27 @@ void check_answer(const json& answer, const std::vector<json>& ids) {
     }
 }
 
+// Every progressToken that a message of the lines carries.
+void note_tokens(const json& line, std::vector<json>& tokens) {
+    for (const json& message : messages_of(line)) {
+        if (!message.is_object() || !message.contains("params") || !message["params"].is_object()) continue;
+        const json& meta = message["params"].value("_meta", json());
+        if (meta.is_object() && meta.contains("progressToken")) tokens.push_back(meta["progressToken"]);
+    }
+}
+
+bool is_progress(const json& line) { return line.is_object() && line.value("method", json()) == "notifications/progress"; }
+
+void check_progress(const json& notification, const std::vector<json>& tokens) {
+    FUZZ_CHECK(notification.value("jsonrpc", json()) == "2.0" && !notification.contains("id"));
+    const json& params = notification["params"];
+    bool carried = false;
+    for (const json& token : tokens) carried = carried || token == params["progressToken"];
+    FUZZ_CHECK(carried);
+    FUZZ_CHECK(params["progress"].is_number() && params["total"].is_number());
+    FUZZ_CHECK(params["progress"].get<double>() > 0 && params["progress"].get<double>() <= params["total"].get<double>());
+}
+
 // What the session wrote since the last call, as lines; the file is emptied.
 std::vector<std::string> written_lines() {
     std::fflush(stdout);
@@ -150,8 +173,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
     Session session(*answers, *calls);
-    ToolContext context{limits, *gate, *calls};
     std::vector<json> ids;
+    std::vector<json> tokens;
     size_t lines_taken = 0;
     while (!input.empty()) {
         size_t end = input.find('\n');
@@ -163,23 +186,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const json& message : messages_of(parsed)) long_wait = long_wait || asks_a_long_wait(message);
         if (long_wait) continue;
         note_ids(parsed, ids);
+        note_tokens(parsed, tokens);
         session.take_line(line);
         ++lines_taken;
     }
-    while (std::optional<ToolCall> call = calls->next()) {
+    for (std::optional<ToolCall> call = calls->next(); call; call = calls->done_then_next()) {
         long posted = sim::desktop().posted;
+        ProgressReport progress(*answers, call->progress_token);
+        ToolContext context{limits, *gate, *calls, progress};
         json result = run_tool(*call->tool, call->arguments, context);
         if (result.value("isError", false)) FUZZ_CHECK(sim::desktop().posted == posted);
-        answers->answer(call->batch, rpc_result(call->id, std::move(result)));
+        answers->answer(call->batch, rpc_result(call->id, std::move(result)), std::exchange(context.pictures, {}));
     }
 
     std::vector<std::string> lines = written_lines();
-    FUZZ_CHECK(lines.size() <= lines_taken);
+    size_t answered = 0;
     for (const std::string& line : lines) {
         json written = json::parse(line, nullptr, false);
         FUZZ_CHECK(!written.is_discarded());
+        if (is_progress(written)) {
+            check_progress(written, tokens);
+            continue;
+        }
+        ++answered;
         if (written.is_array()) FUZZ_CHECK(!written.empty());
         for (const json& answer : messages_of(written)) check_answer(answer, ids);
     }
+    FUZZ_CHECK(answered <= lines_taken);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,10 +56,16 @@ protected:
         command.insert(command.end(), arguments.begin(), arguments.end());
         return run(command, server().client_environment(), input, 30s);
     }
+    static desktops::GtkText gtk_text() {
+        return desktops::GtkText(
+            server().user_command({"/usr/bin/python3", GtkTextView::script(), "fullscreen"}), server().user_environment());
+    }
     static std::unique_ptr<desktops::RecorderClient> recorder() {
         // On a seat without a keyboard no window has the focus.
-        auto client =
-            std::make_unique<desktops::RecorderClient>(server().client_environment(), true, Suite::options().seat_devices);
+        std::function<bool(pid_t)> no_wait = [](pid_t) { return true; };
+        auto client = std::make_unique<desktops::RecorderClient>(
+            std::vector<std::string>{MORVIK_WAYLAND_RECORDER, "fullscreen"}, server().client_environment(),
+            Suite::options().seat_devices ? nullptr : no_wait);
         client->events_so_far();  // what came with its window
         return client;
     }
@@ -121,7 +128,7 @@ TEST_F(GnomeSessionTest, TextOffTheLayoutFailsWhereNoWindowPastes) {
 // The text that went through the clipboard does not stay there: the user's
 // clipboard (copied in the view) pastes as it was once the command is done.
 TEST_F(GnomeSessionTest, TextOffTheLayoutPutsTheUsersClipboardBack) {
-    desktops::GtkTextView view(server());
+    desktops::GtkText view = gtk_text();
     ChildProcess serve({MORVIK_INPUT, "serve"}, server().client_environment());
     for (const std::string& line : {"1 type " + base64_of("keep"), std::string("2 key ctrl+a"),
                                     std::string("3 key ctrl+c"), std::string("4 key ctrl+End"),
@@ -175,7 +182,7 @@ TEST_F(GnomeSessionTest, TheDesktopIsChosenOrForcedAndSaysWhyItCannotBe) {
 // Text longer than what goes with a piece of it: the text ahead of a piece
 // may end between the halves of an emoji, which the next piece brings.
 TEST_F(GnomeSessionTest, LongTextOffTheLayoutArrivesIntact) {
-    desktops::GtkTextView view(server());
+    desktops::GtkText view = gtk_text();
     // A first piece of eight emoji (16 UTF-16 units), then one unit before
     // pairs: the 64 units ahead of the first piece end inside a pair.
     std::string text;
@@ -263,7 +270,8 @@ TEST_F(GnomeShellLayoutTest, KeysFollowTheInputSourceChangedAtRunTime) {
         {"de", "ssharp", {"key-press 20 ssharp -", "key-release 20 ssharp -"}},
         {"fr", "eacute", {"key-press 11 eacute -", "key-release 11 eacute -"}},
     };
-    auto client = std::make_unique<desktops::RecorderClient>(server().client_environment(), true, true);
+    auto client = std::make_unique<desktops::RecorderClient>(
+        std::vector<std::string>{MORVIK_WAYLAND_RECORDER, "fullscreen"}, server().client_environment(), nullptr);
     ChildProcess serve({MORVIK_INPUT, "serve"}, server().client_environment());
     int id = 0;
     for (const LayoutKeys& step : steps) {

@@ -29,22 +29,31 @@ test('initialize: the newest version, our name, tools and instructions', async (
 
 // For each tool, arguments its schema takes and arguments it refuses.
 const samples = {
-  screenshot: [[{}], [{ quality: 1 }]],
+  screenshot: [[{}, { settle: false }], [{ quality: 1 }, { settle: 'no' }]],
   zoom: [[{ region: [0, 0, 10, 10] }], [{}, { region: [0, 0, 10] }, { region: [0, 0, 1, 1.5] }]],
   click: [[{}, { x: 1, y: 2, button: 'forward', count: 3, modifiers: ['ctrl', 'super'], look: true }],
     [{ x: 1 }, { count: 0 }, { button: 'side' }, { modifiers: 'ctrl' }]],
-  mouse_move: [[{ x: 0, y: 0 }], [{ x: 0 }, { x: -1, y: 0 }]],
+  mouse_move: [[{ x: 0, y: 0 }, { element: '1-2' }], [{ x: 0 }, { x: -1, y: 0 }, { element: '' }]],
   mouse_down: [[{}, { button: 'right', x: 3, y: 4 }], [{ y: 4 }]],
   mouse_up: [[{ button: 'middle' }], [{ button: 1 }]],
-  drag: [[{ path: [[0, 0], [5, 5], [9, 1]], modifiers: ['shift'] }], [{ path: [[0, 0]] }, { path: [[0, 0], [1]] }]],
+  drag: [[{ path: [[0, 0], [5, 5], [9, 1]], modifiers: ['shift'] }, { path: [{ element: '1-2' }, [5, 5]] }],
+    [{ path: [[0, 0]] }, { path: [[0, 0], [1]] }, { path: [{ id: '1-2' }, [5, 5]] }, { path: ['1-2', [5, 5]] }]],
   scroll: [[{ direction: 'down', amount: 3 }, { x: 1, y: 1, direction: 'left', amount: 1 }],
     [{ direction: 'down' }, { direction: 'sideways', amount: 1 }, { direction: 'up', amount: 0 }]],
   type: [[{ text: '' }, { text: 'été 🙂', look: true }], [{}, { text: 5 }]],
   key: [[{ keys: 'ctrl+c' }, { keys: 'Return', repeat: 3 }], [{ keys: '' }, { keys: 'a', repeat: 0 }]],
   hold_key: [[{ keys: 'shift', duration: 0.5 }], [{ keys: 'shift' }, { keys: 'a', duration: -1 }]],
   cursor_position: [[{}], [{ x: 1 }]],
+  elements: [[{}, { all_windows: true }, { focused_only: true }], [{ all: true }, { focused_only: 1 }]],
   wait: [[{ duration: 0 }, { duration: 1.5, look: true }], [{}, { duration: 61 }]],
   settle: [[{}, { min_ms: 0, calm_ms: 100, max_ms: 500 }], [{ max_ms: -1 }, { calm_ms: 'long' }]],
+  wait_for_change: [[{ timeout_ms: 0 }, { timeout_ms: 60000, region: { x: 0, y: 0, width: 1, height: 1 } }],
+    [{}, { timeout_ms: 60001 }, { timeout_ms: 5, region: { x: 0, y: 0, width: 0, height: 1 } },
+      { timeout_ms: 5, region: { x: 0, y: 0, width: 1 } }]],
+  windows: [[{}], [{ all: true }]],
+  activate_window: [[{ id: '0x400001' }], [{}, { id: '' }, { id: 4194305 }]],
+  read_clipboard: [[{}, { selection: 'primary' }], [{ selection: 'secondary' }]],
+  write_clipboard: [[{ text: 'x' }, { text: 'é', selection: 'clipboard' }], [{}, { text: '' }, { text: 'x', selection: 2 }]],
 };
 
 test('tools/list: every tool, with schemas that compile and hold the calls to what they say', async () => {
@@ -58,6 +67,10 @@ test('tools/list: every tool, with schemas that compile and hold the calls to wh
     const [good, bad] = samples[tool.name];
     for (const args of good) assert.ok(validate(args), `${tool.name} ${JSON.stringify(args)}: ${ajv.errorsText(validate.errors)}`);
     for (const args of bad) assert.ok(!validate(args), `${tool.name} ${JSON.stringify(args)} passed`);
+    if (tool.outputSchema) {
+      assert.equal(tool.outputSchema.type, 'object');
+      ajv.compile(tool.outputSchema);
+    }
   }
 });
 

@@ -64,9 +64,9 @@ test('keys, typing, moves, waits and settling can look too', async () => {
 test('settle waits while the screen changes and says so', async () => {
   await painter.paint('animate 10');
   const busy = await call('settle', { min_ms: 200, calm_ms: 300, max_ms: 800 });
-  assert.match(textOf(busy), /^l'écran change encore après \d+ ms$/);
+  assert.match(busy.content[0].text, /^l'écran change encore après \d+ ms$/);
   await painter.paint('still');
   const calm = await call('settle', { min_ms: 0, calm_ms: 200, max_ms: 3000 });
-  const [, waited] = textOf(calm).match(/^écran calme après (\d+) ms$/);
+  const [, waited] = calm.content[0].text.match(/^écran calme après (\d+) ms$/);
   assert.ok(Number(waited) < 3000);
 });

@@ -75,7 +75,7 @@ test('before initialize only ping is answered', async () => {
   assertError(await raw.message(), 8, -32600);
   await initialized(raw);
   await raw.send(request(9, 'tools/list'));
-  assert.equal((await raw.message()).result.tools.length, 14);
+  assert.equal((await raw.message()).result.tools.length, 20);
   await raw.end();
 });
 

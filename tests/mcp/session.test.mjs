@@ -42,13 +42,13 @@ test('without a desktop every tool says why, and the session goes on', async () 
   await raw.send(initialize);
   assert.equal((await raw.message()).result.protocolVersion, '2025-11-25');
   for (const [id, name, args] of [[1, 'screenshot', {}], [2, 'click', { x: 1, y: 1 }], [3, 'type', { text: 'a' }],
-    [4, 'cursor_position', {}]]) {
+    [4, 'cursor_position', {}], [5, 'elements', {}]]) {
     await raw.send(callTool(id, name, args));
     assert.deepEqual((await raw.message()).result,
       { content: [{ type: 'text', text: 'X : affichage inaccessible' }], isError: true }, name);
   }
-  await raw.send(request(5, 'tools/list'));
-  assert.equal((await raw.message()).result.tools.length, 14);
+  await raw.send(request(6, 'tools/list'));
+  assert.equal((await raw.message()).result.tools.length, 20);
   assert.deepEqual(await raw.end(), { code: 0, signal: null });
   // Said once for the process, on standard error, not with every tool.
   assert.equal(raw.stderr(),

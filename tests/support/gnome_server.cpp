@@ -22,12 +22,6 @@ constexpr const char* pid_file = "pids";
 // another user at all, as opposed to a fault of ours.
 constexpr const char* unavailable_signs[] = {"setresuid failed", "setresgid failed", "setgroups failed"};
 
-void write_file(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
-}
-
 // A bus that lets every local user connect, root (the tool under test) as
 // well as the server's user, and activates only dconf (gsettings' store).
 std::string bus_configuration(const char* type, const std::filesystem::path& socket,
@@ -39,19 +33,6 @@ std::string bus_configuration(const char* type, const std::filesystem::path& soc
            "  <policy context=\"default\">\n    <allow user=\"*\"/>\n    <allow own=\"*\"/>\n"
            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n    <allow eavesdrop=\"true\"/>\n"
            "  </policy>\n</busconfig>\n";
-}
-
-bool starts_with(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
-
-std::vector<std::string> environment_without_desktop() {
-    std::vector<std::string> out;
-    for (const std::string& entry : environment_with_display(""))
-        if (!starts_with(entry, "WAYLAND_DISPLAY=") && !starts_with(entry, "WAYLAND_SOCKET=") &&
-            !starts_with(entry, "SWAYSOCK=") && !starts_with(entry, "XKB_DEFAULT_") &&
-            !starts_with(entry, "DBUS_SESSION_BUS_ADDRESS=") && !starts_with(entry, "DBUS_SYSTEM_BUS_ADDRESS=") &&
-            !starts_with(entry, "PIPEWIRE_"))
-            out.push_back(entry);
-    return out;
 }
 
 bool ended(pid_t pid) {
@@ -67,8 +48,8 @@ void end(pid_t& pid) {
 }  // namespace
 
 GnomeServer::GnomeServer(const GnomeOptions& options)
-    : options_(options), user_(ServerUser::for_server("mutter")) {
-    runtime_directory_.emplace("morvik-gnome", server_runtime_place("mutter"));
+    : options_(options), user_(DesktopUser::for_this_process()) {
+    runtime_directory_.emplace("morvik-gnome", runtime_place());
     const std::filesystem::path& directory = runtime_directory_->path();
     try {
         user_.hand(directory);

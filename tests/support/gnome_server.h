@@ -1,7 +1,7 @@
 // A private headless GNOME desktop for one test suite or benchmark, stopped
 // with it: mutter (or gnome-shell, what users run) with one virtual monitor,
 // in a session bus of its own that also runs pipewire and wireplumber, each
-// started and stopped by its process id as the server's user (server_user.h)
+// started and stopped by its process id as the server's user (desktop_user.h)
 // in a runtime directory of its own.
 #pragma once
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/server_user.h"
+#include "tests/support/desktop_user.h"
 #include "tests/support/temporary_directory.h"
 
 enum class GnomeCompositor { mutter, shell };
@@ -91,7 +91,7 @@ private:
     void wait_until_ready(std::chrono::steady_clock::time_point give_up) const;
 
     GnomeOptions options_;
-    ServerUser user_;
+    DesktopUser user_;
     std::optional<TemporaryDirectory> runtime_directory_;
     std::string session_bus_;
     std::string system_bus_;

@@ -6,13 +6,12 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "tests/support/child_process.h"
+#include "tests/support/desktop_user.h"
 #include "tests/support/file_text.h"
-#include "tests/support/server_user.h"
 
 namespace {
 
@@ -28,12 +27,6 @@ constexpr const char* unavailable_signs[] = {
     "Unable to create backend", "Failed to create renderer", "Failed to start backend",
     "setresuid failed",         "setresgid failed",          "setgroups failed",
 };
-
-void write_file(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
-}
 
 // exec runs once sway has started its backend (the output exists) and loaded
 // the whole configuration: the ready file says both.
@@ -63,39 +56,11 @@ std::vector<std::string> keyboard_variables(const SwayOptions& options) {
     return variables;
 }
 
-bool starts_with(const std::string& text, const char* prefix) {
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-// The environment of this process less the variables that would point a
-// client at another desktop or keyboard.
-std::vector<std::string> environment_without_desktop() {
-    std::vector<std::string> out;
-    for (const std::string& entry : environment_with_display(""))
-        if (!starts_with(entry, "WAYLAND_DISPLAY=") && !starts_with(entry, "WAYLAND_SOCKET=") &&
-            !starts_with(entry, "SWAYSOCK=") && !starts_with(entry, "XKB_DEFAULT_"))
-            out.push_back(entry);
-    return out;
-}
-
-// libwayland names the socket wayland-N, the first N free in the directory.
-std::string find_socket(const std::filesystem::path& directory) {
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, ignored)) {
-        std::string name = entry.path().filename().string();
-        if (starts_with(name, "wayland-") && entry.is_socket(ignored)) return name;
-    }
-    return {};
-}
-
 }  // namespace
 
 SwayServer::SwayServer(const SwayOptions& options) : options_(options) {
-    ServerUser user = ServerUser::for_server("sway");
-    switch_user_ = user.switched;
-    user_ = user.uid;
-    group_ = user.gid;
-    runtime_directory_.emplace("morvik-sway", server_runtime_place("sway"));
+    user_ = DesktopUser::for_this_process();
+    runtime_directory_.emplace("morvik-sway", runtime_place());
     const std::filesystem::path& directory = runtime_directory_->path();
     try {
         // It was made 0700 (mkdtemp); it must be the server's own.
@@ -114,7 +79,7 @@ SwayServer::SwayServer(const SwayOptions& options) : options_(options) {
 
         auto give_up = std::chrono::steady_clock::now() + startup_wait;
         while (!std::filesystem::exists(directory / ready_file) || socket_name_.empty()) {
-            if (socket_name_.empty()) socket_name_ = find_socket(directory);
+            if (socket_name_.empty()) socket_name_ = find_wayland_socket(directory);
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
@@ -162,7 +127,7 @@ std::vector<std::string> SwayServer::client_environment(const std::string& layou
 }
 
 std::vector<std::string> SwayServer::user_command(const std::vector<std::string>& command) const {
-    return ServerUser{user_, group_, switch_user_}.command(runtime_directory(), command);
+    return user_.command(runtime_directory(), command);
 }
 
 std::filesystem::path SwayServer::user_folder(const std::string& name) const {
@@ -173,7 +138,7 @@ std::filesystem::path SwayServer::user_folder(const std::string& name) const {
 }
 
 void SwayServer::hand_to_user(const std::filesystem::path& path) const {
-    ServerUser{user_, group_, switch_user_}.hand(path);
+    user_.hand(path);
 }
 
 // Only what a desktop session's client needs: nothing of ours (a root HOME,
@@ -186,7 +151,7 @@ std::vector<std::string> SwayServer::user_environment() const {
 }
 
 std::filesystem::path SwayServer::ipc_socket_path() const {
-    return runtime_directory() / ("sway-ipc." + std::to_string(user_) + "." + std::to_string(pid_) + ".sock");
+    return runtime_directory() / ("sway-ipc." + std::to_string(user_.uid) + "." + std::to_string(pid_) + ".sock");
 }
 
 std::string SwayServer::message(const std::vector<std::string>& arguments) const {

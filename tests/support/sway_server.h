@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/desktop_user.h"
 #include "tests/support/temporary_directory.h"
 
 struct SwayOptions {
@@ -90,8 +91,10 @@ public:
     void wait_until_no_window(const std::string& app_id = "",
                               std::chrono::milliseconds wait = std::chrono::seconds(5)) const;
 
-private:
+    // The path of its IPC socket, which SWAYSOCK may hold.
     std::filesystem::path ipc_socket_path() const;
+
+private:
     // Makes the path the server's user's own (when that is not us).
     void hand_to_user(const std::filesystem::path& path) const;
 
@@ -100,7 +103,5 @@ private:
     std::optional<TemporaryDirectory> runtime_directory_;
     std::string socket_name_;
     pid_t pid_ = -1;
-    uid_t user_ = 0;
-    gid_t group_ = 0;
-    bool switch_user_ = false;
+    DesktopUser user_;
 };

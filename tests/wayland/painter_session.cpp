@@ -6,10 +6,10 @@
 namespace wayland_test {
 
 PainterSession::PainterSession(const SwayServer& server, const std::string& mode)
-    : PainterSession(server.client_environment(), mode) {}
+    : PainterSession({MORVIK_WAYLAND_PAINTER, mode}, server.client_environment()) {}
 
-PainterSession::PainterSession(const std::vector<std::string>& environment, const std::string& mode)
-    : child_({MORVIK_WAYLAND_PAINTER, mode}, environment) {
+PainterSession::PainterSession(const std::vector<std::string>& command, const std::vector<std::string>& environment)
+    : child_(command, environment) {
     read_shown("its opening picture");
 }
 

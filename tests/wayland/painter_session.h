@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/sway_server.h"
@@ -16,8 +15,9 @@ class PainterSession {
 public:
     // mode "tiled" or "fullscreen"; returns once the opening picture is shown.
     PainterSession(const SwayServer& server, const std::string& mode);
-    // The same on any compositor, the painter run in that environment.
-    PainterSession(const std::vector<std::string>& environment, const std::string& mode);
+    // The painter started with this command (its path and mode, or what
+    // runs it as a desktop's user) in this environment.
+    PainterSession(const std::vector<std::string>& command, const std::vector<std::string>& environment);
     // Ends it as it is meant to end, by the end of its standard input, so that
     // a sanitized build checks that exit for leaks every time.
     ~PainterSession();

@@ -59,6 +59,13 @@ WevSession::WevSession(const SwayServer& server) : wev_(wev_command(server), ser
     if (!server.wait_for_focus("wev", wev_.pid())) throw std::runtime_error("wev did not get the focus: " + wev_.err());
 }
 
+WevSession::WevSession(const std::vector<std::string>& command, const std::vector<std::string>& environment)
+    : wev_(command, environment) {
+    auto focused = [](const std::vector<WevEvent>& events) { return !named(events, "wl_keyboard", "enter").empty(); };
+    if (!focused(read_until(focused, std::chrono::seconds(10))))
+        throw std::runtime_error("wev did not get the focus: " + wev_.err());
+}
+
 std::vector<WevEvent> WevSession::read_until(const std::function<bool(const std::vector<WevEvent>&)>& done,
                                              std::chrono::milliseconds wait) {
     auto give_up = std::chrono::steady_clock::now() + wait;

@@ -35,6 +35,10 @@ class WevSession {
 public:
     // Starts wev as the server's user and waits until its window has the focus.
     explicit WevSession(const SwayServer& server);
+    // Starts wev with this command (stdbuf -oL wev, as a desktop's user) in
+    // this environment, and waits until it reports that its window has the
+    // keyboard focus.
+    WevSession(const std::vector<std::string>& command, const std::vector<std::string>& environment);
 
     // Reads what wev reports until done(events) holds or the wait is over;
     // the events (duplicates of one input on two objects of wev's dropped).

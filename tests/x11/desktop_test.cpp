@@ -77,6 +77,17 @@ TEST_P(WithoutDisplay, InputCommandsGetThePermissionFailure) {
     EXPECT_EQ(moved.err, hint() + "permission:accessibilite\n");
 }
 
+// Windows and selections fail as a shot does there, after the same hint.
+TEST_P(WithoutDisplay, WindowsAndSelectionsAreRefusedWithTheReason) {
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{"windows"}, {"activate", "0x1"}, {"clipboard"}, {"setclipboard"}}) {
+        Outcome refused = tool(words, "text");
+        EXPECT_EQ(refused.exit_status, 1) << words[0];
+        EXPECT_EQ(refused.out, "") << words[0];
+        EXPECT_EQ(refused.err, hint() + "X : affichage inaccessible\n") << words[0];
+    }
+}
+
 // Serve answers as it always has, and says what is missing once, not per request.
 TEST_P(WithoutDisplay, ServeRepliesAreUnchangedAndTheHintComesOnce) {
     Outcome serve = tool({"serve"}, "1 info\n2 move 1 1\n3 cursor\n4 shot 32 20\n5 info\n");
@@ -103,7 +114,8 @@ TEST_P(WithoutDisplay, HelpVersionAndUsageNeedNoDesktop) {
     Outcome usage = tool({});
     EXPECT_EQ(usage.exit_status, 1);
     EXPECT_EQ(usage.err,
-              "Usage : morvik-input info|permissions|cursor|move|click|mouse|drag|scroll|type|key|keydown|keyup|serve\n");
+              "Usage : morvik-input info|permissions|cursor|move|click|mouse|drag|scroll|type|key|keydown|keyup|elements|"
+              "windows|activate|clipboard|setclipboard|serve\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,6 @@
 // A small X client for the tests: a window that logs the input it receives.
 //
-//   morvik-x11-recorder X Y WIDTH HEIGHT [--lag=MS] [--ping]
+//   morvik-x11-recorder X Y WIDTH HEIGHT [--lag=MS] [--ping] [--managed=TITLE]
 //
 // Opens an override-redirect window at that root geometry (no window manager
 // moves it), takes the keyboard focus, and writes one line per event on
@@ -26,6 +26,10 @@
 // keymap in effect at t - MS. With --ping the window lists _NET_WM_PING in its
 // WM_PROTOCOLS and answers pings (to the root window) once it has logged
 // every key before them; one that reads keys late answers as late.
+//
+// With --managed the window is an ordinary top-level one that the window
+// manager frames and places (asked for that position), titled TITLE, of
+// class MorvikRecorder, with its process id.
 //
 // "ready" comes once the window is mapped and focused. "sync" answers a client
 // message sent to the window: every event that the server generated before
@@ -243,11 +247,37 @@ void log_motion(const xcb_motion_notify_event_t& e) {
     std::printf("motion x=%d y=%d root=%d,%d state=0x%x\n", e.event_x, e.event_y, e.root_x, e.root_y, e.state);
 }
 
+// What a window manager reads of a top-level window: its title, class and
+// process, that it takes the focus, and that its position is the one asked for.
+void describe_managed(xcb_connection_t* connection, xcb_window_t window, const std::string& title) {
+    auto atom = [&](const char* name) {
+        Owned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    };
+    auto length = static_cast<uint32_t>(title.size());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, length,
+                        title.data());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, length,
+                        title.data());
+    const char classes[] = "morvik-recorder\0MorvikRecorder";
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        sizeof classes, classes);
+    auto pid = static_cast<uint32_t>(getpid());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    // WM_HINTS: the input flag, set; WM_NORMAL_HINTS: a position and size the user asked for.
+    uint32_t hints[9] = {1, 1};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+    uint32_t size_hints[18] = {1 | 2};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                        18, size_hints);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s X Y WIDTH HEIGHT [--lag=MS] [--ping]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s X Y WIDTH HEIGHT [--lag=MS] [--ping] [--managed=TITLE]\n", argv[0]);
         return 2;
     }
     // A log that nobody reads for a while (a test reading it only after a
@@ -267,9 +297,11 @@ int main(int argc, char** argv) {
     Keyboard keyboard = open_keyboard(connection);
     std::optional<LaggedKeys> lagged;
     bool answers_pings = false;
+    std::optional<std::string> managed_title;
     for (int i = 5; i < argc; ++i) {
         std::string option = argv[i];
         if (option == "--ping") answers_pings = true;
+        if (option.rfind("--managed=", 0) == 0) managed_title = option.substr(10);
         if (option.rfind("--lag=", 0) == 0 && keyboard.context) {
             lagged.emplace();
             lagged->lag = std::atol(option.c_str() + 6);
@@ -279,13 +311,14 @@ int main(int argc, char** argv) {
 
     xcb_window_t window = xcb_generate_id(connection);
     uint32_t values[] = {
-        screen->white_pixel, 1,
+        screen->white_pixel, managed_title ? 0u : 1u,
         XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
             XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, static_cast<int16_t>(std::atoi(argv[1])),
                       static_cast<int16_t>(std::atoi(argv[2])), static_cast<uint16_t>(std::atoi(argv[3])),
                       static_cast<uint16_t>(std::atoi(argv[4])), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    if (managed_title) describe_managed(connection, window, *managed_title);
     Pings pings;
     if (answers_pings) pings = offer_pings(connection, window);
     xcb_map_window(connection, window);
@@ -297,6 +330,7 @@ int main(int argc, char** argv) {
     }).detach();
 
     std::deque<LatePing> late_pings;
+    bool mapped = false;
     pollfd socket{xcb_get_file_descriptor(connection), POLLIN, 0};
     for (;;) {
         while (!late_pings.empty() && late_pings.front().due <= std::chrono::steady_clock::now()) {
@@ -309,6 +343,13 @@ int main(int argc, char** argv) {
         if (!event) {
             if (xcb_connection_has_error(connection)) break;
             int wait = -1;
+            // A window manager that is still starting may drop the request
+            // to map the window: it is asked again until the window shows.
+            if (managed_title && !mapped) {
+                xcb_map_window(connection, window);
+                xcb_flush(connection);
+                wait = 100;
+            }
             if (!late_pings.empty())
                 wait = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                             late_pings.front().due - std::chrono::steady_clock::now())
@@ -329,6 +370,8 @@ int main(int argc, char** argv) {
         if (lagged && !late_ping) lagged->log_all();
         switch (type) {
             case XCB_MAP_NOTIFY: {
+                if (mapped) break;
+                mapped = true;
                 xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
                 Owned<xcb_get_input_focus_reply_t> focus(
                     xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));

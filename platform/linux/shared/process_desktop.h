@@ -44,6 +44,17 @@ public:
 
     bool closed() const { return closed_; }
 
+    // with() for a desktop kept connected: a connection that broken() finds
+    // broken is replaced by connect() first, so the first use after the
+    // server came back finds it. Once the desktop is closed, why is closed_message.
+    template <typename Broken, typename Connect, typename Use>
+    bool with_connected(Broken&& broken, Connect&& connect, Use&& use, std::string& why, const char* closed_message) {
+        auto ready = [&](Desktop& desktop) { return !broken(desktop) || connect(desktop, why); };
+        if (with(ready, use)) return true;
+        if (closed()) why = closed_message;
+        return false;
+    }
+
 private:
     std::timed_mutex lock_;
     std::atomic<bool> closed_{false};
@@ -55,19 +66,6 @@ template <typename Desktop>
 ProcessDesktop<Desktop>& process_desktop() {
     static auto* the_desktop = new ProcessDesktop<Desktop>;
     return *the_desktop;
-}
-
-// Runs use on the process's desktop, connected again first when
-// broken(desktop) says that it no longer works (connect(desktop, why)).
-// False, with why from connect, or closed_message once the desktop is closed.
-template <typename Desktop, typename Broken, typename Connect, typename Use>
-bool with_working_desktop(Broken&& broken, Connect&& connect, Use&& use, std::string& why,
-                          const char* closed_message) {
-    auto ready = [&](Desktop& desktop) { return !broken(desktop) || connect(desktop, why); };
-    ProcessDesktop<Desktop>& process = process_desktop<Desktop>();
-    if (process.with(ready, use)) return true;
-    if (process.closed()) why = closed_message;
-    return false;
 }
 
 }  // namespace platform

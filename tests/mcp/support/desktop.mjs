@@ -14,6 +14,7 @@ export const programs = {
   sim: process.env.MORVIK_INPUT_SIM,
   recorder: process.env.MORVIK_RECORDER,
   painter: process.env.MORVIK_CAPTURE_PAINTER,
+  gtkEntry: process.env.MORVIK_GTK_ENTRY,
 };
 
 // Lines of a child's output, taken one at a time in order.
@@ -69,7 +70,7 @@ function started(child) {
 // Ends a child at the end of the test, if it has not ended; resolves once it
 // is gone. Xvfb can miss a SIGTERM that comes just before it goes to wait for
 // clients, so a child still there after a while is killed.
-async function stop(child) {
+export async function stop(child) {
   if (child.exitCode !== null || child.signalCode !== null) return;
   const gone = once(child, 'exit');
   child.kill('SIGTERM');
@@ -91,10 +92,11 @@ function withDisplay(display, extra = {}) {
   return { PATH: process.env.PATH, HOME: process.env.HOME ?? '/tmp', DISPLAY: display, ...extra };
 }
 
-// The recorder's window at that root geometry; events() gives every event
-// the server generated up to now, parsed.
-export async function startRecorder(display, x, y, width, height) {
-  const child = started(spawn(programs.recorder, [String(x), String(y), String(width), String(height)],
+// The recorder's window at that root geometry (options: more of its
+// arguments, such as --managed=TITLE); events() gives every event the server
+// generated up to now, parsed.
+export async function startRecorder(display, x, y, width, height, options = []) {
+  const child = started(spawn(programs.recorder, [String(x), String(y), String(width), String(height), ...options],
     { env: withDisplay(display), stdio: ['pipe', 'pipe', 'inherit'] }));
   const lines = new LineQueue(child.stdout);
   const ready = await lines.next();
@@ -110,9 +112,52 @@ export async function startRecorder(display, x, y, width, height) {
         events.push(parseRecorded(line));
       }
     },
+    pid: child.pid,
+    window: ready.split('=')[1],
     stop: () => stop(child),
   };
 }
+
+// openbox on that display, once it has said which window manager runs.
+export async function startWindowManager(display) {
+  const child = started(spawn('openbox', ['--sm-disable'], { env: withDisplay(display), stdio: 'ignore' }));
+  for (const start = Date.now(); Date.now() - start < 20000;) {
+    const { stdout } = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env: withDisplay(display) });
+    if (stdout.includes('window id #')) return { stop: () => stop(child) };
+    await new Promise((resolve) => { setTimeout(resolve, 20); });
+  }
+  throw new Error('openbox did not start');
+}
+
+// The GTK 3 entry (tests/clients/gtk_entry.py), once it has the focus;
+// line() gives what it held at the next Return.
+export async function startGtkEntry(display) {
+  const child = started(spawn('/usr/bin/python3', [programs.gtkEntry], { env: withDisplay(display),
+    stdio: ['ignore', 'pipe', 'inherit'] }));
+  const lines = new LineQueue(child.stdout);
+  if (await lines.next(60000) !== 'ready') throw new Error('the GTK entry did not get the focus');
+  return { line: (ms) => lines.next(ms), stop: () => stop(child) };
+}
+
+// A program run to its end: its exit code and outputs. A writer (xclip -i)
+// leaves a child behind that serves what it was given: its outputs are not
+// taken, and its own exit is the end.
+export function run(command, args, { env = process.env, input, writer = false } = {}) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(command, args, { env, stdio: ['pipe', writer ? 'ignore' : 'pipe', writer ? 'ignore' : 'pipe'] });
+    const out = [];
+    const err = [];
+    child.stdout?.on('data', (chunk) => out.push(chunk));
+    child.stderr?.on('data', (chunk) => err.push(chunk));
+    child.on('error', reject);
+    child.on(writer ? 'exit' : 'close', (code) => resolve({ code, stdout: Buffer.concat(out).toString(),
+      stderr: Buffer.concat(err).toString() }));
+    child.stdin.on('error', () => {});
+    child.stdin.end(input ?? '');
+  });
+}
+
+export { withDisplay };
 
 // "press button=1 x=3 root=3,4" as { kind: 'press', button: '1', x: '3', root: '3,4' }.
 function parseRecorded(line) {
