@@ -1,8 +1,8 @@
-// The shot round trip on Wayland next to the same on X11 and next to grim, in
-// one run: morvik-input serve on a private headless sway (the Wayland backend
-// forced), on a private headless kwin (the KDE backend forced, run as kwin's
-// user) and on a private Xvfb, all 1280 x 720 showing the same desktop-like
-// picture through our painter clients; `shot 1280 720 0.75` from the request
+// The shot round trip on Wayland next to the same on X11, KDE and GNOME and
+// next to grim, in one run: morvik-input serve on a private headless sway (the
+// Wayland backend forced), on a private Xvfb, on a private headless kwin (the
+// KDE backend forced, run as kwin's user) and on a private headless mutter,
+// all 1280 x 720 showing the same desktop-like picture through our painter clients; `shot 1280 720 0.75` from the request
 // written to the reply read, of a changed screen (the painter switched to the
 // mirrored picture and the frame is in) and of an unchanged one, the two
 // desktops in turns; the first shot of a fresh serve process (the stream's
@@ -29,6 +29,7 @@
 #include "bench/timing.h"
 #include "tests/support/child_process.h"
 #include "tests/support/kwin_server.h"
+#include "tests/support/gnome_server.h"
 #include "tests/support/sway_server.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/xvfb_server.h"
@@ -103,8 +104,10 @@ int main(int argc, char** argv) {
                                                  kwin.user_environment());
         std::vector<std::string> kde_environment = kwin.user_environment();
         kde_environment.push_back("MORVIK_INPUT_BACKEND=kde");
+        GnomeServer gnome(GnomeOptions{.width = screen_w, .height = screen_h});
+        wayland_test::PainterSession gnome_painter({MORVIK_WAYLAND_PAINTER, "fullscreen"}, gnome.client_environment());
 
-        Desktop desktops[3];
+        Desktop desktops[4];
         desktops[0].name = "Wayland";
         desktops[0].environment = wayland_environment;
         desktops[0].show = [&](const std::string& path) { wayland_painter.paint("picture " + path); };
@@ -119,6 +122,9 @@ int main(int argc, char** argv) {
         desktops[2].environment = kde_environment;
         desktops[2].serve_command = kwin.user_command({MORVIK_INPUT, "serve"});
         desktops[2].show = [&](const std::string& path) { kde_painter.paint("picture " + path); };
+        desktops[3].name = "GNOME";
+        desktops[3].environment = gnome.client_environment();
+        desktops[3].show = [&](const std::string& path) { gnome_painter.paint("picture " + path); };
         for (Desktop& desktop : desktops) desktop.show(picture);
         for (int i = 0; i < runs; ++i) {
             for (Desktop& desktop : desktops) {
@@ -144,8 +150,8 @@ int main(int argc, char** argv) {
         double grim_png = grim_runs(sway, {"-t", "png"}, work.path() / "grim.png", runs);
         double grim_ppm = grim_runs(sway, {"-t", "ppm"}, work.path() / "grim.ppm", runs);
 
-        std::printf("%d x %d, shot 1280 720 0.75, %d shots of each kind in turns; headless sway (pixman), headless kwin "
-                    "(llvmpipe), Xvfb\n",
+        std::printf("%d x %d, shot 1280 720 0.75, %d shots of each kind in turns; headless sway (pixman), Xvfb, "
+                    "headless kwin (llvmpipe), headless mutter\n",
                     screen_w, screen_h, shots);
         for (Desktop& desktop : desktops)
             std::printf("serve shot on %-8s changed screen: median %7.2f ms   unchanged: %6.2f ms   first of a process: "
@@ -155,6 +161,9 @@ int main(int argc, char** argv) {
         std::printf("grim -t png, one process each:          median %7.2f ms  (%d runs)\n", grim_png, runs);
         std::printf("grim -t ppm, one process each:          median %7.2f ms\n", grim_ppm);
         double wayland_changed = median(desktops[0].changed);
+        std::printf("GNOME / X11 (changed): %.2f    (unchanged): %.2f\n",
+                    median(desktops[3].changed) / median(desktops[1].changed),
+                    median(desktops[3].unchanged) / median(desktops[1].unchanged));
         std::printf("Wayland / X11 (changed): %.2f    grim png / Wayland shot: %.1fx    grim ppm / Wayland shot: %.1fx\n",
                     wayland_changed / median(desktops[1].changed), grim_png / wayland_changed,
                     grim_ppm / wayland_changed);

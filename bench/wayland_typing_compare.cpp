@@ -1,9 +1,10 @@
-// Typing text on Wayland beside X11, in one run: how many characters a second
-// reach a terminal intact. On a private headless sway, serve `type` and wtype
-// (one process with the whole text) into foot; on a private headless kwin,
-// serve `type` (the KDE backend, run as kwin's user) into a GTK text view
-// (foot does not run under this kwin); on a private Xvfb, serve `type` into
-// xterm. Each terminal runs a command that keeps every byte it
+// Typing text on Wayland beside X11, KDE and GNOME, in one run: how many
+// characters a second reach a client intact. On a private headless sway,
+// serve `type` and wtype (one process with the whole text) into foot; on a
+// private Xvfb, serve `type` into xterm; on a private headless kwin, serve
+// `type` (the KDE backend, run as kwin's user) into a GTK text view (foot does
+// not run under this kwin); on a private headless mutter, serve `type` into
+// the same GTK text view, fullscreen. Each terminal runs a command that keeps every byte it
 // gets; a run lasts from the start of the typing until all of it has arrived
 // (or 60 s), and the characters that arrived wrong are counted (the edit
 // distance between what was asked for and what arrived).
@@ -22,6 +23,7 @@
 #include "bench/typing_session.h"
 #include "tests/clients/gtk_text_view.h"
 #include "tests/support/child_process.h"
+#include "tests/support/gnome_server.h"
 #include "tests/support/keeping_terminal.h"
 #include "tests/support/kwin_server.h"
 #include "tests/support/sway_server.h"
@@ -98,17 +100,26 @@ int main(int argc, char** argv) {
         kde_env.push_back("MORVIK_INPUT_BACKEND=kde");
         Serve kde_serve{ChildProcess(kwin.user_command({MORVIK_INPUT, "serve"}), kde_env)};
 
-        std::printf("typing %zu characters of each kind: into foot on a headless sway, a GTK text view on a headless "
-                    "kwin, xterm on Xvfb\n",
+        GnomeServer gnome;
+        GtkTextView gnome_view(gnome.user_command({"/usr/bin/python3", GtkTextView::script(), "fullscreen"}),
+                               gnome.user_environment());
+        size_t gnome_taken = 0;
+        Serve gnome_serve{ChildProcess({MORVIK_INPUT, "serve"}, gnome.client_environment())};
+
+        std::printf("typing %zu characters of each kind: into foot on a headless sway, xterm on Xvfb, a GTK text "
+                    "view on a headless kwin and on a headless mutter\n",
                     characters);
         auto foot_typed = [&](size_t size) { return foot.fresh(size, std::chrono::seconds(60)); };
         auto xterm_typed = [&](size_t size) { return xterm.fresh(size, std::chrono::seconds(60)); };
-        auto gtk_typed = [&](size_t size) {
-            std::string text = gtk.text_of_at_least(gtk_taken + size, std::chrono::seconds(60));
-            std::string fresh = text.substr(std::min(gtk_taken, text.size()));
-            gtk_taken = text.size();
+        // What arrived in a view since the last look.
+        auto fresh_in = [](GtkTextView& view, size_t& taken, size_t size) {
+            std::string text = view.text_of_at_least(taken + size, std::chrono::seconds(60));
+            std::string fresh = text.substr(std::min(taken, text.size()));
+            taken = text.size();
             return fresh;
         };
+        auto gtk_typed = [&](size_t size) { return fresh_in(gtk, gtk_taken, size); };
+        auto gnome_typed = [&](size_t size) { return fresh_in(gnome_view, gnome_taken, size); };
         for (const TextKind& kind : kinds) {
             size_t count = code_points(kind.text).size();
             std::printf("%s:\n", kind.name);
@@ -122,12 +133,15 @@ int main(int argc, char** argv) {
             print("X11", "morvik-input serve type", count, x11_ours, ours);
             Result kde_ours = measure(kind.text, [&] { kde_serve.type(kind.text); }, gtk_typed);
             print("KDE", "morvik-input serve type", count, kde_ours, ours);
+            Result gnome_ours = measure(kind.text, [&] { gnome_serve.type(kind.text); }, gnome_typed);
+            print("GNOME", "morvik-input serve type", count, gnome_ours, ours);
             // Let the keymap changes settle before the next kind.
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
         wayland_serve.process.finish();
         x11_serve.process.finish();
         kde_serve.process.finish();
+        gnome_serve.process.finish();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "wayland_typing_compare: %s\n", error.what());
         return 1;

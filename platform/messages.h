@@ -81,16 +81,19 @@ struct Message {
     M(wayland_module_out_of_memory, "module Wayland : mémoire insuffisante", "out of memory") \
     M(kde_module_name, "module KDE", "the KDE module") \
     M(kde_module_out_of_memory, "module KDE : mémoire insuffisante", "out of memory") \
+    M(gnome_module_name, "module GNOME", "the GNOME module") \
+    M(gnome_module_out_of_memory, "module GNOME : mémoire insuffisante", "out of memory") \
     /* Which desktop */ \
     M(program_prefix, "morvik-input : {MESSAGE}", "a message of the program on standard error") \
     M(wayland_forced_unusable, "bureau Wayland demandé (MORVIK_INPUT_BACKEND=wayland) et inutilisable : {REASON}", "Wayland desktop asked for and unusable") \
+    M(gnome_forced_unusable, "bureau GNOME demandé (MORVIK_INPUT_BACKEND=gnome) et inutilisable : {REASON}", "GNOME desktop asked for and unusable") \
     M(no_desktop_both_unset, "aucun bureau joignable : DISPLAY et WAYLAND_DISPLAY absents", "no desktop reachable: neither variable is set") \
     M(no_desktop_wayland_unset, "aucun bureau joignable : {X11}, WAYLAND_DISPLAY absent", "no desktop reachable: X11 did not answer, WAYLAND_DISPLAY unset") \
     M(no_desktop_wayland_unusable, "aucun bureau joignable : {X11}, WAYLAND_DISPLAY={NAME} inutilisable ({REASON})", "no desktop reachable: neither X11 nor Wayland can be driven") \
     M(x11_forced_unreachable, "bureau X11 demandé (MORVIK_INPUT_BACKEND=x11) : {X11}", "X11 desktop asked for: its display cannot be reached") \
     M(display_unreachable, "DISPLAY={NAME} injoignable", "DISPLAY cannot be reached") \
     M(display_unset, "DISPLAY absent", "DISPLAY unset") \
-    M(backend_variable_invalid, "MORVIK_INPUT_BACKEND : x11, wayland ou kde attendu, pas « {VALUE} »", "x11, wayland or kde expected, not VALUE") \
+    M(backend_variable_invalid, "MORVIK_INPUT_BACKEND : x11, wayland, kde ou gnome attendu, pas « {VALUE} »", "x11, wayland, kde or gnome expected, not VALUE") \
     M(kde_forced_unusable, "bureau KDE demandé (MORVIK_INPUT_BACKEND=kde) et inutilisable : {REASON}", "KDE desktop asked for and unusable") \
     /* X11 */ \
     M(x11_display_unreachable, "X : affichage inaccessible", "display unreachable") \
@@ -153,6 +156,20 @@ struct Message {
     M(kde_screenshot_failed, "Capture d'écran de kwin (ScreenShot2) impossible : {REASON}", "kwin's screenshot impossible") \
     M(kde_screenshot_unreadable, "image illisible", "unreadable picture") \
     M(kde_screenshot_timed_out, "délai dépassé", "timed out") \
+    /* GNOME */ \
+    M(gnome_bus_unreachable, "Impossible de joindre le bus de session D-Bus : {REASON}.", "cannot reach the D-Bus session bus") \
+    M(gnome_remote_desktop_missing, "Le bus de session n'offre pas le bureau à distance de GNOME (org.gnome.Mutter.RemoteDesktop).", "the session bus has no GNOME remote desktop") \
+    M(gnome_session_refused, "GNOME refuse la session de bureau à distance : {REASON}", "GNOME refuses the remote desktop session") \
+    M(gnome_call_refused, "GNOME refuse l'entrée : {REASON}", "GNOME refuses the input") \
+    M(gnome_session_closed, "La session de bureau à distance de GNOME est fermée.", "the GNOME remote desktop session is closed") \
+    M(gnome_no_stream, "GNOME ne donne aucun flux de l'écran.", "GNOME gives no stream of the screen") \
+    M(gnome_no_keyboard, "Le compositeur de GNOME ne donne pas la disposition de son clavier.", "the GNOME compositor gives no keyboard layout") \
+    M(gnome_key_not_on_layout, "La disposition du clavier de GNOME n'a aucune touche pour {NAME}.", "the GNOME keyboard layout has no key for NAME") \
+    M(gnome_clipboard_refused, "GNOME refuse le presse-papiers de la session : {REASON}", "GNOME refuses the session's clipboard") \
+    M(gnome_paste_unread, "Texte hors de la disposition du clavier non collé : aucune fenêtre n'a lu le presse-papiers.", "text off the layout not pasted: no window read the clipboard") \
+    M(gnome_pipewire_unreachable, "Impossible de joindre PipeWire pour le flux de l'écran.", "cannot reach PipeWire for the screen stream") \
+    M(gnome_stream_failed, "Le flux PipeWire de l'écran a échoué : {REASON}", "the PipeWire stream of the screen failed") \
+    M(gnome_stream_ended, "Le flux de l'écran de GNOME s'est arrêté.", "the GNOME screen stream stopped") \
     /* MCP options */ \
     M(mcp_max_image_usage, "mcp : --max-image LARGEURxHAUTEUR (de 16 à 8192)", "--max-image WIDTHxHEIGHT (16 to 8192)") \
     M(mcp_max_pixels_usage, "mcp : --max-pixels NOMBRE (256 ou plus)", "--max-pixels COUNT (256 or more)") \

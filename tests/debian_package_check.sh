@@ -36,6 +36,10 @@ kde_module=${module%/*}/morvik-input-kde.so
 for file in "$kde_module" "${module%/*}/morvik-input-clipboard-keeper" ./usr/share/applications/org.morvik.input.desktop; do
   grep -qx -- "$file" <<<"$contents" || { echo "the package lacks $file"; exit 1; }
 done
+# The GNOME backend, beside it too; its capture reads PipeWire.
+gnome_module=${module%/*}/morvik-input-gnome.so
+grep -qx -- "$gnome_module" <<<"$contents" || { echo "the package lacks the GNOME module: $contents"; exit 1; }
+grep -q libpipewire-0.3-0 <<<"$depends" || { echo "Depends lacks libpipewire-0.3-0: $depends"; exit 1; }
 for file in ./usr/bin/morvik-input ./usr/share/man/man1/morvik-input.1.gz; do
   grep -qx -- "$file" <<<"$contents" || { echo "the package lacks $file"; exit 1; }
 done
@@ -75,6 +79,8 @@ grep -qx 'Exec=/usr/bin/morvik-input' "$entry" || { echo "the desktop entry's Ex
 grep -qx 'X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input' "$entry" || { echo "the desktop entry lacks fake input"; exit 1; }
 grep -qx 'X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2' "$entry" ||
   { echo "the desktop entry lacks ScreenShot2"; exit 1; }
+exported=$(nm -D --defined-only "$work/root/$gnome_module" | awk '{print $3}')
+[ "$exported" = morvik_gnome_backend ] || { echo "the GNOME module exports: $exported"; exit 1; }
 version=$("$work/root/usr/bin/morvik-input" --version)
 [ "$version" = "morvik-input $(dpkg-deb -f "$package" Version)" ] || { echo "--version says: $version"; exit 1; }
 
@@ -88,10 +94,10 @@ read -r -t 20 -u "$display_fd" number || { echo "Xvfb did not start"; exit 1; }
 # Everything the program and its modules load is found, from the package or
 # the system, and serve mode loads the modules: the key goes out, the shot is
 # a JPEG.
-check_program() {  # PROGRAM MODULE WHAT (the keyboard and Wayland modules beside the capture module)
+check_program() {  # PROGRAM MODULE WHAT (the keyboard, Wayland, KDE and GNOME modules beside the capture module)
   missing=$(ldd "$1" "$2" "$(dirname "$2")/morvik-input-keyboard.so" "$(dirname "$2")/morvik-input-wayland.so" \
-              "$(dirname "$2")/morvik-input-kde.so" "$(dirname "$2")/morvik-input-clipboard-keeper" |
-            grep 'not found' || true)
+              "$(dirname "$2")/morvik-input-kde.so" "$(dirname "$2")/morvik-input-clipboard-keeper" \
+              "$(dirname "$2")/morvik-input-gnome.so" | grep 'not found' || true)
   [ -z "$missing" ] || { echo "the $3 program lacks: $missing"; exit 1; }
   reply=$(printf '1 key a\n2 shot 32 20\n' | DISPLAY=":$number" timeout 20 "$1" serve)
   [[ "$reply" == "1 ok "$'\n'"2 ok /9j/"* ]] || { echo "the $3 program's key and shot: ${reply:0:200}"; exit 1; }
@@ -102,6 +108,9 @@ check_program() {  # PROGRAM MODULE WHAT (the keyboard and Wayland modules besid
   said=$(WAYLAND_DISPLAY=/nonexistent/wayland-9 MORVIK_INPUT_BACKEND=kde "$1" info 2>&1 >/dev/null)
   [[ "$said" == *"bureau KDE demandé"*"Impossible de joindre le compositeur Wayland"* ]] ||
     { echo "the $3 program on KDE: $said"; exit 1; }
+  # And its GNOME module: forced onto a session bus that is not there, the same.
+  said=$(DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus MORVIK_INPUT_BACKEND=gnome "$1" info 2>&1 >/dev/null)
+  [[ "$said" == *"Impossible de joindre le bus de session D-Bus"* ]] || { echo "the $3 program on GNOME: $said"; exit 1; }
 }
 check_program "$work/root/usr/bin/morvik-input" "$work/root/$module" packaged
 # The same from `cmake --install` into a prefix of its own.

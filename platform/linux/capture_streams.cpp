@@ -9,6 +9,7 @@
 #include "platform/backend/serial_queue.h"
 #include "platform/capture.h"
 #include "platform/kde/kde_capture.h"
+#include "platform/gnome/gnome_capture.h"
 #include "platform/linux/shared/capture_loop.h"
 #include "platform/messages.h"
 #include "platform/wayland/wayland_capture.h"
@@ -46,6 +47,7 @@ constexpr BackendCapture captures[] = {
     {"x11", x11::capture_loop},
     {"wayland", wayland::capture_loop},
     {"kde", kde::capture_loop},
+    {"gnome", gnome::capture_loop},
 };
 
 CaptureLoopMaker loop_of(const char* desktop) {

@@ -1,9 +1,11 @@
 // The installed program's backend, chosen when the process first needs the
-// desktop: MORVIK_INPUT_BACKEND=x11, wayland or kde forces one; otherwise
-// Wayland when WAYLAND_DISPLAY is set, the Wayland module loads and its
-// compositor has the wlroots protocols of input, else KDE when the KDE module
-// loads and that compositor offers kwin's fake input, else X11. The Wayland
-// and KDE backends are modules, so that a process on X11 loads no Wayland library. When X11 is chosen and its
+// desktop: MORVIK_INPUT_BACKEND=x11, wayland, kde or gnome forces one;
+// otherwise Wayland when WAYLAND_DISPLAY is set, the Wayland module loads and
+// its compositor has the wlroots protocols of input, else KDE when the KDE
+// module loads and that compositor offers kwin's fake input, else GNOME when
+// its module opens a remote desktop session on the session bus, else X11.
+// The Wayland, KDE and GNOME backends are modules, so that a process on X11
+// loads none of their libraries. When X11 is chosen and its
 // server does not answer either, one line on standard error says which
 // variable is missing or names what did not answer, once per process: the
 // commands' own answers (a zero size, the permission refused) do not.
@@ -20,15 +22,14 @@
 #include "platform/linux/module_places.h"
 #include "platform/linux/unusable_backend.h"
 #include "platform/messages.h"
+#include "platform/gnome/gnome_module.h"
 #include "platform/wayland/wayland_module.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_desktop.h"
 
 namespace {
 
-// Both modules' entries have this shape.
-static_assert(std::is_same_v<morvik_wayland_backend_function, morvik_kde_backend_function>);
-
+// A backend module of this shape: its entry, the file and how messages name it.
 struct BackendModule {
     const char* file;
     const char* entry;
@@ -37,6 +38,11 @@ struct BackendModule {
 constexpr BackendModule wayland_module{MORVIK_WAYLAND_MODULE_FILE, MORVIK_WAYLAND_MODULE_ENTRY,
                                        messages::wayland_module_name.french};
 constexpr BackendModule kde_module{MORVIK_KDE_MODULE_FILE, MORVIK_KDE_MODULE_ENTRY, messages::kde_module_name.french};
+constexpr BackendModule gnome_module{MORVIK_GNOME_MODULE_FILE, MORVIK_GNOME_MODULE_ENTRY,
+                                     messages::gnome_module_name.french};
+// Every module's entry has this shape.
+static_assert(std::is_same_v<morvik_wayland_backend_function, morvik_kde_backend_function>);
+static_assert(std::is_same_v<morvik_wayland_backend_function, morvik_gnome_backend_function>);
 
 const morvik_desktop_backend* load_backend(const BackendModule& which, std::string& why) {
     const char* what = which.what;
@@ -46,8 +52,8 @@ const morvik_desktop_backend* load_backend(const BackendModule& which, std::stri
     char reason[512] = "";
     const morvik_desktop_backend* table =
         entry != nullptr ? entry(desktop_backend_version, {reason, sizeof reason}) : nullptr;
-    // The module says why it refused (no compositor, protocols missing); it
-    // says nothing when it is of another version.
+    // The module says why it refused (no compositor, protocols missing, no
+    // remote desktop); it says nothing when it is of another version.
     if (table == nullptr && reason[0] != '\0') {
         platform::close_module(*module);
         why = reason;
@@ -95,6 +101,10 @@ const morvik_desktop_backend& choose() {
             if (const morvik_desktop_backend* kde = load_backend(kde_module, why)) return *kde;
             return platform::unusable_backend(messages::format(messages::kde_forced_unusable, why));
         }
+        if (std::strcmp(forced, "gnome") == 0) {
+            if (const morvik_desktop_backend* gnome = load_backend(gnome_module, why)) return *gnome;
+            return platform::unusable_backend(messages::format(messages::gnome_forced_unusable, why));
+        }
         if (std::strcmp(forced, "wayland") != 0)
             return platform::unusable_backend(messages::format(messages::backend_variable_invalid, forced));
         if (const morvik_desktop_backend* wayland = load_backend(wayland_module, why)) return *wayland;
@@ -107,10 +117,19 @@ const morvik_desktop_backend& choose() {
                                            : messages::format(messages::no_desktop_wayland_unset, x11_missing()));
     if (const morvik_desktop_backend* wayland = load_backend(wayland_module, why)) return *wayland;
     // kwin has no wlroots protocols of input: its own fake input instead. The
-    // hint, when neither serves, gives both reasons where they differ.
+    // hint, when none serves, gives both reasons where they differ.
     std::string kde_why;
     if (const morvik_desktop_backend* kde = load_backend(kde_module, kde_why)) return *kde;
-    if (kde_why != why) why = as_clause(why) + " ; " + as_clause(kde_why);
+    // A compositor with neither may be GNOME's, whose remote desktop is on the
+    // session bus. Its reason replaces the others only where there was a GNOME
+    // desktop to speak of.
+    std::string gnome_why;
+    if (const morvik_desktop_backend* gnome = load_backend(gnome_module, gnome_why)) return *gnome;
+    if (gnome_why != messages::gnome_remote_desktop_missing.french && gnome_why.find("D-Bus") == std::string::npos &&
+        gnome_why.find(MORVIK_GNOME_MODULE_FILE) == std::string::npos)
+        why = gnome_why;
+    else if (kde_why != why)
+        why = as_clause(why) + " ; " + as_clause(kde_why);
     return x11_told_if_unreachable(
         messages::format(messages::no_desktop_wayland_unusable, x11_missing(), wayland_display, as_clause(why)));
 }

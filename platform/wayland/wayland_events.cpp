@@ -8,6 +8,7 @@
 #include "platform/linux/shared/mouse_buttons.h"
 #include "platform/linux/shared/pc_key_codes.h"
 #include "platform/linux/shared/unicode_units.h"
+#include "platform/linux/shared/wheel_notches.h"
 #include "platform/wayland/wayland_desktop.h"
 #include "platform/wayland/wayland_flag_keys.h"
 #include "platform/wayland/wayland_selections.h"
@@ -19,9 +20,6 @@ namespace {
 
 using platform::MouseEventType;
 using platform::PostFailure;
-
-// The core counts the wheel in pixel units, a notch being this many.
-constexpr double units_per_notch = 80;
 
 // The buttons by their index (platform/linux/shared/mouse_buttons.h).
 constexpr std::array<Button, platform::mouse_button_count> buttons{Button::left, Button::right, Button::middle,
@@ -68,22 +66,14 @@ PostFailure post_mouse(Desktop& desktop, const morvik_event& event, uint64_t fla
     return press_button(connection, desktop.places, desktop.pointer, *button, down);
 }
 
-// Notches of the core's pixel units, at least one for any turn: the core says
-// up and left where the protocol counts down and right.
-int32_t notches(int32_t units) {
-    if (units == 0) return 0;
-    long steps = std::lround(-units / units_per_notch);
-    return steps != 0 ? static_cast<int32_t>(steps) : (units > 0 ? -1 : 1);
-}
-
 PostFailure post_scroll(Desktop& desktop, const morvik_event& event, uint64_t flags) {
     if (event.vertical == 0 && event.horizontal == 0) return std::nullopt;
     if (PostFailure failure = hold(desktop, flags)) return failure;
     Connection& connection = *desktop.connection;
     if (PostFailure failure = turn_wheel(connection, desktop.places, desktop.pointer, WheelAxis::vertical,
-                                         notches(event.vertical)))
+                                         platform::notches(event.vertical)))
         return failure;
-    return turn_wheel(connection, desktop.places, desktop.pointer, WheelAxis::horizontal, notches(event.horizontal));
+    return turn_wheel(connection, desktop.places, desktop.pointer, WheelAxis::horizontal, platform::notches(event.horizontal));
 }
 
 // A lone surrogate stays as it is, for type_text to refuse.

@@ -13,23 +13,6 @@ namespace wayland {
 
 namespace {
 
-// The text of a keymap that the compositor sent; none when it is not one
-// that xkbcommon reads. The descriptor is ours to close.
-std::optional<std::string> keymap_text(uint32_t format, int32_t fd, uint32_t size) {
-    std::optional<std::string> text;
-    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
-        void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (mapped != MAP_FAILED) {
-            // The text ends with a NUL, which the size counts.
-            const char* start = static_cast<const char*>(mapped);
-            text.emplace(start, start[size - 1] == '\0' ? size - 1 : size);
-            munmap(mapped, size);
-        }
-    }
-    close(fd);
-    return text;
-}
-
 // The keymap of text, when it is a keyboard's layout; else none.
 UserKeymap layout_of(xkb_context* context, std::string text) {
     UserKeymap layout;
@@ -84,6 +67,21 @@ constexpr wl_keyboard_listener announced_keymap_listener{on_announced_keymap, on
                                                          on_key,              on_modifiers, on_repeat_info};
 
 }  // namespace
+
+std::optional<std::string> keymap_text(uint32_t format, int32_t fd, uint32_t size) {
+    std::optional<std::string> text;
+    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+        void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapped != MAP_FAILED) {
+            // The text ends with a NUL, which the size counts.
+            const char* start = static_cast<const char*>(mapped);
+            text.emplace(start, start[size - 1] == '\0' ? size - 1 : size);
+            munmap(mapped, size);
+        }
+    }
+    close(fd);
+    return text;
+}
 
 bool is_keyboard_layout(xkb_keymap* keymap) {
     // Q to P, A to L, Z to M on a PC keyboard, as xkbcommon numbers keys (evdev + 8).

@@ -4,6 +4,7 @@
 // that the compositor announces, among them the layout that the user switches to.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/linux/shared/xkb_refs.h"
@@ -25,6 +26,10 @@ struct UserKeymap {
 // (xkbcommon's defaults for those unset). An empty keymap, with a French
 // message in why, when neither can be had.
 UserKeymap user_keymap(Connection& connection, xkb_context* context, std::string& why);
+
+// The text of a keymap that the compositor sent (wl_keyboard.keymap); none
+// when it is not one that xkbcommon reads. The descriptor is ours to close.
+std::optional<std::string> keymap_text(uint32_t format, int32_t fd, uint32_t size);
 
 // A keyboard's layout gives a symbol to every key of the letters' three rows,
 // in its first group. The keymaps of tools that type through virtual

@@ -12,8 +12,16 @@ sys.stdout.reconfigure(encoding="utf-8")
 
 
 def focused(*_):
-    print("ready", flush=True)
+    # Once: a desktop whose only keyboard is a virtual one that comes and
+    # goes gives the focus again each time one joins the seat.
+    global told
+    if not told:
+        print("ready", flush=True)
+        told = True
     return False
+
+
+told = False
 
 
 def returned(entry):

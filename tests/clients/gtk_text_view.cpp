@@ -9,7 +9,8 @@
 namespace {
 
 std::vector<std::string> on_wayland(std::vector<std::string> environment) {
-    environment.push_back("GDK_BACKEND=wayland");
+    // No accessibility bus to look for: the view starts sooner without.
+    environment.insert(environment.end(), {"GDK_BACKEND=wayland", "NO_AT_BRIDGE=1"});
     return environment;
 }
 

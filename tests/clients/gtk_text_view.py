@@ -1,5 +1,7 @@
 # A GTK 3 window holding one text view, which has the keyboard focus and
-# keeps Tab and line breaks as typed. Prints "ready" once it has the focus;
+# keeps Tab and line breaks as typed; with the argument "fullscreen" it
+# covers the screen (for a desktop that tiles nothing). Prints "ready" once
+# it first has the focus;
 # for each line on standard input, its whole text on a line of its own, in
 # base64 (UTF-8). It writes only when asked, so that a reader busy elsewhere
 # never blocks it while the text comes.
@@ -12,8 +14,15 @@ gi.require_version("Gtk", "3.0")
 from gi.repository import GLib, Gtk  # noqa: E402
 
 
+told = False
+
+
 def focused(*_):
-    print("ready", flush=True)
+    # Once: the focus comes again after a while elsewhere.
+    global told
+    if not told:
+        print("ready", flush=True)
+        told = True
     return False
 
 
@@ -39,6 +48,9 @@ scrolled.add(view)
 window.add(scrolled)
 window.connect("destroy", Gtk.main_quit)
 GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, asked)
+if sys.argv[1:] == ["fullscreen"]:
+    window.fullscreen()
 window.show_all()
 window.present()
+view.grab_focus()
 Gtk.main()

@@ -11,6 +11,8 @@
 //   ready
 //   focused                        the window has the keyboard focus
 //   enter X Y                      the pointer came onto the window there
+//   focus                          the window has the keyboard's focus
+//   keymap                         the compositor gave a keymap (another layout)
 //   motion X Y
 //   button CODE STATE MODS         CODE the evdev code (272 left...), STATE 1 down, 0 up
 //   axis AXIS VALUE STEPS MODS     AXIS 0 vertical, 1 horizontal; STEPS the
@@ -131,6 +133,7 @@ void on_keymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t s
         }
     }
     close(fd);
+    emit("keymap");
 }
 void on_keyboard_enter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) { emit("focused"); }
 void on_keyboard_leave(void*, wl_keyboard*, uint32_t, wl_surface*) {}

@@ -11,7 +11,7 @@
 
 namespace desktops {
 
-enum class Backend { x11, wayland, kde };
+enum class Backend { x11, wayland, kde, gnome };
 std::string name_of(Backend backend);
 
 // Both desktops are started at this size, so a case's coordinates and sizes
@@ -100,6 +100,7 @@ public:
 std::unique_ptr<Desktop> start_x11_desktop();
 std::unique_ptr<Desktop> start_wayland_desktop();
 std::unique_ptr<Desktop> start_kde_desktop();
+std::unique_ptr<Desktop> start_gnome_desktop();
 
 // Throws DesktopUnavailable or std::runtime_error.
 std::unique_ptr<Desktop> start_desktop(Backend backend);

@@ -133,6 +133,20 @@ const std::string keyboard_of_its_process =
 const std::string kwin_whole_pixels =
     "kwin puts the pointer on whole pixels: the row fractional_move_to_the_nearest_pixel";
 
+// Why rows do not apply to the GNOME desktop of the tests (headless mutter).
+const std::string gnome_layouts =
+    "mutter alone keeps the us layout (the input sources that set others are gnome-shell's): the GNOME tests "
+    "(tests/gnome) press keys and type on us, fr and de, and switch layouts, under gnome-shell";
+const std::string gnome_one_monitor =
+    "the GNOME desktop of the tests has one monitor, not turned: a display's other screens have no counterpart, "
+    "and mutter turns monitors through a display configuration that the tests do not drive";
+const std::string gnome_fresh_process_cursor =
+    "a fresh process cannot know where the pointer is: GNOME lets no client read it, and the backend knows only "
+    "the positions it set itself (serve cases cover the cursor)";
+const std::string gnome_keys_of_the_session =
+    "a remote desktop session's keys are its process's: a key held with keydown goes up when the process ends "
+    "(the row keydown_ends_with_its_process)";
+
 const std::string unknown_position =
     "position du pointeur inconnue : ce bureau ne la donne pas, déplacez d'abord le pointeur (move)";
 
@@ -149,7 +163,7 @@ std::vector<DesktopCase> make_cases() {
     add({.name = "fractional_move_to_the_nearest_pixel",
          .serve = {asks("1 move 10.6 20.4", "1 ok "), asks("2 cursor", "2 ok 11 20")},
          .events = {"motion 11 20"},
-         .not_on = {{Backend::wayland, "Wayland keeps the fraction (the pointer is at 10.6, 20.4), which cursor truncates: "
+         .not_on = {{Backend::gnome, "GNOME keeps the fraction, as Wayland does: the row fractional_move_keeps_the_fraction"}, {Backend::wayland, "Wayland keeps the fraction (the pointer is at 10.6, 20.4), which cursor truncates: "
                                        "the row fractional_move_keeps_the_fraction"}}});
     add({.name = "fractional_move_keeps_the_fraction",
          .serve = {asks("1 move 10.6 20.4", "1 ok "), asks("2 cursor", "2 ok 10 20")},
@@ -168,7 +182,8 @@ std::vector<DesktopCase> make_cases() {
                        succeeds({"move", "1e300", "-1e300"}), succeeds({"cursor"}, "1279 0\n")},
          .events = {"motion 640 360", "motion 11 20", "motion 1279 0", "motion 0 719", "motion 0 10", "motion 0 7",
                     "motion 0 0", "motion 1279 0"},
-         .not_on = {{Backend::wayland, fresh_process_cursor}, {Backend::kde, fresh_process_cursor}}});
+         .not_on = {{Backend::wayland, fresh_process_cursor}, {Backend::kde, fresh_process_cursor},
+                    {Backend::gnome, gnome_fresh_process_cursor}}});
     add({.name = "click_once",
          .one_shots = {succeeds({"click", "140", "230", "left", "1", "-"})},
          .events = join({{"motion 140 230"}, clicks("left", 1)})});
@@ -257,7 +272,8 @@ std::vector<DesktopCase> make_cases() {
          .one_shots = {succeeds({"move", "230", "240"}), succeeds({"mouse", "down", "left"}),
                        succeeds({"move", "250", "260"}), succeeds({"mouse", "up", "left"})},
          .events = {"motion 230 240", "press left -", "motion 250 260", "release left -"},
-         .not_on = {{Backend::wayland, fresh_process_mouse}, {Backend::kde, fresh_process_mouse}}});
+         .not_on = {{Backend::wayland, fresh_process_mouse}, {Backend::kde, fresh_process_mouse},
+                    {Backend::gnome, fresh_process_mouse}}});
     // A session knows where it put the pointer, fraction and all, and nothing before.
     add({.name = "at_the_pointer_once_the_session_moved_it",
          .serve = {asks("1 cursor", "1 err " + unknown_position), asks("2 move 210.7 220.2", "2 ok "),
@@ -341,6 +357,7 @@ std::vector<DesktopCase> make_cases() {
              {"de", {"38", "24", "29", "52", "58"}}}) {
         const std::vector<std::string> letters{"a", "q", "z", "y", "m"};
         DesktopCase c{.name = "letters_on_" + layout, .layout = layout};
+        if (layout != "us") c.not_on[Backend::gnome] = gnome_layouts;
         for (size_t i = 0; i < letters.size(); ++i) {
             c.one_shots.push_back(succeeds({"key", letters[i]}));
             Lines pressed = key(keycodes[i], letters[i]);
@@ -364,7 +381,8 @@ std::vector<DesktopCase> make_cases() {
          .one_shots = {succeeds({"keydown", "ctrl"}), succeeds({"click", "34", "45", "left", "1", "-"}),
                        succeeds({"keyup", "ctrl"})},
          .events = held({ctrl}, join({{"motion 34 45"}, clicks("left", 1, "ctrl")})),
-         .not_on = {{Backend::wayland, keyboard_of_its_process}, {Backend::kde, keyboard_of_its_process}}});
+         .not_on = {{Backend::wayland, keyboard_of_its_process}, {Backend::kde, keyboard_of_its_process},
+                    {Backend::gnome, gnome_keys_of_the_session}}});
     // Flags that ask for the held modifier again neither press it twice nor
     // let go of it at the end of their command.
     add({.name = "keydown_shift_across_processes_under_its_own_flag",
@@ -373,12 +391,14 @@ std::vector<DesktopCase> make_cases() {
                        succeeds({"keyup", "shift"})},
          .events = held({shift}, join({{"motion 100 100"}, clicks("left", 1, "shift"), {"motion 120 100"},
                                        clicks("left", 1, "shift"), key("56", "B", "shift")})),
-         .not_on = {{Backend::wayland, keyboard_of_its_process}, {Backend::kde, keyboard_of_its_process}}});
+         .not_on = {{Backend::wayland, keyboard_of_its_process}, {Backend::kde, keyboard_of_its_process},
+                    {Backend::gnome, gnome_keys_of_the_session}}});
     // A key of the layout named by its keysym.
     add({.name = "keysym_held_across_processes",
          .one_shots = {succeeds({"keydown", "Page_Down"}), succeeds({"keyup", "Page_Down"})},
          .events = key("117", "Next"),
-         .not_on = {{Backend::wayland, keyboard_of_its_process}, {Backend::kde, keyboard_of_its_process}}});
+         .not_on = {{Backend::wayland, keyboard_of_its_process}, {Backend::kde, keyboard_of_its_process},
+                    {Backend::gnome, gnome_keys_of_the_session}}});
     add({.name = "keydown_ends_with_its_process",
          .one_shots = {succeeds({"keydown", "ctrl"}), succeeds({"click", "34", "45", "left", "1", "-"}),
                        succeeds({"keyup", "ctrl"})},
@@ -386,17 +406,23 @@ std::vector<DesktopCase> make_cases() {
          .events = join({held({ctrl}, {}), {"motion 34 45"}, clicks("left", 1)}),
          .not_on = {{Backend::x11, "X11 keeps a key held with keydown down across processes until its keyup"}}});
     add({.name = "ctrl_a_on_fr", .layout = "fr", .one_shots = {succeeds({"key", "ctrl+a"})},
-         .events = held({ctrl}, key("24", "a", "ctrl"))});
+         .events = held({ctrl}, key("24", "a", "ctrl")),
+         .not_on = {{Backend::gnome, gnome_layouts}}});
     add({.name = "ctrl_shift_q_on_fr", .layout = "fr", .one_shots = {succeeds({"key", "ctrl+shift+q"})},
-         .events = held({shift, ctrl}, key("38", "Q", "shift+ctrl"))});
+         .events = held({shift, ctrl}, key("38", "Q", "shift+ctrl")),
+         .not_on = {{Backend::gnome, gnome_layouts}}});
     // A character is the key that types it with no modifier: on fr, 1 needs Shift.
-    add({.name = "digit_on_fr_is_no_key", .layout = "fr", .one_shots = {fails({"key", "ctrl+1"}, "Touche inconnue : 1")}});
+    add({.name = "digit_on_fr_is_no_key", .layout = "fr", .one_shots = {fails({"key", "ctrl+1"}, "Touche inconnue : 1")},
+         .not_on = {{Backend::gnome, gnome_layouts}}});
     add({.name = "keysym_of_a_digit_on_fr", .layout = "fr", .one_shots = {succeeds({"key", "ampersand"})},
-         .events = key("10", "ampersand")});
+         .events = key("10", "ampersand"),
+         .not_on = {{Backend::gnome, gnome_layouts}}});
     add({.name = "ctrl_z_on_de", .layout = "de", .one_shots = {succeeds({"key", "ctrl+z"})},
-         .events = held({ctrl}, key("29", "z", "ctrl"))});
+         .events = held({ctrl}, key("29", "z", "ctrl")),
+         .not_on = {{Backend::gnome, gnome_layouts}}});
     add({.name = "ctrl_y_on_de", .layout = "de", .one_shots = {succeeds({"key", "ctrl+y"})},
-         .events = held({ctrl}, key("52", "y", "ctrl"))});
+         .events = held({ctrl}, key("52", "y", "ctrl")),
+         .not_on = {{Backend::gnome, gnome_layouts}}});
     // Each layout's keys for combinations, symbols and keysyms, in fresh
     // processes and then in a session.
     struct LayoutKeys {
@@ -416,7 +442,8 @@ std::vector<DesktopCase> make_cases() {
                     held({alt}, key("36", "Return", "alt")), key("20", "ssharp")})}})
         add({.name = "keys_one_shot_and_serve_on_" + on.layout, .layout = on.layout,
              .one_shots = each_in_a_process(on.commands), .serve = as_requests(on.commands),
-             .events = join({on.events, on.events})});
+             .events = join({on.events, on.events}),
+         .not_on = {{Backend::gnome, gnome_layouts}}});
     // The user switches layouts while a serve session lives: each key after a
     // switch is the one of the new layout, and a key held across the switch
     // goes up as it went down.
@@ -426,24 +453,29 @@ std::vector<DesktopCase> make_cases() {
                    asks("5 key ctrl+z", "5 ok "), asks("6 key ampersand", "6 ok ")},
          .events = join({held({ctrl}, key("52", "z", "ctrl")), held({ctrl}, key("29", "z", "ctrl")),
                          held({ctrl}, key("52", "y", "ctrl")), held({ctrl}, key("24", "a", "ctrl")),
-                         held({ctrl}, key("25", "z", "ctrl")), key("10", "ampersand")})});
+                         held({ctrl}, key("25", "z", "ctrl")), key("10", "ampersand")}),
+         .not_on = {{Backend::gnome, gnome_layouts}}});
     add({.name = "key_held_across_a_layout_switch",
          .serve = {asks("1 keydown z", "1 ok "), switches_to("de"), asks("2 keyup z", "2 ok ")},
          // The key that went down for z, which types y once it has gone up.
-         .events = {"key-press 52 z -", "key-release 52 y -"}});
+         .events = {"key-press 52 z -", "key-release 52 y -"},
+         .not_on = {{Backend::gnome, gnome_layouts}}});
 
     // Text, from the first key of a fresh process, then of a session.
     for (const char* layout : {"us", "fr", "de"})
         add({.name = std::string("mixed_text_on_") + layout, .layout = layout, .one_shots = {types(mixed_text)},
              .serve = {asks("1 type " + base64_of(mixed_text), "1 ok ")}, .receiver = Receiver::text,
-             .text = mixed_text + mixed_text});
+             .text = mixed_text + mixed_text,
+             .not_on = std::string(layout) == "us" ? std::map<Backend, std::string>{}
+                                                   : std::map<Backend, std::string>{{Backend::gnome, gnome_layouts}}});
     // Text after a switch of layouts, with characters that the layout before
     // it lacked typed first.
     add({.name = "text_after_layout_switches_in_serve",
          .serve = {asks("1 type " + base64_of("ä€ "), "1 ok "), switches_to("de"),
                    asks("2 type " + base64_of("zyäq zy@€ "), "2 ok "), switches_to("fr"),
                    asks("3 type " + base64_of("zy@€ ça"), "3 ok ")},
-         .receiver = Receiver::text, .text = "ä€ zyäq zy@€ zy@€ ça"});
+         .receiver = Receiver::text, .text = "ä€ zyäq zy@€ zy@€ ça",
+         .not_on = {{Backend::gnome, gnome_layouts}}});
     add({.name = "mixed_text_in_serve",
          .serve = {asks("1 type " + base64_of(mixed_text), "1 ok "), asks("2 type " + base64_of("«ok» ✓"), "2 ok ")},
          .receiver = Receiver::text, .text = mixed_text + "«ok» ✓"});
@@ -502,7 +534,7 @@ std::vector<DesktopCase> make_cases() {
         int w = on.quarter ? screen_height : screen_width, h = on.quarter ? screen_width : screen_height;
         // Off the middle on both axes and off every diagonal: a point that no turn maps onto itself.
         std::string x = std::to_string(w / 4 + 17), y = std::to_string(h * 3 / 4 + 11);
-        std::map<Backend, std::string> not_on;
+        std::map<Backend, std::string> not_on{{Backend::gnome, gnome_one_monitor}};
         if (on.screen != 0) not_on[Backend::wayland] = "a Wayland desktop has no screens of a display for DISPLAY to name";
         not_on[Backend::kde] = on.screen != 0 ? "a Wayland desktop has no screens of a display for DISPLAY to name"
                                               : "the test session has no client that turns kwin's output "

@@ -183,5 +183,6 @@ void PrintTo(Backend backend, std::ostream* out) { *out << name_of(backend); }
 INSTANTIATE_TEST_SUITE_P(X11, DesktopCases, ::testing::ValuesIn(cases_on(Backend::x11)), param_name);
 INSTANTIATE_TEST_SUITE_P(Wayland, DesktopCases, ::testing::ValuesIn(cases_on(Backend::wayland)), param_name);
 INSTANTIATE_TEST_SUITE_P(Kde, DesktopCases, ::testing::ValuesIn(cases_on(Backend::kde)), param_name);
+INSTANTIATE_TEST_SUITE_P(Gnome, DesktopCases, ::testing::ValuesIn(cases_on(Backend::gnome)), param_name);
 
 }  // namespace desktops

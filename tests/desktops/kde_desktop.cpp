@@ -5,8 +5,8 @@
 // the user's own programs use fake input.
 #include <optional>
 
-#include "tests/clients/gtk_text_view.h"
 #include "tests/desktops/desktop.h"
+#include "tests/desktops/gtk_text_view_client.h"
 #include "tests/desktops/recorder_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/kwin_server.h"
@@ -19,23 +19,6 @@ namespace {
 // kwin's fake axis carries no discrete steps: a notch is the 15 units that
 // the tool turns it by, as Wayland counts a notch of a mouse.
 constexpr double units_per_notch = 15;
-
-class GtkText : public TextClient {
-public:
-    explicit GtkText(const KwinServer& server)
-        : view_(server.user_command({"/usr/bin/python3", GtkTextView::script()}), server.user_environment()) {}
-
-    // Return as the CR that as_typed makes of it.
-    std::string text_so_far(const std::string& expected) override {
-        std::string text = view_.text_of_at_least(expected.size(), std::chrono::seconds(10));
-        for (char& c : text)
-            if (c == '\n') c = '\r';
-        return text;
-    }
-
-private:
-    GtkTextView view_;
-};
 
 class KdeDesktop : public Desktop {
 public:
@@ -62,7 +45,10 @@ public:
         return std::make_unique<RecorderClient>(server_->user_command({MORVIK_WAYLAND_RECORDER, "fullscreen"}),
                                                 server_->user_environment(), nullptr, units_per_notch);
     }
-    std::unique_ptr<TextClient> text_client() override { return std::make_unique<GtkText>(*server_); }
+    std::unique_ptr<TextClient> text_client() override {
+        return std::make_unique<GtkText>(server_->user_command({"/usr/bin/python3", GtkTextView::script()}),
+                                         server_->user_environment());
+    }
     std::unique_ptr<PainterClient> painter() override {
         return std::make_unique<Painter>(server_->user_command({MORVIK_WAYLAND_PAINTER, "fullscreen"}),
                                          server_->user_environment());

@@ -32,7 +32,7 @@ std::vector<std::string> lines_of(const std::string& line, double units_per_notc
     std::string kind;
     words >> kind;
     // The modifiers that a key changed come with the next event (as on X11).
-    if (kind == "enter" || kind == "modifiers" || kind == "focused") return {};
+    if (kind == "enter" || kind == "modifiers" || kind == "focused" || kind == "keymap") return {};
     if (kind == "motion") {
         std::string x, y;
         words >> x >> y;
@@ -75,18 +75,26 @@ RecorderClient::RecorderClient(const std::vector<std::string>& command, const st
     for (std::optional<std::string> line; !ready && (line = child_.read_line());) {
         ready = *line == "ready";
         focused = focused || *line == "focused";
+        if (*line == "keymap") ++keymaps_;
     }
     if (!ready) throw std::runtime_error("the Wayland recorder did not start: " + child_.err());
     if (has_focus) {
         focused = has_focus(child_.pid());
     } else {
-        for (std::optional<std::string> line; !focused && (line = child_.read_line());) focused = *line == "focused";
+        for (std::optional<std::string> line; !focused && (line = child_.read_line());) {
+            focused = *line == "focused";
+            if (*line == "keymap") ++keymaps_;
+        }
     }
     if (!focused) throw std::runtime_error("the Wayland recorder did not get the focus");
 }
 
 RecorderClient::~RecorderClient() { child_.finish(std::chrono::seconds(5)); }
 
+// GNOME's compositor tells of a move to where the pointer already is (a
+// process of the tool cannot know that a person did not move it, so it moves
+// it before a click); the others do not. The pointer did not move: no line
+// (nor for a move to where it entered the window).
 std::vector<std::string> RecorderClient::events_so_far() {
     child_.write_line("sync");
     std::vector<std::string> lines;
@@ -94,7 +102,19 @@ std::vector<std::string> RecorderClient::events_so_far() {
         std::optional<std::string> line = child_.read_line();
         if (!line) throw std::runtime_error("the Wayland recorder stopped answering: " + child_.err());
         if (*line == "sync") return lines;
-        for (std::string& normal : normalized(*line)) lines.push_back(std::move(normal));
+        if (*line == "keymap") ++keymaps_;
+        if (line->rfind("enter ", 0) == 0) {
+            std::istringstream words(line->substr(6));
+            std::string x, y;
+            words >> x >> y;
+            last_motion_ = "motion " + rounded(x) + " " + rounded(y);
+        }
+        for (std::string& normal : normalized(*line)) {
+            bool motion = normal.rfind("motion ", 0) == 0;
+            if (motion && normal == last_motion_) continue;
+            if (motion) last_motion_ = normal;
+            lines.push_back(std::move(normal));
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // Our Wayland recorder (tests/clients/wayland_recorder.cpp) as the event
-// client of a Wayland desktop (sway's or kwin's): its log turned into the
-// normalized lines of desktop.h.
+// client of a Wayland desktop (sway's, kwin's, GNOME's): its log turned into
+// the normalized lines of desktop.h.
 #pragma once
 
 #include <sys/types.h>
@@ -13,6 +13,8 @@
 #include "tests/support/child_process.h"
 
 namespace desktops {
+
+inline constexpr const char* recorder_app_id = "morvik-wayland-recorder";
 
 class RecorderClient : public EventClient {
 public:
@@ -29,12 +31,16 @@ public:
     ~RecorderClient() override;
 
     std::vector<std::string> events_so_far() override;
+    // How many keymaps the compositor has given it, as far as read.
+    int keymaps() const { return keymaps_; }
 
 private:
     std::vector<std::string> normalized(const std::string& line) const;
 
     ChildProcess child_;
     double units_per_notch_;
+    std::string last_motion_;  // where the pointer was last seen
+    int keymaps_ = 0;
 };
 
 }  // namespace desktops

@@ -1,10 +1,7 @@
 // The Wayland desktop: a private headless sway of the screen's size, its
 // output turned with swaymsg, our Wayland recorder for events, foot for text,
 // our Wayland painter; the recorder's log turned into the normalized lines.
-#include <cmath>
 #include <nlohmann/json.hpp>
-#include <optional>
-#include <sstream>
 
 #include "tests/desktops/desktop.h"
 #include "tests/desktops/recorder_client.h"
@@ -17,7 +14,6 @@ namespace desktops {
 
 namespace {
 
-constexpr const char* recorder_app_id = "morvik-wayland-recorder";
 
 class FootText : public TextClient {
 public:

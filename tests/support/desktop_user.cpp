@@ -88,7 +88,8 @@ std::vector<std::string> environment_without_desktop() {
     for (const std::string& entry : environment_with_display(""))
         if (!starts_with(entry, "WAYLAND_DISPLAY=") && !starts_with(entry, "WAYLAND_SOCKET=") &&
             !starts_with(entry, "SWAYSOCK=") && !starts_with(entry, "XKB_DEFAULT_") &&
-            !starts_with(entry, "DBUS_SESSION_BUS_ADDRESS="))
+            !starts_with(entry, "DBUS_SESSION_BUS_ADDRESS=") && !starts_with(entry, "DBUS_SYSTEM_BUS_ADDRESS=") &&
+            !starts_with(entry, "PIPEWIRE_"))
             out.push_back(entry);
     return out;
 }

@@ -4,6 +4,8 @@
 #include <random>
 #include <vector>
 
+#include "platform/linux/shared/unicode_units.h"
+
 std::u32string code_points(const std::string& utf8) {
     std::u32string out;
     for (size_t i = 0; i < utf8.size();) {
@@ -17,25 +19,7 @@ std::u32string code_points(const std::string& utf8) {
     return out;
 }
 
-std::string utf8_of(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-    return out;
-}
+std::string utf8_of(char32_t c) { return platform::utf8_of(std::u32string_view(&c, 1)); }
 
 std::string utf8_of(const std::u32string& code_points) {
     std::string out;

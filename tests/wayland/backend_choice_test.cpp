@@ -131,7 +131,7 @@ TEST_F(BackendChoiceTest, ForcedWaylandThatCannotBeUsedSaysWhatIsMissing) {
         {"no compositor", "/nonexistent/wayland-9", "wayland",
          prefix + "Impossible de joindre le compositeur Wayland « /nonexistent/wayland-9 »."},
         {"a backend of no known name", server().socket_path().string(), "quartz",
-         "morvik-input : MORVIK_INPUT_BACKEND : x11, wayland ou kde attendu, pas « quartz »"},
+         "morvik-input : MORVIK_INPUT_BACKEND : x11, wayland, kde ou gnome attendu, pas « quartz »"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> env = environment(c.wayland_display, c.forced);

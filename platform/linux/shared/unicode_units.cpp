@@ -1,5 +1,7 @@
 #include "platform/linux/shared/unicode_units.h"
 
+#include <cstdint>
+
 namespace platform {
 
 namespace {
@@ -31,6 +33,29 @@ std::u32string code_points_of(std::u16string_view units) {
         }
     }
     return code_points;
+}
+
+std::string utf8_of(std::u32string_view code_points) {
+    std::string out;
+    for (char32_t c : code_points) {
+        auto value = static_cast<uint32_t>(c);
+        if (value < 0x80) {
+            out += static_cast<char>(value);
+        } else if (value < 0x800) {
+            out += static_cast<char>(0xC0 | (value >> 6));
+            out += static_cast<char>(0x80 | (value & 0x3F));
+        } else if (value < 0x10000) {
+            out += static_cast<char>(0xE0 | (value >> 12));
+            out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (value & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (value >> 18));
+            out += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (value & 0x3F));
+        }
+    }
+    return out;
 }
 
 }  // namespace platform

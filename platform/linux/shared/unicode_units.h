@@ -17,4 +17,7 @@ std::u32string code_points_of(std::u16string_view units);
 
 bool is_surrogate(char32_t value);
 
+// The UTF-8 bytes of code points that are scalar values.
+std::string utf8_of(std::u32string_view code_points);
+
 }  // namespace platform
