@@ -306,7 +306,9 @@ TEST_F(KdeProgramTest, ThePackagesDesktopEntryAuthorisesTheProgram) {
     std::string entry = file_text(MORVIK_DESKTOP_ENTRY);
     const std::string placeholder = "@MORVIK_INSTALLED_PROGRAM@";
     ASSERT_NE(entry.find(placeholder), std::string::npos);
-    entry.replace(entry.find(placeholder), placeholder.size(), MORVIK_INPUT);
+    // The program as kwin sees it run: where the desktop's user reaches it.
+    entry.replace(entry.find(placeholder), placeholder.size(),
+                  DesktopUser::for_this_process().reachable(checking.runtime_directory(), MORVIK_INPUT));
     // Where kwin looks for the user's own entries: the user's data folder.
     std::filesystem::path applications = checking.runtime_directory() / ".local" / "share" / "applications";
     std::filesystem::create_directories(applications);

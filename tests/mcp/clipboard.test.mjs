@@ -27,12 +27,21 @@ after(async () => {
 
 const env = () => withDisplay(xvfb.display);
 const xclipOut = async (selection) => (await run('xclip', ['-o', '-selection', selection], { env: env() })).stdout;
-const xclipIn = (selection, text) => run('xclip', ['-i', '-selection', selection], { env: env(), input: text,
-  writer: true });
+const xclipIn = async (selection, text) => {
+  await run('xclip', ['-i', '-selection', selection], { env: env(), input: text, writer: true });
+  await owned(selection, text);
+};
 const read = async (selection) => JSON.parse(textOf(await call('read_clipboard', selection ? { selection } : {}))).text;
 const ok = { content: [{ type: 'text', text: 'ok' }], isError: false };
 
 const unicode = 'Grüße, 世界 ✓ 🙂\nsecond line\ttab';
+
+// A writer that forks (xsel) may end before its child owns the selection:
+// wait until another reader sees the text, up to 5 s.
+const owned = async (selection, text) => {
+  for (let tries = 0; tries < 250 && await xclipOut(selection) !== text; tries += 1)
+    await new Promise((done) => setTimeout(done, 20));
+};
 
 test('write_clipboard: xclip and xsel read the text, the primary selection untouched', async () => {
   await xclipIn('primary', 'primary before');
@@ -45,6 +54,8 @@ test('write_clipboard: xclip and xsel read the text, the primary selection untou
 test('read_clipboard: what xclip and xsel wrote, each selection its own', async () => {
   await xclipIn('clipboard', 'from xclip é');
   await run('xsel', ['--primary', '--input'], { env: env(), input: 'from xsel ü', writer: true });
+  await owned('clipboard', 'from xclip é');
+  await owned('primary', 'from xsel ü');
   assert.equal(await read(), 'from xclip é');
   assert.equal(await read('clipboard'), 'from xclip é');
   assert.equal(await read('primary'), 'from xsel ü');

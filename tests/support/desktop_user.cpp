@@ -36,6 +36,27 @@ bool fit_for_the_desktop(const std::filesystem::path& place) {
     return !error;
 }
 
+// Whether others may reach the file: every directory above it lets them
+// pass, and the file lets them read it.
+bool others_reach(const std::filesystem::path& file) {
+    struct stat status {};
+    if (stat(file.c_str(), &status) != 0 || (status.st_mode & S_IROTH) == 0) return false;
+    std::filesystem::path walked;
+    for (const std::filesystem::path& part : file.parent_path()) {
+        walked /= part;
+        if (stat(walked.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) return false;
+    }
+    return true;
+}
+
+// Copies from to to unless to is already as new.
+void copy_if_newer(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code missing;
+    auto copied = std::filesystem::last_write_time(to, missing);
+    if (!missing && copied >= std::filesystem::last_write_time(from)) return;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
+
 }  // namespace
 
 DesktopUser DesktopUser::for_this_process() {
@@ -61,8 +82,25 @@ std::vector<std::string> DesktopUser::command(const std::filesystem::path& direc
     if (switched)
         out = {"setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid), "--clear-groups"};
     out.insert(out.end(), {"env", "--chdir=" + directory.string()});
-    out.insert(out.end(), command.begin(), command.end());
+    for (const std::string& word : command) out.push_back(reachable(directory, word));
     return out;
+}
+
+std::string DesktopUser::reachable(const std::filesystem::path& directory, const std::string& path) const {
+    std::error_code error;
+    std::filesystem::path file(path);
+    if (!switched || !file.is_absolute() || !std::filesystem::is_regular_file(file, error) || others_reach(file))
+        return path;
+    std::filesystem::path programs = directory / "programs";
+    if (std::filesystem::create_directory(programs)) hand(programs);
+    std::vector<std::filesystem::path> files{file};
+    // Our program finds its modules beside it.
+    if (file.filename() == "morvik-input")
+        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+            if (starts_with(entry.path().filename().string(), "morvik-input-") && entry.is_regular_file())
+                files.push_back(entry.path());
+    for (const std::filesystem::path& one : files) copy_if_newer(one, programs / one.filename());
+    return (programs / file.filename()).string();
 }
 
 void DesktopUser::hand(const std::filesystem::path& path) const {

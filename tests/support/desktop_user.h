@@ -20,9 +20,15 @@ struct DesktopUser {
 
     // The command to run as that user, started in directory (where we run
     // may be closed to that user, and a terminal starts its shell where it
-    // was started, or not at all).
+    // was started, or not at all). Files that the command names and that user
+    // cannot reach are named by their copies in directory (reachable()).
     std::vector<std::string> command(const std::filesystem::path& directory,
                                      const std::vector<std::string>& command) const;
+    // A path to the file at path that the user may read and run: path itself
+    // when the user reaches it, else its copy in directory/programs (with,
+    // for our program, the modules beside it). The tests may be built under
+    // a directory that only root may enter.
+    std::string reachable(const std::filesystem::path& directory, const std::string& path) const;
     // Makes the path that user's own (when that is not us); throws when it cannot.
     void hand(const std::filesystem::path& path) const;
     // The same for a folder and everything in it.
