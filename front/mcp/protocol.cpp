@@ -27,6 +27,12 @@ const char* server_instructions =
 // as 1e3 or 2.0 (as JSON Schema's integer takes them); a fraction is no id.
 bool valid_id(const json& id) { return id.is_string() || is_whole_number(id); }
 
+// What a request without params is taken to have.
+const json& empty_object() {
+    static const json none = json::object();
+    return none;
+}
+
 json initialize_result(const std::string& version) {
     return {{"protocolVersion", version},
             {"capabilities", {{"tools", {{"listChanged", false}}}}},
@@ -37,7 +43,13 @@ json initialize_result(const std::string& version) {
 }  // namespace
 
 json rpc_result(const json& id, json result) {
-    return {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
+    // Member by member: a brace list builds each member as a pair first, and
+    // every tool call's answer is made here.
+    json answer = json::object();
+    answer.emplace("jsonrpc", "2.0");
+    answer.emplace("id", id);
+    answer.emplace("result", std::move(result));
+    return answer;
 }
 
 json rpc_error(const json& id, int code, const std::string& message) {
@@ -86,8 +98,9 @@ void Session::take_message(const json& message, const BatchRef& batch) {
         return output_.answer(batch, rpc_error(id, invalid_request, messages::rpc_method_not_text.french));
     if (has_id && id.is_null())
         return output_.answer(batch, rpc_error(id, invalid_request, messages::rpc_id_invalid.french));
-    std::string method = message["method"].get<std::string>();
-    json params = message.value("params", json::object());
+    const std::string& method = message["method"].get_ref<const std::string&>();
+    auto given = message.find("params");
+    const json& params = given == message.end() ? empty_object() : *given;
     if (!has_id) {
         if (params.is_object()) take_notification(method, params);
         return output_.answer_none(batch);
@@ -118,7 +131,8 @@ void Session::take_tool_call(const json& id, const json& params, const BatchRef&
     if (!params.contains("name") || !params["name"].is_string())
         return output_.answer(batch, rpc_error(id, invalid_params, messages::rpc_name_not_text.french));
     const std::string& name = params["name"].get_ref<const std::string&>();
-    json arguments = params.value("arguments", json::object());
+    auto given = params.find("arguments");
+    json arguments = given == params.end() ? json::object() : *given;
     if (!arguments.is_object())
         return output_.answer(batch, rpc_error(id, invalid_params, messages::rpc_arguments_not_object.french));
     const Tool* tool = find_tool(name);
@@ -129,11 +143,12 @@ void Session::take_tool_call(const json& id, const json& params, const BatchRef&
         return output_.answer(batch, rpc_result(id, failed_tool_result(*violation)));
     }
     // A token of another kind than JSON-RPC's ids asks for nothing we can name.
-    json meta = params.value("_meta", json::object());
-    json token = meta.is_object() && meta.contains("progressToken") && valid_id(meta["progressToken"])
-                     ? meta["progressToken"]
-                     : json(nullptr);
-    calls_.push({id, tool, std::move(arguments), batch, std::move(token)});
+    const json* token = nullptr;
+    if (auto meta = params.find("_meta"); meta != params.end() && meta->is_object()) {
+        if (auto given_token = meta->find("progressToken"); given_token != meta->end()) token = &*given_token;
+    }
+    json progress_token = token != nullptr && valid_id(*token) ? *token : json(nullptr);
+    calls_.push({id, tool, std::move(arguments), batch, std::move(progress_token)});
 }
 
 void Session::take_notification(const std::string& method, const json& params) {

@@ -8,6 +8,13 @@ namespace mcp {
 
 namespace {
 
+// The object's member of that name, or null.
+const json& member_or_none(const json& object, const char* name) {
+    static const json none;
+    auto found = object.find(name);
+    return found == object.end() ? none : *found;
+}
+
 std::string where(const std::string& path) { return path.empty() ? "arguments" : path; }
 
 // The French noun of each type, for the message.
@@ -45,17 +52,19 @@ std::string number_text(const json& bound) {
 std::optional<std::string> check(const json& schema, const json& value, const std::string& path);
 
 std::optional<std::string> check_object(const json& schema, const json& value, const std::string& path) {
-    const json properties = schema.value("properties", json::object());
-    for (const json& name : schema.value("required", json::array()))
+    // Looked up in place: a call checks its arguments against the schema every time.
+    const json& properties = member_or_none(schema, "properties");
+    for (const json& name : member_or_none(schema, "required"))
         if (!value.contains(name.get<std::string>())) return messages::format(messages::argument_missing, name.get<std::string>());
-    bool closed = schema.contains("additionalProperties") && schema["additionalProperties"] == false;
+    bool closed = member_or_none(schema, "additionalProperties") == false;
     for (const auto& [name, member] : value.items()) {
         std::string member_path = path.empty() ? name : path + "." + name;
-        if (!properties.contains(name)) {
+        auto property = properties.is_object() ? properties.find(name) : properties.end();
+        if (property == properties.end()) {
             if (closed) return messages::format(messages::argument_unknown, member_path);
             continue;
         }
-        if (auto violation = check(properties[name], member, member_path)) return violation;
+        if (auto violation = check(*property, member, member_path)) return violation;
     }
     if (schema.contains("dependentRequired")) {
         for (const auto& [name, needed] : schema["dependentRequired"].items()) {

@@ -35,11 +35,21 @@ constexpr uint64_t recent_input_ms = 1000;
 constexpr int32_t change_slice_ms = 250;
 
 // The picture goes with the answer, written where its marker stands.
+// Made member by member, as rpc_result is, for the same reason.
 json image_content(front::ShotPicture picture, ToolContext& context) {
-    return {{"type", "image"}, {"data", context.pictures.add(std::move(picture))}, {"mimeType", "image/jpeg"}};
+    json part = json::object();
+    part.emplace("type", "image");
+    part.emplace("data", context.pictures.add(std::move(picture)));
+    part.emplace("mimeType", "image/jpeg");
+    return part;
 }
 
-json tool_result(json content) { return {{"content", std::move(content)}, {"isError", false}}; }
+json tool_result(json content) {
+    json result = json::object();
+    result.emplace("content", std::move(content));
+    result.emplace("isError", false);
+    return result;
+}
 
 std::string size_text(PixelSize size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
 
@@ -118,7 +128,10 @@ Expected<json> screenshot_content(const AgentSpace& space, ToolContext& context)
         front::run(front::Shot{space.image.width, space.image.height, jpeg_quality, {}}, context.gate);
     if (!shot) return shot.failure();
     std::string sizes = messages::format(messages::screenshot_sizes, size_text(space.image), size_text(space.screen));
-    return json::array({image_content(std::move(std::get<front::ShotPicture>(*shot)), context), text_content(sizes)});
+    json content = json::array();
+    content.push_back(image_content(std::move(std::get<front::ShotPicture>(*shot)), context));
+    content.push_back(text_content(sizes));
+    return content;
 }
 
 // Makes sure the capture stream for screenshots runs, so that settling sees
@@ -235,7 +248,12 @@ platform::Selection selection_of(const json& arguments) {
 
 }  // namespace
 
-json text_content(const std::string& text) { return {{"type", "text"}, {"text", text}}; }
+json text_content(const std::string& text) {
+    json part = json::object();
+    part.emplace("type", "text");
+    part.emplace("text", text);
+    return part;
+}
 
 json data_result(json data, json content) {
     content.push_back(text_content(front::json_line(data)));

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <limits>
 #include <ostream>
+#include <string>
 
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_main_display.h"
@@ -59,7 +60,12 @@ bool sigpipe_blocked() {
     return sigismember(&mask, SIGPIPE) == 1;
 }
 
-TEST(SigpipeBlocked, AWriteToAClosedPeerFailsInsteadOfEndingTheProcess) {
+// With SIGPIPE's default action (which would end this process) and with
+// SIGPIPE ignored, as the tool has it, where the guard holds nothing off.
+class SigpipeBlockedUnder : public ::testing::TestWithParam<void (*)(int)> {};
+
+TEST_P(SigpipeBlockedUnder, AWriteToAClosedPeerFailsInsteadOfEndingTheProcess) {
+    void (*before)(int) = std::signal(SIGPIPE, GetParam());
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     close(ends[0]);
@@ -73,6 +79,12 @@ TEST(SigpipeBlocked, AWriteToAClosedPeerFailsInsteadOfEndingTheProcess) {
     // Still alive here; the signal was taken away and the mask is as before.
     EXPECT_FALSE(sigpipe_pending());
     EXPECT_FALSE(sigpipe_blocked());
+    std::signal(SIGPIPE, before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Dispositions, SigpipeBlockedUnder, ::testing::Values(SIG_DFL, SIG_IGN),
+                         [](const ::testing::TestParamInfo<void (*)(int)>& disposition) {
+                             return disposition.param == SIG_IGN ? std::string("ignored") : std::string("default");
+                         });
 
 }  // namespace

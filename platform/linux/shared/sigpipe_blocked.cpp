@@ -15,16 +15,26 @@ sigset_t only_sigpipe() {
     return set;
 }
 
+// A SIGPIPE that the program ignores is never raised: nothing to hold off.
+// Asked at each guard (one system call instead of three), since the program
+// may change its mind.
+bool sigpipe_ignored() {
+    struct sigaction current {};
+    return sigaction(SIGPIPE, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+           current.sa_handler == SIG_IGN;
+}
+
 }  // namespace
 
-SigpipeBlocked::SigpipeBlocked() {
+SigpipeBlocked::SigpipeBlocked() : held_(!sigpipe_ignored()) {
+    if (!held_) return;
     sigset_t pipe = only_sigpipe();
     pthread_sigmask(SIG_BLOCK, &pipe, &previous_mask_);
 }
 
 SigpipeBlocked::~SigpipeBlocked() {
     // Nested inside an outer guard: the outer one does the clean-up.
-    if (sigismember(&previous_mask_, SIGPIPE)) return;
+    if (!held_ || sigismember(&previous_mask_, SIGPIPE)) return;
     sigset_t pipe = only_sigpipe();
     sigset_t pending;
     sigpending(&pending);

@@ -19,6 +19,7 @@ public:
     SigpipeBlocked& operator=(const SigpipeBlocked&) = delete;
 
 private:
+    bool held_;  // false where the program ignores SIGPIPE
     sigset_t previous_mask_;
 };
 
