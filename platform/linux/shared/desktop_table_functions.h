@@ -17,12 +17,9 @@
 #include "platform/events.h"
 #include "platform/keyboard_layout.h"
 #include "platform/linux/shared/pc_key_codes.h"
+#include "platform/linux/shared/process_desktop.h"
 
 namespace platform {
-
-// A backend's own: runs use on its desktop, false with why when it cannot be reached.
-template <typename Desktop>
-using WithDesktop = bool (*)(const std::function<void(Desktop&)>& use, std::string& why);
 
 // Where this process last put the pointer (no client may ask a Wayland
 // compositor where it is): 1, else 0 with x and y untouched.
