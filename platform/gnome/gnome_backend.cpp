@@ -6,44 +6,17 @@
 #include <atomic>
 #include <vector>
 
-#include "platform/backend/backend_answers.h"
 #include "platform/backend/posix_clock.h"
-#include "platform/backend/serial_queue.h"
 #include "platform/gnome/gnome_desktop.h"
 #include "platform/gnome/gnome_events.h"
-#include "platform/linux/shared/pc_key_codes.h"
 #include "platform/messages.h"
 #include "platform/wayland/wayland_selections.h"
+#include "platform/wayland/wayland_table_functions.h"
 #include "platform/wayland/wayland_windows.h"
 
 namespace gnome {
 
 namespace {
-
-// No client may ask the compositor where the pointer is: the place where
-// this process last put it, else unknown.
-int pointer_location(double* x, double* y) {
-    bool known = false;
-    with_desktop([&](Desktop& desktop) {
-        if (!desktop.last_position) return;
-        *x = desktop.last_position->x;
-        *y = desktop.last_position->y;
-        known = true;
-    });
-    return known ? 1 : 0;
-}
-
-void main_display_size(double* width, double* height) {
-    *width = 0;
-    *height = 0;
-    with_desktop([&](Desktop& desktop) {
-        std::string why;
-        std::optional<wayland::MainOutput> main = main_monitor(desktop, why);
-        if (!main) return;
-        *width = main->area.width;
-        *height = main->area.height;
-    });
-}
 
 // The remote desktop session gives input and the screen together, and asks
 // the user nothing (the compositor shows that the screen is shared): both are
@@ -57,21 +30,10 @@ int session_open() {
 
 void ask_nothing() {}
 
-int post_event(const morvik_event* event, morvik_message failure) {
-    return platform::post_answer(gnome::post_event(*event), failure);
-}
+// The keyboard layout is the compositor's, as what it sent until now tells.
+bool layout_arrived(Desktop& desktop, std::string& why) { return wayland::dispatch_arrived(*desktop.connection, why); }
 
-// What each key types with no modifier held, from the compositor's layout.
-int copy_keyboard_layout(morvik_keyboard_layout* layout) {
-    bool copied = false;
-    with_desktop([&](Desktop& desktop) {
-        std::string why;
-        if (!wayland::dispatch_arrived(*desktop.connection, why)) return;
-        platform::set_pc_keys(*layout, [&](uint8_t keycode) { return key_characters(desktop.layout, keycode); });
-        copied = true;
-    });
-    return copied ? 1 : 0;
-}
+std::u32string layout_characters(Desktop& desktop, uint8_t keycode) { return key_characters(desktop.layout, keycode); }
 
 // Every change of layout that the compositor announced before the call is seen.
 uint64_t keyboard_layout_generation() {
@@ -84,13 +46,6 @@ uint64_t keyboard_layout_generation() {
     return told;
 }
 
-int screen_unreachable(morvik_message reason) {
-    std::string why;
-    if (with_desktop([](Desktop&) {}, why)) return 0;
-    platform::write_message(reason, why.c_str());
-    return 1;
-}
-
 // The session casts the primary monitor alone: it is the one display, named
 // by its stream's PipeWire node, which capture reads (gnome_capture.h).
 uint32_t main_display_id() {
@@ -99,36 +54,34 @@ uint32_t main_display_id() {
     return id;
 }
 
-void get_shareable_displays(morvik_displays_answer answer, void* context) {
-    platform::run_on_platform_thread([answer, context] {
-        std::string why;
-        uint32_t id = 0;
-        bool reached = with_desktop([&](Desktop& desktop) { id = desktop.session->pipewire_node(); }, why);
-        if (reached) return answer(context, &id, 1, nullptr);
-        platform::answer_displays_error(answer, context, {.message = why});
-    });
+bool stream_node(Desktop& desktop, std::vector<uint32_t>& ids, std::string&) {
+    ids.push_back(desktop.session->pipewire_node());
+    return true;
 }
 
 constexpr morvik_desktop_backend gnome_backend{
     .name = "gnome",
-    .pointer_location = pointer_location,
-    .main_display_size = main_display_size,
+    // No client may ask the compositor where the pointer is: the place where
+    // this process last put it, else unknown.
+    .pointer_location = platform::pointer_location<Desktop, with_desktop, platform::kept_position<Desktop>>,
+    .main_display_size = wayland::main_display_size<Desktop, with_desktop, main_monitor>,
     .accessibility_trusted = session_open,
     .prompt_accessibility = ask_nothing,
     .screen_capture_allowed = session_open,
     .request_screen_capture = ask_nothing,
     .open_event_source = session_open,
     .is_key_name = [](const char* name) { return is_key_name(name) ? 1 : 0; },
-    .post_event = post_event,
+    .post_event = platform::post_event_answer<post_event>,
     .finish_command_events = finish_command_events,
     .abandon_command_events = abandon_command_events,
     .prepare_exit = prepare_exit,
-    .copy_keyboard_layout = copy_keyboard_layout,
+    // What each key types with no modifier held, from the compositor's layout.
+    .copy_keyboard_layout = platform::copy_keyboard_layout<Desktop, with_desktop, layout_arrived, layout_characters>,
     .keyboard_layout_generation = keyboard_layout_generation,
     .sleep_milliseconds = platform::sleep_for,
     .screen_capture_unavailable = [](morvik_message) { return 0; },  // the session always casts
-    .screen_unreachable = screen_unreachable,
-    .get_shareable_displays = get_shareable_displays,
+    .screen_unreachable = platform::screen_unreachable<Desktop, with_desktop>,
+    .get_shareable_displays = platform::get_shareable_displays<Desktop, with_desktop, stream_node>,
     .main_display_id = main_display_id,
     // The Wayland ways, which mutter offers neither of: its refusals name
     // the protocols missing.

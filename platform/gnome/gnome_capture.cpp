@@ -238,10 +238,10 @@ private:
     int32_t height_ = 0;
 };
 
-class StreamLoop final : public platform::CaptureLoop {
+class StreamLoop final : public platform::RequestedCaptureLoop {
 public:
     StreamLoop(uint32_t node, const platform::StreamConfiguration& configuration, platform::CaptureSinks sinks)
-        : node_(node), sinks_(std::move(sinks)), requests_(configuration), configuration_(configuration) {}
+        : RequestedCaptureLoop(configuration, std::move(sinks)), node_(node), configuration_(configuration) {}
 
     void run(const std::function<void(platform::CaptureResult)>& started) override {
         platform::CaptureResult failure;
@@ -316,23 +316,11 @@ public:
         }
         stream.reset();
         if (exchange.wake_fd >= 0) close(exchange.wake_fd);
-        platform::CaptureError ended = failure ? *failure : error_of(messages::gnome_stream_ended.french);
-        if (!started_well) started(ended);
-        bool stopping = requests_.end(ended);
-        if (failure && started_well && !stopping) sinks_.stopped(*failure);
+        end_run(started, started_well, failure, error_of(messages::gnome_stream_ended.french));
     }
-
-    void reconfigure(const platform::StreamConfiguration& configuration,
-                     std::function<void(platform::CaptureResult)> answered) override {
-        requests_.reconfigure(configuration, std::move(answered));
-    }
-
-    void stop() override { requests_.stop(); }
 
 private:
     const uint32_t node_;
-    const platform::CaptureSinks sinks_;
-    platform::LoopRequests requests_;
     platform::StreamConfiguration configuration_;
 };
 

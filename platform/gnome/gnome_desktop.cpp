@@ -95,34 +95,25 @@ bool connect(Desktop& desktop, std::string& why) {
 }
 
 bool broken(Desktop& desktop) {
-    return !desktop.connection || wl_display_get_error(desktop.connection->display.get()) != 0 || !desktop.session ||
-           !desktop.session->alive();
+    return wayland::connection_broken(desktop.connection) || !desktop.session || !desktop.session->alive();
 }
+
+constexpr platform::KeptConnection<Desktop> kept{broken, connect, messages::gnome_session_closed.french};
 
 }  // namespace
 
-bool open_desktop(std::string& why) {
-    return platform::process_desktop<Desktop>().with([&](Desktop& desktop) { return connect(desktop, why); },
-                                                     [](Desktop&) {});
-}
+bool open_desktop(std::string& why) { return kept.open(why); }
 
-bool with_desktop(const std::function<void(Desktop&)>& use, std::string& why) {
-    return platform::process_desktop<Desktop>().with_connected(broken, connect, use, why,
-                                                               messages::gnome_session_closed.french);
-}
+bool with_desktop(const std::function<void(Desktop&)>& use, std::string& why) { return kept.with(use, why); }
 
-bool with_desktop(const std::function<void(Desktop&)>& use) {
-    std::string why;
-    return with_desktop(use, why);
-}
+bool with_desktop(const std::function<void(Desktop&)>& use) { return kept.with(use); }
 
 void close_desktop(const std::function<void(Desktop&)>& last_use) {
-    platform::process_desktop<Desktop>().close([](Desktop& desktop) { return !broken(desktop); },
-                                               [&](Desktop& desktop) {
-                                                   last_use(desktop);
-                                                   // The session ends with its connection, now.
-                                                   desktop.session.reset();
-                                               });
+    kept.close([&](Desktop& desktop) {
+        last_use(desktop);
+        // The session ends with its connection, now.
+        desktop.session.reset();
+    });
 }
 
 uint64_t layout_generation(const Desktop& desktop) { return desktop.layouts_of_gone_connections + desktop.layout.changes; }

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "platform/linux/shared/command_events.h"
 #include "platform/linux/shared/flag_keys.h"
 #include "platform/linux/shared/mouse_buttons.h"
 #include "platform/linux/shared/pc_key_codes.h"
@@ -174,6 +175,18 @@ PostFailure let_go_of(Desktop& desktop, std::vector<Press>& presses) {
     return failure;
 }
 
+// Once the command's own presses are kept: its flags let go of and the
+// user's clipboard put back.
+void end_command(Desktop& desktop) {
+    (void)hold_flags(desktop, 0);
+    put_back_clipboard(desktop);
+    // The compositor hands input on from a thread of its own: a round
+    // trip through its main loop lets what it has from us reach the
+    // clients before the command's reply.
+    std::string why;
+    (void)wayland::round_trip(*desktop.connection, why);
+}
+
 // The command's own presses first, then its flags, so that a button let go
 // of still shows the modifiers that it was pressed with.
 PostFailure let_go_of_command_input(Desktop& desktop) {
@@ -188,42 +201,13 @@ PostFailure let_go_of_command_input(Desktop& desktop) {
 bool is_key_name(const char* name) { return xkb_keysym_from_name(name, XKB_KEYSYM_NO_FLAGS) != XKB_KEY_NoSymbol; }
 
 PostFailure post_event(const morvik_event& event) {
-    PostFailure failure;
-    std::string why;
-    // An event whose flags were never set asks for no modifier either.
-    uint64_t flags = event.has_flags != 0 ? event.flags : 0;
-    bool reached = with_desktop(
-        [&](Desktop& desktop) {
-            switch (static_cast<platform::EventKind>(event.kind)) {
-                case platform::EventKind::mouse: failure = post_mouse(desktop, event, flags); break;
-                case platform::EventKind::scroll: failure = post_scroll(desktop, event, flags); break;
-                case platform::EventKind::key:
-                case platform::EventKind::named_key: failure = post_key(desktop, event, flags); break;
-            }
-        },
-        why);
-    if (!reached) return why;
-    return failure;
+    return platform::post_event<Desktop, with_desktop, post_mouse, post_scroll, post_key>(event);
 }
 
-void finish_command_events() {
-    with_desktop([](Desktop& desktop) {
-        // What the command pressed and kept down was its purpose (keydown, mouse down).
-        desktop.kept_presses.insert(desktop.kept_presses.end(), desktop.command_presses.begin(),
-                                    desktop.command_presses.end());
-        desktop.command_presses.clear();
-        (void)hold_flags(desktop, 0);
-        put_back_clipboard(desktop);
-        // The compositor hands input on from a thread of its own: a round
-        // trip through its main loop lets what it has from us reach the
-        // clients before the command's reply.
-        std::string why;
-        (void)wayland::round_trip(*desktop.connection, why);
-    });
-}
+void finish_command_events() { platform::finish_command_events<Desktop, with_desktop, end_command>(); }
 
 void abandon_command_events() {
-    with_desktop([](Desktop& desktop) { (void)let_go_of_command_input(desktop); });
+    platform::abandon_command_events<Desktop, with_desktop, let_go_of_command_input>();
 }
 
 void prepare_exit() {

@@ -5,44 +5,23 @@
 
 #include <vector>
 
-#include "platform/backend/backend_answers.h"
 #include "platform/backend/posix_clock.h"
-#include "platform/backend/serial_queue.h"
 #include "platform/kde/kde_desktop.h"
 #include "platform/kde/kde_events.h"
 #include "platform/kde/kde_screenshot.h"
-#include "platform/linux/shared/pc_key_codes.h"
 #include "platform/messages.h"
 #include "platform/wayland/wayland_selections.h"
+#include "platform/wayland/wayland_table_functions.h"
 #include "platform/wayland/wayland_windows.h"
 
 namespace kde {
 
 namespace {
 
-// No client may ask kwin where the pointer is: where this process last put it.
-int pointer_location(double* x, double* y) {
-    bool known = false;
-    with_desktop([&](Desktop& desktop) {
-        if (!desktop.last_position) return;
-        *x = desktop.last_position->x;
-        *y = desktop.last_position->y;
-        known = true;
-    });
-    return known ? 1 : 0;
-}
-
-void main_display_size(double* width, double* height) {
-    *width = 0;
-    *height = 0;
-    with_desktop([&](Desktop& desktop) {
-        std::string why;
-        if (!wayland::dispatch_arrived(*desktop.connection, why)) return;
-        std::optional<wayland::MainOutput> main = wayland::main_output(*desktop.connection, desktop.places, why);
-        if (!main) return;
-        *width = main->area.width;
-        *height = main->area.height;
-    });
+// The main output, once what kwin sent until now is read.
+std::optional<wayland::MainOutput> arrived_main_output(Desktop& desktop, std::string& why) {
+    if (!wayland::dispatch_arrived(*desktop.connection, why)) return std::nullopt;
+    return wayland::main_output_of(desktop, why);
 }
 
 // kwin decides both from the program's authorisation (docs/kde.md) and asks
@@ -57,20 +36,7 @@ int screen_capture_allowed() {
     return screenshot_allowed(why) ? 1 : 0;
 }
 
-int post_event(const morvik_event* event, morvik_message failure) {
-    return platform::post_answer(kde::post_event(*event), failure);
-}
-
-int copy_keyboard_layout(morvik_keyboard_layout* layout) {
-    bool copied = false;
-    with_desktop([&](Desktop& desktop) {
-        std::string why;
-        if (!follow_layout(desktop, why)) return;
-        platform::set_pc_keys(*layout, [&](uint8_t keycode) { return key_characters(desktop.keymap, keycode); });
-        copied = true;
-    });
-    return copied ? 1 : 0;
-}
+std::u32string keymap_characters(Desktop& desktop, uint8_t keycode) { return key_characters(desktop.keymap, keycode); }
 
 // Every keymap that kwin sent before the call is seen, and the layout in use
 // of several. While kwin does not
@@ -84,60 +50,36 @@ uint64_t keyboard_layout_generation() {
     return told;
 }
 
-int screen_unreachable(morvik_message reason) {
-    std::string why;
-    if (with_desktop([](Desktop&) {}, why)) return 0;
-    platform::write_message(reason, why.c_str());
-    return 1;
-}
-
 // One display, the main output, which ScreenShot2 captures by its name.
-void get_shareable_displays(morvik_displays_answer answer, void* context) {
-    platform::run_on_platform_thread([answer, context] {
-        std::string why;
-        uint32_t id = 0;
-        bool reached = with_desktop(
-            [&](Desktop& desktop) {
-                std::optional<wayland::MainOutput> main = wayland::main_output(*desktop.connection, desktop.places, why);
-                if (main) id = main->global;
-            },
-            why);
-        if (reached && id != 0) return answer(context, &id, 1, nullptr);
-        platform::answer_displays_error(answer, context, {.message = why});
-    });
-}
-
-uint32_t main_display_id() {
-    uint32_t id = 0;
-    with_desktop([&](Desktop& desktop) {
-        std::string why;
-        std::optional<wayland::MainOutput> main = wayland::main_output(*desktop.connection, desktop.places, why);
-        if (main) id = main->global;
-    });
-    return id;
+bool main_output_ids(Desktop& desktop, std::vector<uint32_t>& ids, std::string& why) {
+    std::optional<wayland::MainOutput> main = wayland::main_output_of(desktop, why);
+    if (!main || main->global == 0) return false;
+    ids.push_back(main->global);
+    return true;
 }
 
 constexpr morvik_desktop_backend kde_backend{
     .name = "kde",
-    .pointer_location = pointer_location,
-    .main_display_size = main_display_size,
+    // No client may ask kwin where the pointer is: where this process last put it.
+    .pointer_location = platform::pointer_location<Desktop, with_desktop, platform::kept_position<Desktop>>,
+    .main_display_size = wayland::main_display_size<Desktop, with_desktop, arrived_main_output>,
     .accessibility_trusted = accessibility_trusted,
     .prompt_accessibility = ask_nothing,
     .screen_capture_allowed = screen_capture_allowed,
     .request_screen_capture = ask_nothing,
     .open_event_source = [] { return open_event_source() ? 1 : 0; },
     .is_key_name = [](const char* name) { return is_key_name(name) ? 1 : 0; },
-    .post_event = post_event,
+    .post_event = platform::post_event_answer<post_event>,
     .finish_command_events = finish_command_events,
     .abandon_command_events = abandon_command_events,
     .prepare_exit = prepare_exit,
-    .copy_keyboard_layout = copy_keyboard_layout,
+    .copy_keyboard_layout = platform::copy_keyboard_layout<Desktop, with_desktop, follow_layout, keymap_characters>,
     .keyboard_layout_generation = keyboard_layout_generation,
     .sleep_milliseconds = platform::sleep_for,
     .screen_capture_unavailable = [](morvik_message) { return 0; },  // told by ScreenShot2's own answer
-    .screen_unreachable = screen_unreachable,
-    .get_shareable_displays = get_shareable_displays,
-    .main_display_id = main_display_id,
+    .screen_unreachable = platform::screen_unreachable<Desktop, with_desktop>,
+    .get_shareable_displays = platform::get_shareable_displays<Desktop, with_desktop, main_output_ids>,
+    .main_display_id = wayland::main_output_id<Desktop, with_desktop>,
     // The Wayland ways: kwin's data-control for the selections; its windows
     // refused by name, since kwin offers no foreign-toplevel list.
     .list_windows = wayland::list_windows,

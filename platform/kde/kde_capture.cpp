@@ -26,10 +26,10 @@ constexpr std::chrono::milliseconds shortest_interval{16};
 
 platform::CaptureError error_of(const std::string& message) { return {.message = message}; }
 
-class ScreenshotLoop final : public platform::CaptureLoop {
+class ScreenshotLoop final : public platform::RequestedCaptureLoop {
 public:
     ScreenshotLoop(const platform::StreamConfiguration& configuration, platform::CaptureSinks sinks)
-        : sinks_(std::move(sinks)), requests_(configuration) {}
+        : RequestedCaptureLoop(configuration, std::move(sinks)) {}
 
     void run(const std::function<void(platform::CaptureResult)>& started) override {
         platform::CaptureResult failure = open();
@@ -46,17 +46,8 @@ public:
             }
             if (!failure) wait_until_next(configuration);
         }
-        if (!started_well) started(failure ? failure : error_of(messages::wayland_stream_stopped.french));
-        bool stopping = requests_.end(failure ? *failure : error_of(messages::wayland_stream_stopped.french));
-        if (failure && started_well && !stopping) sinks_.stopped(*failure);
+        end_run(started, started_well, failure, error_of(messages::wayland_stream_stopped.french));
     }
-
-    void reconfigure(const platform::StreamConfiguration& configuration,
-                     std::function<void(platform::CaptureResult)> answered) override {
-        requests_.reconfigure(configuration, std::move(answered));
-    }
-
-    void stop() override { requests_.stop(); }
 
 private:
     // The bus, and the main output's name, which ScreenShot2 captures by.
@@ -123,8 +114,6 @@ private:
         if (poll(&woken, 1, static_cast<int>(wait)) > 0) requests_.clear_wake();
     }
 
-    const platform::CaptureSinks sinks_;
-    platform::LoopRequests requests_;
     platform::SdBusRef bus_;
     std::string output_;
     std::optional<ScreenImage> newest_;

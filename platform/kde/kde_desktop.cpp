@@ -52,30 +52,19 @@ bool connect(Desktop& desktop, std::string& why) {
     return true;
 }
 
-bool broken(const Desktop& desktop) {
-    return !desktop.connection || wl_display_get_error(desktop.connection->display.get()) != 0;
-}
+bool broken(Desktop& desktop) { return wayland::connection_broken(desktop.connection); }
+
+constexpr platform::KeptConnection<Desktop> kept{broken, connect, messages::wayland_connection_closed.french};
 
 }  // namespace
 
-bool open_desktop(std::string& why) {
-    return platform::process_desktop<Desktop>().with([&](Desktop& desktop) { return connect(desktop, why); },
-                                                     [](Desktop&) {});
-}
+bool open_desktop(std::string& why) { return kept.open(why); }
 
-bool with_desktop(const std::function<void(Desktop&)>& use, std::string& why) {
-    return platform::process_desktop<Desktop>().with_connected(broken, connect, use, why,
-                                                               messages::wayland_connection_closed.french);
-}
+bool with_desktop(const std::function<void(Desktop&)>& use, std::string& why) { return kept.with(use, why); }
 
-bool with_desktop(const std::function<void(Desktop&)>& use) {
-    std::string why;
-    return with_desktop(use, why);
-}
+bool with_desktop(const std::function<void(Desktop&)>& use) { return kept.with(use); }
 
-void close_desktop(const std::function<void(Desktop&)>& last_use) {
-    platform::process_desktop<Desktop>().close([](const Desktop& desktop) { return !broken(desktop); }, last_use);
-}
+void close_desktop(const std::function<void(Desktop&)>& last_use) { kept.close(last_use); }
 
 bool follow_layout(Desktop& desktop, std::string& why) {
     // A round trip, not a look at what has arrived: kwin sends a new keymap

@@ -7,6 +7,7 @@
 #include "platform/kde/kde_desktop.h"
 #include "platform/kde/kde_fake_input.h"
 #include "platform/kde/kde_keys.h"
+#include "platform/linux/shared/command_events.h"
 #include "platform/linux/shared/flag_keys.h"
 #include "platform/linux/shared/mouse_buttons.h"
 #include "platform/linux/shared/pc_key_codes.h"
@@ -92,6 +93,8 @@ PostFailure post_key(Desktop& desktop, const morvik_event& event, uint64_t flags
     return press_code(desktop, keycode - 8, event.down != 0);
 }
 
+void let_go_of_flags(Desktop& desktop) { (void)hold_flags(desktop, 0); }
+
 // The command's own presses first, then its flags, so that a button let go
 // of still shows the modifiers that it was pressed with.
 PostFailure let_go_of_command_input(Desktop& desktop) {
@@ -113,35 +116,13 @@ bool open_event_source() {
 bool is_key_name(const char* name) { return xkb_keysym_from_name(name, XKB_KEYSYM_NO_FLAGS) != XKB_KEY_NoSymbol; }
 
 PostFailure post_event(const morvik_event& event) {
-    PostFailure failure;
-    std::string why;
-    uint64_t flags = event.has_flags != 0 ? event.flags : 0;
-    bool reached = with_desktop(
-        [&](Desktop& desktop) {
-            switch (static_cast<platform::EventKind>(event.kind)) {
-                case platform::EventKind::mouse: failure = post_mouse(desktop, event, flags); break;
-                case platform::EventKind::scroll: failure = post_scroll(desktop, event, flags); break;
-                case platform::EventKind::key:
-                case platform::EventKind::named_key: failure = post_key(desktop, event, flags); break;
-            }
-        },
-        why);
-    if (!reached) return why;
-    return failure;
+    return platform::post_event<Desktop, with_desktop, post_mouse, post_scroll, post_key>(event);
 }
 
-void finish_command_events() {
-    with_desktop([](Desktop& desktop) {
-        // What the command pressed and kept down was its purpose (keydown, mouse down).
-        desktop.kept_presses.insert(desktop.kept_presses.end(), desktop.command_presses.begin(),
-                                    desktop.command_presses.end());
-        desktop.command_presses.clear();
-        (void)hold_flags(desktop, 0);
-    });
-}
+void finish_command_events() { platform::finish_command_events<Desktop, with_desktop, let_go_of_flags>(); }
 
 void abandon_command_events() {
-    with_desktop([](Desktop& desktop) { (void)let_go_of_command_input(desktop); });
+    platform::abandon_command_events<Desktop, with_desktop, let_go_of_command_input>();
 }
 
 // kwin keeps what a gone fake device held down: what the process still holds

@@ -7,45 +7,28 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/backend_answers.h"
 #include "platform/backend/posix_clock.h"
-#include "platform/backend/serial_queue.h"
-#include "platform/linux/shared/pc_key_codes.h"
 #include "platform/wayland/wayland_capture_errors.h"
 #include "platform/wayland/wayland_desktop.h"
 #include "platform/wayland/wayland_events.h"
 #include "platform/wayland/wayland_selections.h"
+#include "platform/wayland/wayland_table_functions.h"
 #include "platform/wayland/wayland_windows.h"
 
 namespace wayland {
 
 namespace {
 
-// No client may ask a compositor where the pointer is: the place where this
-// process last put it, else unknown.
-int pointer_location(double* x, double* y) {
-    bool known = false;
-    with_desktop([&](Desktop& desktop) {
-        std::string why;
-        if (!read_layout(*desktop.connection, desktop.places, desktop.pointer, why)) return;
-        if (!desktop.pointer.last_position) return;
-        *x = desktop.pointer.last_position->x;
-        *y = desktop.pointer.last_position->y;
-        known = true;
-    });
-    return known ? 1 : 0;
+// The main output, with the layout that the pointer's points are in read again.
+std::optional<MainOutput> layout_main(Desktop& desktop, std::string& why) {
+    return read_layout(*desktop.connection, desktop.places, desktop.pointer, why);
 }
 
-void main_display_size(double* width, double* height) {
-    *width = 0;
-    *height = 0;
-    with_desktop([&](Desktop& desktop) {
-        std::string why;
-        std::optional<MainOutput> main = read_layout(*desktop.connection, desktop.places, desktop.pointer, why);
-        if (!main) return;
-        *width = main->area.width;
-        *height = main->area.height;
-    });
+// Where this process last put the pointer, in the layout as it is now.
+std::optional<platform::Point> last_position(Desktop& desktop) {
+    std::string why;
+    if (!layout_main(desktop, why)) return std::nullopt;
+    return desktop.pointer.last_position;
 }
 
 // The permissions, as a wlroots compositor has them: input may be posted
@@ -63,22 +46,11 @@ int screen_capture_allowed() {
     return offered ? 1 : 0;
 }
 
-int post_event(const morvik_event* event, morvik_message failure) {
-    return platform::post_answer(wayland::post_event(*event), failure);
-}
+// The keyboard layout is the keymap that our keyboard carries (the user's layout).
+bool has_keyboard(Desktop& desktop, std::string& why) { return keyboard(desktop, why) != nullptr; }
 
-// What each key types with no modifier held, from the keymap that our
-// keyboard carries (the user's layout).
-int copy_keyboard_layout(morvik_keyboard_layout* layout) {
-    bool copied = false;
-    with_desktop([&](Desktop& desktop) {
-        std::string why;
-        KeyboardDevice* device = keyboard(desktop, why);
-        if (device == nullptr) return;
-        platform::set_pc_keys(*layout, [device](uint8_t keycode) { return key_characters(*device, keycode); });
-        copied = true;
-    });
-    return copied ? 1 : 0;
+std::u32string keyboard_characters(Desktop& desktop, uint8_t keycode) {
+    return key_characters(*desktop.keyboard, keycode);
 }
 
 // Every change of layout that the compositor made before the call is seen,
@@ -93,62 +65,34 @@ uint64_t keyboard_layout_generation() {
     return told;
 }
 
-int screen_unreachable(morvik_message reason) {
-    std::string why;
-    if (with_desktop([](Desktop&) {}, why)) return 0;
-    platform::write_message(reason, why.c_str());
-    return 1;
-}
-
 // The outputs, as displays that capture may ask for: each one's id is the
 // global name that the registry announced it with.
-void get_shareable_displays(morvik_displays_answer answer, void* context) {
-    platform::run_on_platform_thread([answer, context] {
-        std::vector<uint32_t> ids;
-        std::string why;
-        bool reached = with_desktop(
-            [&](Desktop& desktop) {
-                for (const std::unique_ptr<OutputGlobal>& output : desktop.connection->outputs)
-                    ids.push_back(output->global);
-            },
-            why);
-        if (reached) return answer(context, ids.data(), ids.size(), nullptr);
-        platform::answer_displays_error(answer, context, capture_error(why));
-    });
-}
-
-// The main output's global name; 0 when there is none.
-uint32_t main_display_id() {
-    uint32_t id = 0;
-    with_desktop([&](Desktop& desktop) {
-        std::string why;
-        std::optional<MainOutput> main = main_output(*desktop.connection, desktop.places, why);
-        if (main) id = main->global;
-    });
-    return id;
+bool output_ids(Desktop& desktop, std::vector<uint32_t>& ids, std::string&) {
+    for (const std::unique_ptr<OutputGlobal>& output : desktop.connection->outputs) ids.push_back(output->global);
+    return true;
 }
 
 constexpr morvik_desktop_backend wayland_backend{
     .name = "wayland",
-    .pointer_location = pointer_location,
-    .main_display_size = main_display_size,
+    .pointer_location = platform::pointer_location<Desktop, with_desktop, last_position>,
+    .main_display_size = main_display_size<Desktop, with_desktop, layout_main>,
     .accessibility_trusted = accessibility_trusted,
     .prompt_accessibility = ask_nothing,
     .screen_capture_allowed = screen_capture_allowed,
     .request_screen_capture = ask_nothing,
     .open_event_source = [] { return open_event_source() ? 1 : 0; },
     .is_key_name = [](const char* name) { return is_key_name(name) ? 1 : 0; },
-    .post_event = post_event,
+    .post_event = platform::post_event_answer<post_event>,
     .finish_command_events = finish_command_events,
     .abandon_command_events = abandon_command_events,
     .prepare_exit = prepare_exit,
-    .copy_keyboard_layout = copy_keyboard_layout,
+    .copy_keyboard_layout = platform::copy_keyboard_layout<Desktop, with_desktop, has_keyboard, keyboard_characters>,
     .keyboard_layout_generation = keyboard_layout_generation,
     .sleep_milliseconds = platform::sleep_for,
     .screen_capture_unavailable = [](morvik_message) { return 0; },  // capture is always there
-    .screen_unreachable = screen_unreachable,
-    .get_shareable_displays = get_shareable_displays,
-    .main_display_id = main_display_id,
+    .screen_unreachable = platform::screen_unreachable<Desktop, with_desktop>,
+    .get_shareable_displays = platform::get_shareable_displays<Desktop, with_desktop, output_ids, capture_error>,
+    .main_display_id = main_output_id<Desktop, with_desktop>,
     .list_windows = list_windows,
     .activate_window = activate_window,
     .read_selection = read_selection,

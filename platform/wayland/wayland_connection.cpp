@@ -239,6 +239,10 @@ bool dispatch_arrived(Connection& connection, std::string& why) {
     return working;
 }
 
+bool connection_broken(const ConnectionRef& connection) {
+    return !connection || wl_display_get_error(connection->display.get()) != 0;
+}
+
 std::string broken_message(const Connection& connection) {
     int error = wl_display_get_error(connection.display.get());
     const wl_interface* interface = nullptr;

@@ -131,6 +131,10 @@ bool round_trip(Connection& connection, std::string& why, const std::function<vo
 // that hung up is found by the next round trip).
 bool dispatch_arrived(Connection& connection, std::string& why);
 
+// Whether there is no connection, or it broke (the compositor hung up or
+// refused a request).
+bool connection_broken(const ConnectionRef& connection);
+
 // Why the connection broke, in French.
 std::string broken_message(const Connection& connection);
 

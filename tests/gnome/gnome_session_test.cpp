@@ -19,6 +19,7 @@
 #include "tests/shot_picture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/gnome_server.h"
+#include "tests/support/server_suite.h"
 
 namespace {
 
@@ -32,25 +33,12 @@ std::string base64_of(const std::string& text) {
 // One headless GNOME desktop per suite (Suite::options() says which), skipped
 // only where it cannot run at all.
 template <typename Suite>
-class GnomeSuite : public ::testing::Test {
+class GnomeSuite : public ServerSuite<GnomeServer, GnomeUnavailable, Suite> {
 public:
-    static void SetUpTestSuite() {
-        try {
-            server_ = std::make_unique<GnomeServer>(Suite::options());
-        } catch (const GnomeUnavailable& error) {
-            unavailable_ = error.what();
-        } catch (const std::exception& error) {
-            failed_ = error.what();
-        }
-    }
-    static void TearDownTestSuite() { server_.reset(); }
+    static void SetUpTestSuite() { GnomeSuite::start(Suite::options()); }
 
 protected:
-    void SetUp() override {
-        if (!unavailable_.empty()) GTEST_SKIP() << unavailable_;
-        ASSERT_TRUE(failed_.empty()) << failed_;
-    }
-    static GnomeServer& server() { return *server_; }
+    using GnomeSuite::ServerSuite::server;
     static Outcome tool(const std::vector<std::string>& arguments, const std::string& input = "") {
         std::vector<std::string> command{MORVIK_INPUT};
         command.insert(command.end(), arguments.begin(), arguments.end());
@@ -69,11 +57,6 @@ protected:
         client->events_so_far();  // what came with its window
         return client;
     }
-
-private:
-    static inline std::unique_ptr<GnomeServer> server_;
-    static inline std::string unavailable_;
-    static inline std::string failed_;
 };
 
 // A seat with no input device at all, as a headless compositor has it.

@@ -22,32 +22,17 @@
 #include "tests/support/child_process.h"
 #include "tests/support/file_text.h"
 #include "tests/support/kwin_server.h"
+#include "tests/support/server_suite.h"
 #include "tests/wayland/painter_session.h"
 #include "tests/wayland/wev_session.h"
 
 namespace {
 
-class KdeProgramTest : public ::testing::Test {
+class KdeProgramTest : public ServerSuite<KwinServer, KwinUnavailable, KdeProgramTest> {
 public:
-    static void SetUpTestSuite() {
-        try {
-            server_ = std::make_unique<KwinServer>();
-        } catch (const KwinUnavailable& error) {
-            unavailable_ = error.what();
-        } catch (const std::exception& error) {
-            failed_ = error.what();
-        }
-    }
-    static void TearDownTestSuite() { server_.reset(); }
+    static void SetUpTestSuite() { start(); }
 
 protected:
-    void SetUp() override {
-        if (!unavailable_.empty()) GTEST_SKIP() << unavailable_;
-        ASSERT_TRUE(failed_.empty()) << failed_;
-    }
-
-    static KwinServer& server() { return *server_; }
-
     static std::vector<std::string> tool_environment() {
         std::vector<std::string> environment = server().user_environment();
         environment.push_back("MORVIK_INPUT_BACKEND=kde");
@@ -62,11 +47,6 @@ protected:
     static Outcome as_user(const std::vector<std::string>& command, const std::string& input = "") {
         return run(server().user_command(command), server().user_environment(), input, std::chrono::seconds(10));
     }
-
-private:
-    static inline std::unique_ptr<KwinServer> server_;
-    static inline std::string unavailable_;
-    static inline std::string failed_;
 };
 
 // A GTK entry of the desktop's user, with the focus: what it holds at each Return.

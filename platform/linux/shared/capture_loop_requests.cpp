@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <utility>
 
 namespace platform {
 
@@ -85,6 +86,24 @@ bool LoopRequests::end(const CaptureError& error) {
     }
     for (Answer& handler : unanswered) handler(error);
     return stopping;
+}
+
+RequestedCaptureLoop::RequestedCaptureLoop(const StreamConfiguration& configuration, CaptureSinks sinks)
+    : sinks_(std::move(sinks)), requests_(configuration) {}
+
+void RequestedCaptureLoop::reconfigure(const StreamConfiguration& configuration,
+                                       std::function<void(CaptureResult)> answered) {
+    requests_.reconfigure(configuration, std::move(answered));
+}
+
+void RequestedCaptureLoop::stop() { requests_.stop(); }
+
+void RequestedCaptureLoop::end_run(const std::function<void(CaptureResult)>& started, bool started_well,
+                                   const CaptureResult& failure, const CaptureError& otherwise) {
+    CaptureError ended = failure ? *failure : otherwise;
+    if (!started_well) started(ended);
+    bool stopping = requests_.end(ended);
+    if (failure && started_well && !stopping) sinks_.stopped(*failure);
 }
 
 }  // namespace platform

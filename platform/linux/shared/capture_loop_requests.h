@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/capture.h"
+#include "platform/linux/shared/capture_loop.h"
 
 namespace platform {
 
@@ -56,6 +57,27 @@ private:
     bool stopping_ = false;
     bool ended_ = false;
     CaptureError ended_with_;
+};
+
+// A capture loop whose owner's requests go through LoopRequests, as
+// CaptureLoop's reconfigure and stop, and whose run ends through end_run.
+class RequestedCaptureLoop : public CaptureLoop {
+public:
+    void reconfigure(const StreamConfiguration& configuration, std::function<void(CaptureResult)> answered) override;
+    void stop() override;
+
+protected:
+    RequestedCaptureLoop(const StreamConfiguration& configuration, CaptureSinks sinks);
+
+    // The end of run, with failure if the loop failed, else with otherwise
+    // (it was stopped, or the desktop ended it): a loop that never started
+    // tells started, the reconfigurations waiting hear it, and a failure after
+    // the start goes to the sinks unless the stop was asked.
+    void end_run(const std::function<void(CaptureResult)>& started, bool started_well, const CaptureResult& failure,
+                 const CaptureError& otherwise);
+
+    const CaptureSinks sinks_;
+    LoopRequests requests_;
 };
 
 }  // namespace platform

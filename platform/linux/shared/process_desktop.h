@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -67,5 +68,38 @@ ProcessDesktop<Desktop>& process_desktop() {
     static auto* the_desktop = new ProcessDesktop<Desktop>;
     return *the_desktop;
 }
+
+// A backend's with_desktop: runs use on its desktop; false, with why, when
+// that cannot be reached.
+template <typename Desktop>
+using WithDesktop = bool (*)(const std::function<void(Desktop&)>& use, std::string& why);
+
+// The functions of a backend's desktop.h over its process desktop, kept
+// connected: connect() opens it afresh (false, with why, when it cannot),
+// broken() tells that it no longer works.
+template <typename Desktop>
+struct KeptConnection {
+    bool (*broken)(Desktop&);
+    bool (*connect)(Desktop&, std::string& why);
+    const char* closed_message;  // why a use is refused once the process is ending
+
+    bool open(std::string& why) const {
+        return process_desktop<Desktop>().with([&](Desktop& desktop) { return connect(desktop, why); },
+                                               [](Desktop&) {});
+    }
+
+    bool with(const std::function<void(Desktop&)>& use, std::string& why) const {
+        return process_desktop<Desktop>().with_connected(broken, connect, use, why, closed_message);
+    }
+
+    bool with(const std::function<void(Desktop&)>& use) const {
+        std::string why;
+        return with(use, why);
+    }
+
+    void close(const std::function<void(Desktop&)>& last_use) const {
+        process_desktop<Desktop>().close([this](Desktop& desktop) { return !broken(desktop); }, last_use);
+    }
+};
 
 }  // namespace platform
