@@ -187,8 +187,13 @@ TEST_F(GnomeSessionTest, TheCompositorGoesAwayAndComesBack) {
     };
     EXPECT_EQ(ask("1 move 10 10"), "1 ok ");
     server().stop_compositor();
-    EXPECT_EQ(ask("2 move 20 20"),
-              "2 err Le bus de session n'offre pas le bureau à distance de GNOME (org.gnome.Mutter.RemoteDesktop).");
+    // Which of the two the request meets depends on whether the bus has told
+    // of the session's end before it: the session gone, or no remote desktop.
+    std::string gone = ask("2 move 20 20");
+    EXPECT_TRUE(gone == "2 err La session de bureau à distance de GNOME est fermée." ||
+                gone == "2 err Le bus de session n'offre pas le bureau à distance de GNOME "
+                        "(org.gnome.Mutter.RemoteDesktop).")
+        << gone;
     server().start_compositor();
     auto client = recorder();
     EXPECT_EQ(ask("3 click 300 310 left 1 -"), "3 ok ");
