@@ -376,13 +376,16 @@ int read_elements(const morvik_elements_query& query, morvik_elements_answer& an
     }
     labels.wait();
 
-    // Where each window of window-relative extents is.
+    // Where each window of window-relative extents is, asked of the desktop
+    // once a window (each ask lists every window), found or not.
     std::vector<std::optional<std::pair<double, double>>> origins(tree.nodes.size());
+    std::vector<bool> origin_asked(tree.nodes.size(), false);
     auto origin_of = [&](const Candidate& candidate) -> std::optional<std::pair<double, double>> {
         const Application& application = tree.applications[candidate.application];
         if (!application.window_relative) return std::make_pair(query.origin_x, query.origin_y);
         std::optional<std::pair<double, double>>& origin = origins[candidate.window];
-        if (!origin && query.window_origin != nullptr) {
+        if (!origin_asked[candidate.window] && query.window_origin != nullptr) {
+            origin_asked[candidate.window] = true;
             double x = 0, y = 0;
             if (query.window_origin(static_cast<int32_t>(application.pid), tree.nodes[candidate.window].name.c_str(),
                                     &x, &y) != 0)
